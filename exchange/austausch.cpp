@@ -1,0 +1,132 @@
+#include "austausch.h"
+
+#include <algorithm>
+
+#include "protokoll.h"
+#include "system.h"
+
+namespace evolvo {
+
+std::string Transfername(const char* name) { return std::string(Transdir) + name; }
+
+namespace {
+
+void schreibe_Anfrage(std::FILE* f, const Indi& ind) {
+    std::fprintf(f, "Individuum mit %d Parametern\n", Parazahl);
+    for (int i = 0; i < Parazahl; ++i)
+        std::fprintf(f, "%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
+    std::fprintf(f, "Kennzahl %d\n", ind.Kennzahl);
+    std::fprintf(f, "Mama     %d\n", ind.Mama);
+    std::fprintf(f, "Papa     %d\n", ind.Papa);
+    std::fprintf(f, "Alter    %d\n", ind.Alter);
+}
+
+bool ist_da(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void warte_auf_Nachricht(const std::string& nachricht) {
+    // A negative delay would otherwise become a negative pause.
+    const int pause = optidelay > 0 ? optidelay / 1000 : 0;
+    do warte(pause);
+    while (!ist_da(nachricht));
+}
+
+std::FILE* oeffne_Antwort(const std::string& name) {
+    std::FILE* f;
+    while (!(f = std::fopen(name.c_str(), "r"))) {
+    }
+    return f;
+}
+
+// The parameter part; only as many lines are stored as the problem defines,
+// the surplus is read and dropped so that the trailing items are still found.
+bool lies_Parameter(std::FILE* f, Indi& ind, int zeilen) {
+    for (int i = 0; i < zeilen; ++i) {
+        double para, streu;
+        if (std::fscanf(f, "%*s %lf %lf", &para, &streu) != 2) return false;
+        if (i < Parazahl) {
+            ind.Para[i] = para;
+            ind.Streu[i] = streu;
+        }
+        sleeptime = std::max(sleeptime - 1, 0);
+    }
+    return true;
+}
+
+}  // namespace
+
+int verschicke(const Indi& ind) {
+    std::FILE* f = std::fopen(Transfername("o2s.dat").c_str(), "w");
+    if (!f) return 0;
+    schreibe_Anfrage(f, ind);
+    std::fflush(f);
+    std::fclose(f);
+    std::FILE* m = std::fopen(Transfername("o2s.msg").c_str(), "w");
+    if (!m) return 0;
+    std::fclose(m);
+    return 1;
+}
+
+bool lies_Antwort(std::FILE* f, Indi& ind) {
+    int zeilen = Parazahl;
+    std::fscanf(f, "%*s %*s %*s %d %*s %d %*s", &ind.Kennzahl, &zeilen);
+    // A count below 1 would turn every later request into a stop message.
+    if (zeilen >= 1)
+        Parazahl = std::min(zeilen, Limitzahl);
+    else
+        zeilen = 0;
+    if (!lies_Parameter(f, ind, zeilen)) return false;
+    // A trailing item that does not convert shifts every item behind it, so
+    // the value could be taken from the wrong place: read again instead.
+    for (std::int32_t* feld : {&ind.Mama, &ind.Papa, &ind.Alter})
+        if (std::fscanf(f, "\n%*s %d", feld) != 1) return false;
+    double wert;
+    if (std::fscanf(f, "\n%*s %lf", &wert) != 1) return false;
+    ind.Wert = wert;
+    return true;
+}
+
+int empfange(Indi& ind) {
+    const std::string nachricht = Transfername("s2o.msg");
+    const std::string antwort = Transfername("s2o.dat");
+    warte_auf_Nachricht(nachricht);
+    std::remove(nachricht.c_str());
+    for (int lesung = 1;; ++lesung) {
+        warte(sleeptime);
+        std::FILE* f = oeffne_Antwort(antwort);
+        const bool vollstaendig = lies_Antwort(f, ind);
+        std::fclose(f);
+        if (vollstaendig) break;
+        sleeptime += 2;
+        if (lesung == Lesegrenze) return 0;
+    }
+    std::remove(antwort.c_str());
+    return 1;
+}
+
+void lasse_bewerten(Indi& ind) {
+    if (!verschicke(ind)) brich_ab_Uebertragung();
+    if (!empfange(ind))
+        brich_ab_Uebertragung(formatiere("Answer file <%s> still incomplete after %d readings\n",
+                                         Transfername("s2o.dat").c_str(), Lesegrenze));
+}
+
+void brich_ab_Uebertragung(const std::string& grund) {
+    protokolliere_Fehler(
+        formatiere("Run time problem executing the task \"%s\":\n", Name_of_the_Game) +
+        formatiere("Faulty transmission of an individual in %d. generation\n", Generation) + grund +
+        "Execution is stopped\n\n");
+    sende_Stopnachricht();
+    beende(-1);
+}
+
+void sende_Stopnachricht() {
+    Parazahl = 0;
+    verschicke(Individuum[0]);
+}
+
+}  // namespace evolvo

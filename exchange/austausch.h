@@ -1,0 +1,44 @@
+// evolvo's side of the hand-over to the simulator: four small text files whose
+// names start with the Transdir prefix. A request is o2s.dat announced by
+// o2s.msg; the answer is s2o.dat announced by s2o.msg.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "population.h"
+
+namespace evolvo {
+
+// Readings of one answer that may break off before the run is given up.
+constexpr int Lesegrenze = 10;
+
+// Transdir with a fixed file name behind it.
+std::string Transfername(const char* name);
+
+// Writes the request for ind with the current Parazahl. 0 when the request
+// file or its message file cannot be created, else 1.
+int verschicke(const Indi& ind);
+
+// Waits for the simulator's answer and takes it whole into ind, Parazahl
+// included. 0 when the answer stayed incomplete for Lesegrenze readings.
+int empfange(Indi& ind);
+
+// Reads one answer from an open file into ind. False when the reading breaks
+// off before the value: in the parameter part, the trailing numbers or the
+// value itself. Lowers sleeptime for every parameter line read in full.
+bool lies_Antwort(std::FILE* datei, Indi& ind);
+
+// Has ind evaluated: sent, and the answer taken back. A failure ends the run
+// (brich_ab_Uebertragung).
+void lasse_bewerten(Indi& ind);
+
+// The end of a run whose individual could not be handed over: the error-log
+// block (with an extra line of explanation when one is given), a last stop
+// message so that the simulator ends too, and exit status -1.
+[[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
+
+// Tells the simulator to end: slot 0 sent with Parazahl 0. Nothing is awaited.
+void sende_Stopnachricht();
+
+}  // namespace evolvo

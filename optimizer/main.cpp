@@ -1,0 +1,3 @@
+#include "lauf.h"
+
+int main() { return evolvo::lauf(); }

@@ -1,0 +1,99 @@
+#include "population.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace evolvo {
+
+Indi Individuum[Platzzahl];
+Kondition Limits[Maxparazahl];
+Kondition Konditionen;
+
+int Indizahl;
+int Bestenzahl;
+int Inzucht;
+int anzuzeigen;
+int Generation;
+int Bestgeneration;
+int Parazahl;
+int Limitzahl;
+int sleeptime;
+int Abbruch;
+int optidelay;
+int groesser;
+float tau0;
+float tau1;
+double Bestwert;
+
+char Name_of_the_Game[Textbreite];
+char Simuname[Textbreite];
+char Transdir[Textbreite];
+char Histofile[Textbreite];
+char Ergebfile[Textbreite];
+char Errorfile[Textbreite];
+
+namespace {
+
+// The initial values, set during static initialisation so that the program
+// starts in the same state that setze_Anfangszustand restores for tests.
+const bool angefangen = (setze_Anfangszustand(), true);
+
+}  // namespace
+
+void setze_Anfangszustand() {
+    (void)angefangen;
+    std::fill(std::begin(Individuum), std::end(Individuum), Indi{});
+    std::fill(std::begin(Limits), std::end(Limits), Kondition{});
+    Konditionen = Kondition{};
+    Indizahl = 500;
+    Bestenzahl = 10;
+    Inzucht = 0;
+    anzuzeigen = 10;
+    Generation = 0;
+    Bestgeneration = 0;
+    Parazahl = 0;
+    Limitzahl = 0;
+    sleeptime = 1;
+    Abbruch = 0;
+    optidelay = 0;
+    groesser = 0;
+    tau0 = 0;
+    tau1 = 0;
+    Bestwert = 0;
+    for (char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
+        text[0] = '\0';
+}
+
+bool ist_besser(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return groesser * a < groesser * b;
+}
+
+int vergleiche(const void* a, const void* b) {
+    const double wa = static_cast<const Indi*>(a)->Wert;
+    const double wb = static_cast<const Indi*>(b)->Wert;
+    // Values that are not numbers go behind every number, so that the order
+    // stays a strict weak one and any sort stays safe.
+    const bool na = std::isnan(wa), nb = std::isnan(wb);
+    if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+    // Between numbers, the rule of the direction sign. Comparing the products
+    // both ways (rather than testing the values for equality) gives the same
+    // answers for the signs +1 and -1 and stays consistent for any sign.
+    const double ka = groesser * wa, kb = groesser * wb;
+    if (ka > kb) return 1;
+    if (ka < kb) return -1;
+    return 0;
+}
+
+void reihe_ein(const Indi& kind, int platz) { Individuum[platz] = kind; }
+
+void ersetze_Eltern() {
+    for (int i = Bestenzahl; i < Indizahl; ++i) Individuum[i - Bestenzahl] = Individuum[i];
+    const int kinder = Indizahl - Bestenzahl;
+    if (kinder < 2) return;
+    std::sort(Individuum, Individuum + kinder,
+              [](const Indi& a, const Indi& b) { return vergleiche(&a, &b) < 0; });
+}
+
+}  // namespace evolvo

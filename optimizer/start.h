@@ -1,0 +1,16 @@
+// Start-up of a run: seed, configuration, the simulator in the background,
+// the history heading and the first parents, built and evaluated.
+#pragma once
+
+namespace evolvo {
+
+// Returns 1 when the run is ready to breed; every failure ends the program here.
+int init();
+
+// The steps of init after the configuration, in their order.
+void starte_Simulator();
+void schreibe_Kopfzeile();
+void erzeuge_Eltern(float init_var);
+void bewerte_Eltern();
+
+}  // namespace evolvo

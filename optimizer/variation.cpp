@@ -1,0 +1,73 @@
+#include "variation.h"
+
+#include <cmath>
+
+#include "zufall.h"
+
+namespace evolvo {
+
+namespace {
+
+constexpr double Kleinste_Streuung = 1e-07;
+
+void kreuze(Indi& kind, const Indi& a, const Indi& b) {
+    for (int j = 0; j < Parazahl; ++j) {
+        const Indi& quelle = (rand() % 2 == 0) ? a : b;
+        kind.Para[j] = quelle.Para[j];
+        kind.Streu[j] = quelle.Streu[j];
+    }
+}
+
+void mutiere_Streuungen(Indi& kind) {
+    const float g = static_cast<float>(nRand(0, tau0));
+    for (int j = 0; j < Parazahl; ++j) {
+        const float d = static_cast<float>(nRand(0, tau1));
+        double s = std::exp(static_cast<double>(d) + g) * kind.Streu[j];
+        const double breite = Limits[j].Oben - Limits[j].Unten;
+        if (!(s < breite)) s = breite;  // a value that is not a number too
+        if (s < Kleinste_Streuung) s = Kleinste_Streuung;
+        kind.Streu[j] = s;
+    }
+}
+
+void mutiere_Parameter(Indi& kind) {
+    for (int j = 0; j < Parazahl; ++j) {
+        const float e = static_cast<float>(nRand(0, kind.Streu[j]));
+        double p = kind.Para[j] + e;
+        if (!(Limits[j].Unten < p)) p = Limits[j].Unten;  // a value that is not a number too
+        if (Limits[j].Oben < p) p = Limits[j].Oben;
+        kind.Para[j] = p;
+    }
+}
+
+}  // namespace
+
+void waehle(int paar[2]) {
+    // Start-up refuses fewer parents than this needs; the guards only keep a
+    // stray call from looping without end or dividing by zero.
+    if (Bestenzahl < 1) {
+        paar[0] = paar[1] = 0;
+        return;
+    }
+    paar[0] = rand() % Bestenzahl;
+    do {
+        paar[1] = rand() % Bestenzahl;
+    } while (Inzucht == 0 && Bestenzahl > 1 && paar[1] == paar[0]);
+}
+
+void zeuge(Indi& kind, int erster, int zweiter) {
+    // Static copies: the parents are read as they stand, and no per-offspring
+    // storage of this size lands on the stack.
+    static Indi a, b;
+    a = Individuum[erster];
+    b = Individuum[zweiter];
+    kreuze(kind, a, b);
+    mutiere_Streuungen(kind);
+    mutiere_Parameter(kind);
+    kind.Alter = 0;
+    kind.Mama = a.Kennzahl;
+    kind.Papa = b.Kennzahl;
+    kind.Kennzahl = rand() % 9999;
+}
+
+}  // namespace evolvo

@@ -1,0 +1,17 @@
+// Breeding one offspring: the choice of two parents, discrete recombination
+// and log-normal self-adaptive mutation within the parameter bounds.
+#pragma once
+
+#include "population.h"
+
+namespace evolvo {
+
+// Fills paar with two parent slots in 0 .. Bestenzahl-1; different ones
+// unless Inzucht is set.
+void waehle(int paar[2]);
+
+// Breeds into kind every field but Wert from the parents in slots erster and
+// zweiter. Takes 5 * Parazahl + 3 generator steps.
+void zeuge(Indi& kind, int erster, int zweiter);
+
+}  // namespace evolvo

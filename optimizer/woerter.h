@@ -1,0 +1,31 @@
+// Reading a configuration file as a stream of white-space-separated words,
+// and the conversions of a whole word into a number.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace evolvo {
+
+class Woerterquelle {
+public:
+    explicit Woerterquelle(std::FILE* datei) : datei_(datei) {}
+    // The next word, or false at the end of the input. A word longer than
+    // Hoechstlaenge is cut there and marked with zu_lang; the rest of it is
+    // skipped, so a huge word costs no memory.
+    bool naechstes(std::string& wort);
+    bool zu_lang() const { return zu_lang_; }
+
+    static constexpr std::size_t Hoechstlaenge = 4096;
+
+private:
+    std::FILE* datei_;
+    bool zu_lang_ = false;
+};
+
+// Each succeeds only when the whole word is one number of its type.
+bool als_int(const std::string& wort, int& zahl);
+bool als_float(const std::string& wort, float& zahl);
+bool als_double(const std::string& wort, double& zahl);
+
+}  // namespace evolvo
