@@ -1,0 +1,20 @@
+#include "peakprobe/lauf.h"
+
+#include "peakprobe/argumente.h"
+#include "peakprobe/ergebnis.h"
+#include "peakprobe/fehlersumme.h"
+#include "peakprobe/messdaten.h"
+
+namespace peakprobe {
+
+// The output file is opened only after the whole computation, so a run that
+// fails leaves an earlier result neither emptied nor half-written.
+int lauf(int argc, char** argv) {
+    nimm_Argumente(argc, argv);
+    lies_Messdaten();
+    summiere();
+    mittle();
+    return schreibe_Ergebnis();
+}
+
+}  // namespace peakprobe

@@ -1,0 +1,16 @@
+// The evaluator as shipped, except that a pause is logged instead of waited.
+#include <cstdio>
+
+#include "peakprobe/lauf.h"
+#include "peakprobe/system.h"
+
+namespace {
+
+void pause_melden(int sekunden) { std::fprintf(stderr, "#pause %d\n", sekunden); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    peakprobe::systemhaken().warte = pause_melden;
+    return peakprobe::lauf(argc, argv);
+}
