@@ -72,6 +72,38 @@ int Labor::Endstatus(const std::function<void()>& f) {
     return -1000;
 }
 
+Anfrage lies_Anfrage(const std::string& text) {
+    std::istringstream ein(text);
+    Anfrage a;
+    std::string wort;
+    ein >> wort >> wort >> a.parazahl >> wort;
+    for (int i = 0; i < a.parazahl; ++i) {
+        std::string name;
+        double para, streu;
+        ein >> name >> para >> streu;
+        a.namen.push_back(name);
+        a.para.push_back(para);
+        a.streu.push_back(streu);
+    }
+    ein >> wort >> a.kennzahl >> wort >> a.mama >> wort >> a.papa >> wort >> a.alter;
+    return a;
+}
+
+void Labor::spiele_Simulator(std::function<double(const Anfrage&)> bewerte,
+                             const std::string& praefix) {
+    beim_Warten = [this, bewerte, praefix] {
+        if (!gibt_es(praefix + "o2s.msg")) return;
+        std::remove(pfad(praefix + "o2s.msg").c_str());
+        const Anfrage a = lies_Anfrage(lies(praefix + "o2s.dat"));
+        anfragen.push_back(a);
+        if (a.parazahl == 0) return;
+        std::vector<std::pair<double, double>> parameter;
+        for (int i = 0; i < a.parazahl; ++i) parameter.push_back({a.para[i], a.streu[i]});
+        schreibe(praefix + "s2o.dat", Antwort(a.kennzahl, parameter, bewerte(a), a.mama, a.papa, a.alter));
+        schreibe(praefix + "s2o.msg", "");
+    };
+}
+
 std::string Antwort(int kennzahl, const std::vector<std::pair<double, double>>& parameter,
                     double wert, int mama, int papa, int alter) {
     std::ostringstream text;

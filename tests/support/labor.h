@@ -20,6 +20,15 @@ struct Programmende {
     int status;
 };
 
+// A request as evolvo writes it.
+struct Anfrage {
+    int parazahl = -1;
+    std::vector<std::string> namen;
+    std::vector<double> para, streu;
+    int kennzahl = -1, mama = -1, papa = -1, alter = -1;
+};
+Anfrage lies_Anfrage(const std::string& text);
+
 class Labor : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -32,6 +41,13 @@ protected:
 
     // The exit status of f, which must end the program; -1000 when it returns.
     int Endstatus(const std::function<void()>& f);
+
+    // Plays the simulator at every pause: each request is taken, recorded in
+    // anfragen and answered with its own numbers and the value from bewerte.
+    // The stop message is recorded and not answered.
+    void spiele_Simulator(std::function<double(const Anfrage&)> bewerte,
+                          const std::string& praefix = "");
+    std::vector<Anfrage> anfragen;
 
     std::vector<int> pausen;            // every pause, in seconds, 0 included
     std::vector<std::string> kommandos; // every line given to the interpreter

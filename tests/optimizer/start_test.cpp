@@ -1,0 +1,172 @@
+// Start-up: the simulator's command line, the history heading, the first
+// parents and their evaluation, with a test that plays the simulator.
+#include <filesystem>
+#include <string>
+
+#include "austausch.h"
+#include "labor.h"
+#include "population.h"
+#include "start.h"
+#include "zufall.h"
+
+namespace evolvo {
+namespace {
+
+const std::string Problem =
+    "Glocke Parameter: 3 Name Start Unten Oben\n"
+    "a 2 0 10\n"
+    "m 0.5 0.4 0.6\n"  // narrower than the spread: the clamps show
+    "s 20 0 10\n";     // start outside its bounds
+
+std::string Strategie(const std::string& eltern = "4", const std::string& init_var = "1",
+                      const std::string& transfer = "./") {
+    return "GAV-0.5 maximize simulator_name ./sim optidelay 0 individual_number 10 best " + eltern +
+           " inbreeding 0 display 3 result_file erg.dat history_file hist.dat transfer_dir " +
+           transfer + " tau0 0.1 tau1 0.1 init_var " + init_var + " auto_stop 2\n";
+}
+
+class Start : public labor::Labor {
+protected:
+    void SetUp() override {
+        Labor::SetUp();
+        schreibe("conditio.dat", Problem);
+        schreibe("strateg.dat", Strategie());
+        schreibe("hist.dat", "Active problem: \"earlier\":\n\n");
+        spiele_Simulator([this](const labor::Anfrage&) { return werte.at(anfragen.size() - 1); });
+    }
+    std::string init_aus() {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(init(), 1);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::vector<double> werte = {5, 9, 7, 1};
+};
+
+TEST_F(Start, StartetDenSimulatorImHintergrund) {
+    init_aus();
+    EXPECT_EQ(kommandos, std::vector<std::string>{"./sim>/dev/null&\n"});
+}
+
+TEST_F(Start, HaengtDieKopfzeileAnDieHistorie) {
+    init_aus();
+    EXPECT_EQ(lies("hist.dat"), "Active problem: \"earlier\":\n\nActive problem: \"Glocke\":\n\n");
+}
+
+TEST_F(Start, BautDieErstenElternInDerReihenfolgeIhrerZiehungen) {
+    init_aus();
+    srand(1);  // the seam's clock says 1
+    EXPECT_EQ(Individuum[0].Kennzahl, rand() % 9999);
+    const double start[] = {2, 0.5, 20}, unten[] = {0, 0.4, 0}, oben[] = {10, 0.6, 10};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Individuum[0].Para[i], start[i]);
+        EXPECT_EQ(Individuum[0].Streu[i], start[i]);
+    }
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_EQ(Individuum[k].Kennzahl, rand() % 9999) << k;
+        for (int i = 0; i < 3; ++i) {
+            double p = Random(start[i] - 0.5, start[i] + 0.5);
+            p = std::min(std::max(p, unten[i]), oben[i]);
+            EXPECT_EQ(Individuum[k].Para[i], p) << k << "," << i;
+            EXPECT_EQ(Individuum[k].Streu[i], start[i]) << "from the start, not from p";
+        }
+        EXPECT_EQ(Individuum[k].Mama, 0);
+        EXPECT_EQ(Individuum[k].Papa, 0);
+        EXPECT_EQ(Individuum[k].Alter, 0);
+    }
+    EXPECT_EQ(Individuum[1].Para[2], 10) << "a start outside the bounds is clamped";
+    EXPECT_EQ(Individuum[4].Kennzahl, 0) << "only Bestenzahl parents";
+}
+
+TEST_F(Start, BewertetJedenElternteilUndNimmtDenWertVonPlatzNull) {
+    const std::string aus = init_aus();
+    EXPECT_NE(aus.find("Parent result no. 0: 5\nParent result no. 1: 9\n"
+                       "Parent result no. 2: 7\nParent result no. 3: 1\n"),
+              std::string::npos)
+        << aus;
+    ASSERT_EQ(anfragen.size(), 4u);
+    EXPECT_EQ(anfragen[0].para, (std::vector<double>{2, 0.5, 20}));
+    EXPECT_EQ(anfragen[0].namen, (std::vector<std::string>{"a", "m", "s"}));
+    EXPECT_EQ(Individuum[1].Wert, 9);
+    EXPECT_EQ(Bestwert, 5) << "slot 0, even though slot 1 is better when maximizing";
+    EXPECT_EQ(Bestgeneration, 0);
+}
+
+TEST_F(Start, VonDerAntwortBehaeltEinElternteilNurDenWert) {
+    beim_Warten = [this] {
+        if (!gibt_es("o2s.msg")) return;
+        std::remove(pfad("o2s.msg").c_str());
+        schreibe("s2o.dat", labor::Antwort(1234, {{-1, -2}, {-3, -4}}, 42, 7, 8, 9));
+        schreibe("s2o.msg", "");
+    };
+    init_aus();
+    EXPECT_EQ(Individuum[0].Para[0], 2);
+    EXPECT_EQ(Individuum[0].Streu[1], 0.5);
+    EXPECT_NE(Individuum[0].Kennzahl, 1234);
+    EXPECT_EQ(Individuum[0].Mama, 0);
+    EXPECT_EQ(Individuum[0].Wert, 42);
+    EXPECT_EQ(Parazahl, 2) << "the answer's count holds for the rest of the run";
+}
+
+TEST_F(Start, OhneStreuungStartwerteUndSchrittweiteNull) {
+    schreibe("strateg.dat", Strategie("3", "0"));
+    init_aus();
+    EXPECT_EQ(Individuum[0].Para[2], 20);
+    EXPECT_EQ(Individuum[2].Para[0], 2);
+    EXPECT_EQ(Individuum[2].Para[2], 10);
+    EXPECT_EQ(Individuum[2].Streu[0], 0);
+}
+
+TEST_F(Start, EinEinzigerElternteil) {
+    schreibe("strateg.dat",
+             "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 2 best 1 inbreeding 1 "
+             "display 3 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.1 tau1 0.1 "
+             "init_var 1 auto_stop 2\n");
+    const std::string aus = init_aus();
+    EXPECT_EQ(anfragen.size(), 1u);
+    EXPECT_EQ(aus.find("Parent result no. 1"), std::string::npos);
+}
+
+TEST_F(Start, KeinKommandointerpreterBeendetMitMinusEins) {
+    kommando_ergebnis = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Endstatus([] { init(); }), -1);
+    const std::string aus = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(aus.substr(aus.size() - 45), "\n\n\aSpecified simulator couldn't be started!!\n");
+    EXPECT_EQ(pausen, std::vector<int>{4});
+    EXPECT_EQ(lies("hist.dat"), "Active problem: \"earlier\":\n\n");
+    EXPECT_TRUE(anfragen.empty());
+}
+
+TEST_F(Start, AndereErgebnisseDesInterpretersGeltenAlsGestartet) {
+    kommando_ergebnis = 127;
+    init_aus();
+    EXPECT_EQ(anfragen.size(), 4u);
+}
+
+TEST_F(Start, UnschreibbareHistorieSchicktDemSimulatorDieStopnachricht) {
+    std::filesystem::remove(pfad("hist.dat"));
+    std::filesystem::create_directory(pfad("hist.dat"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Endstatus([] { init(); }), 0);
+    const std::string aus = testing::internal::GetCapturedStdout();
+    EXPECT_NE(aus.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
+    EXPECT_EQ(lies("o2s.dat"),
+              "Individuum mit 0 Parametern\nKennzahl 0\nMama     0\nPapa     0\nAlter    0\n");
+    ASSERT_EQ(anfragen.size(), 1u) << "the stop message, seen by the simulator during the pause";
+    EXPECT_EQ(anfragen[0].parazahl, 0);
+    EXPECT_EQ(pausen.back(), 5);
+}
+
+TEST_F(Start, EinElternteilDasNichtVerschicktWerdenKannBeendetMitMinusEins) {
+    schreibe("strateg.dat", Strategie("4", "1", "fehlt/"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Endstatus([] { init(); }), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lies("Errors.Msg"),
+              "Run time problem executing the task \"Glocke\":\n"
+              "Faulty transmission of an individual in 0. generation\n"
+              "Execution is stopped\n\n");
+}
+
+}  // namespace
+}  // namespace evolvo
