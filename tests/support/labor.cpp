@@ -41,6 +41,10 @@ void Labor::SetUp() {
     aufgezeichnete_Kommandos = &kommandos;
     Kommandoergebnis = &kommando_ergebnis;
     Warteschritt = &beim_Warten;
+    pausen.clear();
+    kommandos.clear();
+    anfragen.clear();
+    beim_Warten = nullptr;
     evolvo::setze_Anfangszustand();
     evolvo::srand(1);
     evolvo::systemzugang() = {zeichne_Pause_auf, feste_Uhrzeit, wirf_Ende, zeichne_Kommando_auf};
