@@ -174,8 +174,10 @@ void Ganzlauf::schreibe_Simulator(const std::string& optionen) {
     ASSERT_EQ(chmod(pfad("simulator.sh").c_str(), 0755), 0);
 }
 
-werkstatt::Ergebnis Ganzlauf::starte(int zeitgrenze) {
-    return werkstatt::fuehre_aus(EVOLVO_PROGRAMM, ort.pfad(), "", zeitgrenze);
+werkstatt::Ergebnis Ganzlauf::starte(int zeitgrenze) { return starte(EVOLVO_PROGRAMM, zeitgrenze); }
+
+werkstatt::Ergebnis Ganzlauf::starte(const std::string& programm, int zeitgrenze) {
+    return werkstatt::fuehre_aus(programm, ort.pfad(), "", zeitgrenze);
 }
 
 std::string Ganzlauf::lies(const std::string& name) const {

@@ -86,6 +86,9 @@ protected:
     // The script that evolvo starts as its simulator.
     void schreibe_Simulator(const std::string& optionen);
     werkstatt::Ergebnis starte(int zeitgrenze = 40);
+    // The same run with another build of evolvo, e.g. the one whose pauses
+    // are only logged.
+    werkstatt::Ergebnis starte(const std::string& programm, int zeitgrenze);
 
     std::string pfad(const std::string& name) const { return ort / name; }
     std::string lies(const std::string& name) const;

@@ -12,6 +12,7 @@
 //   --mitte C           value = sum of (x - C)^2 over the parameters (C = 0)
 //   --rest V            value V for every request that --wert does not name
 //   --wert K=V          value V for request K ("nan" is a value too)
+//   --wortwert K=W      the value item of answer K is the word W, as written
 //   --spaet K=MS        wait MS milliseconds before answering request K
 //   --zweiteilig K=L    answer K with its first L lines only, announce it, and
 //                       complete the file after the --nachzug delay
@@ -55,6 +56,7 @@ struct Einstellungen {
     bool hat_rest = false;
     double rest = 0;
     std::map<int, double> werte;
+    std::map<int, std::string> wortwert;
     std::map<int, int> spaet;
     std::map<int, int> zweiteilig;
     int nachzug = 1000;
@@ -108,6 +110,8 @@ void setze_Option(Einstellungen& e, const std::string& name, const std::string& 
         e.hat_rest = true, e.rest = Zahl(wert);
     else if (name == "--wert")
         trage_ein(e.werte, wert, Zahl);
+    else if (name == "--wortwert")
+        trage_ein(e.wortwert, wert, text);
     else if (name == "--spaet")
         trage_ein(e.spaet, wert, Ganzzahl);
     else if (name == "--zweiteilig")
@@ -214,7 +218,8 @@ std::vector<std::string> Antwortzeilen(const Einstellungen& e, int nr, const Anf
     zeilen.push_back("Mama " + a.mama);
     zeilen.push_back("Papa " + a.papa);
     zeilen.push_back("Alter " + a.alter);
-    zeilen.push_back("Wert " + Zahltext(Wert(e, nr, a)));
+    const auto wort = e.wortwert.find(nr);
+    zeilen.push_back("Wert " + (wort != e.wortwert.end() ? wort->second : Zahltext(Wert(e, nr, a))));
     return zeilen;
 }
 
