@@ -28,17 +28,22 @@ bool ist_da(const std::string& name) {
     return true;
 }
 
+// Pauses of a second or more are waited as they are. A zero-second look
+// waits for the directory to change instead of looking again at once, so
+// the wait costs no processor time while the simulator works.
 void warte_auf_Nachricht(const std::string& nachricht) {
     // A negative delay would otherwise become a negative pause.
     const int pause = optidelay > 0 ? optidelay / 1000 : 0;
-    do warte(pause);
-    while (!ist_da(nachricht));
+    for (;;) {
+        warte(pause);
+        if (ist_da(nachricht)) return;
+        if (pause == 0) warte_auf_Aenderung(nachricht);
+    }
 }
 
 std::FILE* oeffne_Antwort(const std::string& name) {
     std::FILE* f;
-    while (!(f = std::fopen(name.c_str(), "r"))) {
-    }
+    while (!(f = std::fopen(name.c_str(), "r"))) warte_auf_Aenderung(name);
     return f;
 }
 

@@ -1,5 +1,9 @@
 #include "system.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +23,50 @@ void echt_beenden(int status) { std::exit(status); }
 
 int echtes_kommando(const char* zeile) { return std::system(zeile); }
 
+// One watch, kept from call to call, so that a change between two waits is
+// queued and not lost.
+struct Wache {
+    int fd = -1;
+    int watch = -1;
+    std::string verzeichnis;
+    bool versucht = false;
+};
+
+bool richte_ein(Wache& w, const char* verzeichnis) {
+    if (!w.versucht) {
+        w.versucht = true;
+        w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (w.fd < 0) return false;
+    if (w.verzeichnis != verzeichnis) {
+        if (w.watch >= 0) inotify_rm_watch(w.fd, w.watch);
+        w.watch = inotify_add_watch(w.fd, verzeichnis,
+                                    IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB);
+        w.verzeichnis = verzeichnis;
+    }
+    return w.watch >= 0;
+}
+
+void leere(int fd) {
+    alignas(inotify_event) char puffer[4096];
+    while (read(fd, puffer, sizeof puffer) > 0) {
+    }
+}
+
+void echt_beobachten(const char* verzeichnis, int millisekunden) {
+    static Wache wache;
+    if (!richte_ein(wache, verzeichnis)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(millisekunden));
+        return;
+    }
+    pollfd p{wache.fd, POLLIN, 0};
+    if (poll(&p, 1, millisekunden) > 0) leere(wache.fd);
+}
+
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten, echte_uhrzeit, echt_beenden, echtes_kommando};
+    return {echt_warten, echte_uhrzeit, echt_beenden, echtes_kommando, echt_beobachten};
 }
 
 Systemzugang& systemzugang() {
@@ -46,6 +90,16 @@ void beende(int status) {
 int kommando(const std::string& zeile) {
     std::fflush(stdout);
     return systemzugang().kommando(zeile.c_str());
+}
+
+std::string Verzeichnis_von(const std::string& datei) {
+    const auto strich = datei.find_last_of('/');
+    if (strich == std::string::npos) return ".";
+    return strich == 0 ? "/" : datei.substr(0, strich);
+}
+
+void warte_auf_Aenderung(const std::string& datei) {
+    systemzugang().beobachte(Verzeichnis_von(datei).c_str(), Blickabstand_ms);
 }
 
 }  // namespace evolvo

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "austausch.h"
 #include "labor.h"
 #include "population.h"
+#include "system.h"
 
 namespace evolvo {
 namespace {
@@ -104,6 +106,56 @@ TEST_F(Austausch, EineVorhandeneAntwortWirdSofortGenommen) {
     EXPECT_EQ(ind.Wert, 2.5);
     EXPECT_FALSE(gibt_es("s2o.msg"));
     EXPECT_FALSE(gibt_es("s2o.dat"));
+}
+
+TEST_F(Austausch, ZwischenZweiBlickenOhnePauseWirdAufEineAenderungGewartet) {
+    beim_Warten = [this] {
+        if (pausen.size() == 3) antworte(Antwort3());
+    };
+    EXPECT_EQ(empfange(ind), 1);
+    EXPECT_EQ(pausen, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(beobachtungen, 2) << "after each look that found nothing";
+}
+
+TEST_F(Austausch, MitPausenVonSekundenWirdNichtAufAenderungenGewartet) {
+    optidelay = 1000;
+    beim_Warten = [this] {
+        if (pausen.size() == 3) antworte(Antwort3());
+    };
+    EXPECT_EQ(empfange(ind), 1);
+    EXPECT_EQ(beobachtungen, 0);
+}
+
+// A simulator in another thread answers while the exchange waits with a
+// real watch on the directory, or with one that never reports a change, as
+// on a network file system: the answer is found either way.
+TEST_F(Austausch, DieAntwortKommtAuchOhneAenderungsmeldung) {
+    using Beobachter = void (*)(const char*, int);
+    const Beobachter schweigend = [](const char*, int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    for (Beobachter beobachter : {schweigend, echter_Systemzugang().beobachte}) {
+        SetUp();
+        systemzugang().beobachte = beobachter;
+        std::thread simulator([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            schreibe("s2o.dat", Antwort3(6.25));
+            schreibe("s2o.msg", "");
+        });
+        const int ergebnis = empfange(ind);
+        simulator.join();
+        EXPECT_EQ(ergebnis, 1);
+        EXPECT_EQ(ind.Wert, 6.25);
+        TearDown();
+    }
+}
+
+TEST(Verzeichnis, DesPraefixes) {
+    EXPECT_EQ(Verzeichnis_von("./s2o.msg"), ".");
+    EXPECT_EQ(Verzeichnis_von("s2o.msg"), ".");
+    EXPECT_EQ(Verzeichnis_von("lauf_s2o.msg"), ".");
+    EXPECT_EQ(Verzeichnis_von("/tmp/x/s2o.msg"), "/tmp/x");
+    EXPECT_EQ(Verzeichnis_von("/s2o.msg"), "/");
 }
 
 TEST_F(Austausch, VorJedemBlickDiePauseAusOptidelay) {

@@ -34,6 +34,11 @@ int zeichne_Kommando_auf(const char* zeile) {
     return *Kommandoergebnis;
 }
 
+int* Beobachtungen = nullptr;
+
+// A directory that never reports a change: the caller looks again at once.
+void zaehle_Beobachtung(const char*, int) { ++*Beobachtungen; }
+
 }  // namespace
 
 void Labor::SetUp() {
@@ -41,13 +46,16 @@ void Labor::SetUp() {
     aufgezeichnete_Kommandos = &kommandos;
     Kommandoergebnis = &kommando_ergebnis;
     Warteschritt = &beim_Warten;
+    Beobachtungen = &beobachtungen;
+    beobachtungen = 0;
     pausen.clear();
     kommandos.clear();
     anfragen.clear();
     beim_Warten = nullptr;
     evolvo::setze_Anfangszustand();
     evolvo::srand(1);
-    evolvo::systemzugang() = {zeichne_Pause_auf, feste_Uhrzeit, wirf_Ende, zeichne_Kommando_auf};
+    evolvo::systemzugang() = {zeichne_Pause_auf, feste_Uhrzeit, wirf_Ende, zeichne_Kommando_auf,
+                              zaehle_Beobachtung};
     char alt[4096];
     vorher_ = getcwd(alt, sizeof alt) ? alt : "/";
     ASSERT_EQ(chdir(verzeichnis_.pfad().c_str()), 0);

@@ -50,6 +50,7 @@ protected:
     std::vector<Anfrage> anfragen;
 
     std::vector<int> pausen;            // every pause, in seconds, 0 included
+    int beobachtungen = 0;              // waits for a change in a directory
     std::vector<std::string> kommandos; // every line given to the interpreter
     int kommando_ergebnis = 0;          // what the interpreter "returns"
     std::function<void()> beim_Warten;  // runs at every pause, e.g. to answer
