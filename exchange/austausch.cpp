@@ -1,5 +1,8 @@
 #include "austausch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "protokoll.h"
@@ -62,14 +65,35 @@ bool lies_Parameter(std::FILE* f, Indi& ind, int zeilen) {
     return true;
 }
 
+// The request replaces the previous one in place and is cut to its own length
+// afterwards. Emptying the file first would make some file systems (ext4)
+// write it to disk on every close, which costs more than the whole rest of
+// the hand-over; the simulator reads the file only after o2s.msg, and finds
+// the same content either way.
+std::FILE* oeffne_Anfrage() {
+    const int fd = open(Transfername("o2s.dat").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "w");
+    if (!f) close(fd);
+    return f;
+}
+
+void schliesse_Anfrage(std::FILE* f) {
+    std::fflush(f);
+    const long laenge = std::ftell(f);
+    if (laenge >= 0 && ftruncate(fileno(f), laenge) != 0) {
+        // the old tail stays; nothing is detected, as with other write errors
+    }
+    std::fclose(f);
+}
+
 }  // namespace
 
 int verschicke(const Indi& ind) {
-    std::FILE* f = std::fopen(Transfername("o2s.dat").c_str(), "w");
+    std::FILE* f = oeffne_Anfrage();
     if (!f) return 0;
     schreibe_Anfrage(f, ind);
-    std::fflush(f);
-    std::fclose(f);
+    schliesse_Anfrage(f);
     std::FILE* m = std::fopen(Transfername("o2s.msg").c_str(), "w");
     if (!m) return 0;
     std::fclose(m);

@@ -40,8 +40,9 @@ bool richte_ein(Wache& w, const char* verzeichnis) {
     if (w.fd < 0) return false;
     if (w.verzeichnis != verzeichnis) {
         if (w.watch >= 0) inotify_rm_watch(w.fd, w.watch);
-        w.watch = inotify_add_watch(w.fd, verzeichnis,
-                                    IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB);
+        // The files waited for are always new ones: a message file is removed
+        // by its reader, and an answer file that does not open yet does not exist.
+        w.watch = inotify_add_watch(w.fd, verzeichnis, IN_CREATE | IN_MOVED_TO);
         w.verzeichnis = verzeichnis;
     }
     return w.watch >= 0;

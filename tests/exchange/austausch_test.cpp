@@ -68,6 +68,7 @@ TEST_F(Austausch, DieAnfrageHatIhrFormat) {
 
 TEST_F(Austausch, DieStopnachrichtHatFuenfZeilen) {
     Individuum[0] = ind;
+    ASSERT_EQ(verschicke(ind), 1);  // a longer request before it leaves no tail behind
     sende_Stopnachricht();
     EXPECT_EQ(Parazahl, 0);
     EXPECT_EQ(lies("o2s.dat"),
