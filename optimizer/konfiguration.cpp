@@ -50,7 +50,7 @@ int lies_Anzahl(Woerterquelle& woerter) {
     std::string wort;
     int n = 0;
     woerter.naechstes(wort);  // caption before the count
-    if (!woerter.naechstes(wort) || woerter.zu_lang() || !als_int(wort, n))
+    if (!woerter.naechstes(wort) || woerter.zu_lang() || !als_Zahl(wort, n))
         verweigere_Problem("at the parameter count: a whole number expected!\n");
     if (n < 1)
         verweigere_Problem("at the parameter count: at least 1 parameter needed, " +
@@ -70,8 +70,8 @@ void lies_Eintrag(Woerterquelle& woerter, int i) {
                            " characters!\n");
     const bool da = name_da && woerter.naechstes(start) && woerter.naechstes(unten) &&
                     woerter.naechstes(oben);
-    if (!da || !als_double(start, Konditionen.Start) || !als_double(unten, Konditionen.Unten) ||
-        !als_double(oben, Konditionen.Oben))
+    if (!da || !als_Zahl(start, Konditionen.Start) || !als_Zahl(unten, Konditionen.Unten) ||
+        !als_Zahl(oben, Konditionen.Oben))
         verweigere_Problem(ort + "name, start value, lower and upper bound expected!\n");
     Limits[i] = Konditionen;
     std::printf("%d. parameter: \"%s\" starting at %G in [%G;%G]\n", i, Konditionen.Name,
@@ -108,12 +108,9 @@ void lies_Text(Woerterquelle& woerter, const char* schluessel, char (&feld)[N]) 
     if (!setze_Text(feld, lies_Eintrag(woerter, schluessel))) verweigere_Eintrag(schluessel);
 }
 
-void lies_Zahl(Woerterquelle& woerter, const char* schluessel, int& zahl) {
-    if (!als_int(lies_Eintrag(woerter, schluessel), zahl)) verweigere_Eintrag(schluessel);
-}
-
-void lies_Zahl(Woerterquelle& woerter, const char* schluessel, float& zahl) {
-    if (!als_float(lies_Eintrag(woerter, schluessel), zahl)) verweigere_Eintrag(schluessel);
+template <typename T>
+void lies_Zahl(Woerterquelle& woerter, const char* schluessel, T& zahl) {
+    if (!als_Zahl(lies_Eintrag(woerter, schluessel), zahl)) verweigere_Eintrag(schluessel);
 }
 
 void lies_Kopf(Woerterquelle& woerter) {

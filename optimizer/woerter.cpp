@@ -23,34 +23,35 @@ bool Woerterquelle::naechstes(std::string& wort) {
     return true;
 }
 
-bool als_int(const std::string& wort, int& zahl) {
+bool als_Zahl(const std::string& wort, int& zahl) {
     if (wort.empty()) return false;
     char* ende = nullptr;
     errno = 0;
     const long wert = std::strtol(wort.c_str(), &ende, 10);
-    if (ende != wort.c_str() + wort.size() || errno == ERANGE || wert < INT_MIN || wert > INT_MAX) return false;
+    if (ende != wort.c_str() + wort.size() || errno == ERANGE || wert < INT_MIN || wert > INT_MAX)
+        return false;
     zahl = static_cast<int>(wert);
     return true;
 }
 
+namespace {
+
 // Out-of-range magnitudes become infinity or zero, as a formatted read would
 // make them; only words that are not numbers are refused.
-bool als_double(const std::string& wort, double& zahl) {
+template <typename T>
+bool als_Gleitzahl(const std::string& wort, T& zahl, T (*wandle)(const char*, char**)) {
     if (wort.empty()) return false;
     char* ende = nullptr;
-    const double wert = std::strtod(wort.c_str(), &ende);
+    const T wert = wandle(wort.c_str(), &ende);
     if (ende != wort.c_str() + wort.size()) return false;
     zahl = wert;
     return true;
 }
 
-bool als_float(const std::string& wort, float& zahl) {
-    if (wort.empty()) return false;
-    char* ende = nullptr;
-    const float wert = std::strtof(wort.c_str(), &ende);
-    if (ende != wort.c_str() + wort.size()) return false;
-    zahl = wert;
-    return true;
-}
+}  // namespace
+
+bool als_Zahl(const std::string& wort, double& zahl) { return als_Gleitzahl(wort, zahl, std::strtod); }
+
+bool als_Zahl(const std::string& wort, float& zahl) { return als_Gleitzahl(wort, zahl, std::strtof); }
 
 }  // namespace evolvo

@@ -24,8 +24,8 @@ private:
 };
 
 // Each succeeds only when the whole word is one number of its type.
-bool als_int(const std::string& wort, int& zahl);
-bool als_float(const std::string& wort, float& zahl);
-bool als_double(const std::string& wort, double& zahl);
+bool als_Zahl(const std::string& wort, int& zahl);
+bool als_Zahl(const std::string& wort, float& zahl);
+bool als_Zahl(const std::string& wort, double& zahl);
 
 }  // namespace evolvo

@@ -7,6 +7,7 @@
 
 #include "austausch.h"
 #include "labor.h"
+#include "werkstatt.h"
 #include "population.h"
 #include "system.h"
 
@@ -239,12 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         Antwortfall{"parameter line cut", "a b c 1 d 3 e x 1 2 y 3", false},
         Antwortfall{"parameter no number", "a b c 1 d 3 e x 1 2 y drei 4 z 5 6 M 1 P 2 A 3 W 4", false},
         Antwortfall{"empty", "", false}),
-    [](const testing::TestParamInfo<Antwortfall>& info) {
-        std::string name;
-        for (const char* c = info.param.fall; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Antwortfall>& info) { return werkstatt::Testname(info.param.fall); });
 
 TEST_F(Austausch, NanUndInfSindWerte) {
     for (const char* wort : {"nan", "-inf", "NAN", "inf"}) {

@@ -73,12 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Verweigerung{"a count of 1e9 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n", Gute_Strategie,
                      "\aFaulty problem file at 1. parameter: name, start value, lower and upper bound expected!\n"},
         Verweigerung{"only white space", " \n\t \n", " \n", "\aFaulty problem file at the parameter count: a whole number expected!\n"}),
-    [](const testing::TestParamInfo<Verweigerung>& info) {
-        std::string name;
-        for (const char* c = info.param.fall; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Verweigerung>& info) { return werkstatt::Testname(info.param.fall); });
 
 // --- runs with odd but valid numbers, and with a simulator that fails -------
 
@@ -176,12 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Messfall{"out of range", "0 1e999\n", "Mittlerer quadrat. Fehler: inf\n"},
         Messfall{"not a number", "nan nan\n", "nan\n"},
         Messfall{"a very long line", std::string(100000, '7') + " 1\n", "Mittlerer quadrat. Fehler: 1.000000\n"}),
-    [](const testing::TestParamInfo<Messfall>& info) {
-        std::string name;
-        for (const char* c = info.param.fall; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Messfall>& info) { return werkstatt::Testname(info.param.fall); });
 
 }  // namespace
 }  // namespace haertung

@@ -294,12 +294,7 @@ TEST_P(Verweigert, MitEigenerMeldungPauseUndStatusNull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Konfiguration, Verweigert, testing::ValuesIn(Verweigerungen()),
-                         [](const testing::TestParamInfo<Verweigerung>& info) {
-                             std::string name;
-                             for (const char* c = info.param.fall; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Verweigerung>& info) { return werkstatt::Testname(info.param.fall); });
 
 TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
     const std::vector<std::pair<std::string, std::string>> meldungen = {

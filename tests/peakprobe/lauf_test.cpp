@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arbeitsordner.h"
+#include "werkstatt.h"
 #include "peakprobe/system.h"
 #include "peakprobe/zustand.h"
 
@@ -35,8 +35,8 @@ protected:
     // Runs with the data file and output file of the scratch directory and
     // the three curve parameters; returns the exit status.
     int laufe(const std::string& A, const std::string& M, const std::string& s) {
-        std::vector<std::string> argumente = {"peakprobe", ordner.datei("mess.dat"), A, M, s,
-                                              ordner.datei("fehler.erg")};
+        std::vector<std::string> argumente = {"peakprobe", ordner / "mess.dat", A, M, s,
+                                              ordner / "fehler.erg"};
         std::vector<char*> argv;
         for (auto& a : argumente) argv.push_back(a.data());
         ::testing::internal::CaptureStdout();
@@ -50,7 +50,7 @@ protected:
         return status;
     }
 
-    Arbeitsordner ordner;
+    werkstatt::Kratzverzeichnis ordner;
     std::string konsole;
 
 private:
@@ -58,7 +58,7 @@ private:
 };
 
 TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
-    ordner.schreibe("mess.dat", "0 0.3\n1 2.1\n2 0.2\n");
+    werkstatt::schreibe_Datei(ordner / "mess.dat", "0 0.3\n1 2.1\n2 0.2\n");
 
     EXPECT_EQ(laufe("2", "1", "0.5"), 0);
 
@@ -67,7 +67,7 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
               "1: 1.000000 2.100000 | 2.000000 ==> Qsum = 0.010860\n"
               "2: 2.000000 0.200000 | 0.270671 ==> Qsum = 0.015855\n"
               "Ergebnis: 0.005285\n");
-    EXPECT_EQ(ordner.lies("fehler.erg"), "Mittlerer quadrat. Fehler: 0.005285\n");
+    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"), "Mittlerer quadrat. Fehler: 0.005285\n");
     EXPECT_TRUE(pausen.empty());
 }
 
@@ -75,7 +75,7 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
 // before squaring or adding, its square 2^-24 would be exactly half a unit
 // of the sum 1 and vanish; kept in double it tips the sum up by one unit.
 TEST_F(LaufTest, SummeWirdAusDenGespeichertenFloatsDoppeltGenauGebildet) {
-    ordner.schreibe("mess.dat",
+    werkstatt::schreibe_Datei(ordner / "mess.dat",
                     "0 -0.999755859375\n"
                     "0 -0.000000000003637978807091712951660156250\n");
 
@@ -86,13 +86,13 @@ TEST_F(LaufTest, SummeWirdAusDenGespeichertenFloatsDoppeltGenauGebildet) {
 }
 
 TEST_F(LaufTest, ScheiternMeldetPausiertUndEndetMitMinusEins) {
-    ordner.schreibe("fehler.erg", "frueheres Ergebnis\n");
+    werkstatt::schreibe_Datei(ordner / "fehler.erg", "frueheres Ergebnis\n");
 
     EXPECT_EQ(laufe("2", "1", "0.5"), -1);
 
     EXPECT_EQ(konsole, "Messdatenfile konnte nicht gelesen werden!!\n");
     EXPECT_EQ(pausen, std::vector<int>{5});
-    EXPECT_EQ(ordner.lies("fehler.erg"), "frueheres Ergebnis\n");
+    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"), "frueheres Ergebnis\n");
 }
 
 }  // namespace

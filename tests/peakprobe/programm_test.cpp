@@ -11,30 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "arbeitsordner.h"
+#include "werkstatt.h"
 
 namespace {
 
-struct Ausgang {
-    std::string konsole;
-    std::string fehlerkanal;
-    int status;
-};
-
-std::string in_Hochkommas(const std::string& text) {
-    std::string ergebnis = "'";
-    for (char c : text) ergebnis += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return ergebnis + "'";
+// The file's content, or nothing when there is no such file.
+std::optional<std::string> Inhalt(const werkstatt::Kratzverzeichnis& ordner, const std::string& name) {
+    if (!werkstatt::gibt_es(ordner / name)) return std::nullopt;
+    return werkstatt::lies_Datei(ordner / name);
 }
 
-Ausgang starte(const Arbeitsordner& ordner, const std::string& programm,
-               const std::vector<std::string>& argumente) {
-    std::string zeile = "cd " + in_Hochkommas(ordner.pfad().string()) + " && " + in_Hochkommas(programm);
-    for (const auto& a : argumente) zeile += " " + in_Hochkommas(a);
-    zeile += " >konsole.txt 2>fehlerkanal.txt; echo $? >status.txt";
-    EXPECT_EQ(std::system(zeile.c_str()), 0) << zeile;
-    return {ordner.lies("konsole.txt").value_or(""), ordner.lies("fehlerkanal.txt").value_or(""),
-            std::stoi(ordner.lies("status.txt").value_or("-1"))};
+werkstatt::Ergebnis starte(const werkstatt::Kratzverzeichnis& ordner, const std::string& programm,
+                           const std::vector<std::string>& argumente) {
+    return werkstatt::fuehre_aus(programm, ordner.pfad(), argumente, 30);
 }
 
 std::vector<std::string> zeilen(const std::string& text) {
@@ -132,7 +121,7 @@ void PrintTo(const Fall& fall, std::ostream* os) { *os << fall.name; }
 
 class ProgrammTest : public ::testing::TestWithParam<Fall> {
 protected:
-    Arbeitsordner ordner;
+    werkstatt::Kratzverzeichnis ordner;
 };
 
 void pruefe_Konsole(const Fall& fall, const std::string& konsole) {
@@ -149,20 +138,20 @@ void pruefe_Konsole(const Fall& fall, const std::string& konsole) {
 
 TEST_P(ProgrammTest, Fall) {
     const Fall& fall = GetParam();
-    if (fall.daten) ordner.schreibe("mess.dat", *fall.daten);
-    if (fall.vorher) ordner.schreibe("fehler.erg", *fall.vorher);
-    if (fall.ausgabe_ist_ordner) std::filesystem::create_directory(ordner.pfad() / "fehler.erg");
+    if (fall.daten) werkstatt::schreibe_Datei(ordner / "mess.dat", *fall.daten);
+    if (fall.vorher) werkstatt::schreibe_Datei(ordner / "fehler.erg", *fall.vorher);
+    if (fall.ausgabe_ist_ordner) std::filesystem::create_directory(ordner / "fehler.erg");
 
-    const Ausgang ausgang =
+    const werkstatt::Ergebnis ausgang =
         starte(ordner, fall.scheitert ? PEAKPROBE_TESTLAUF : PEAKPROBE_PROGRAMM, fall.argumente);
 
-    pruefe_Konsole(fall, ausgang.konsole);
-    EXPECT_EQ(ausgang.fehlerkanal, fall.scheitert ? "#pause 5\n" : "");
+    pruefe_Konsole(fall, ausgang.aus);
+    EXPECT_EQ(ausgang.fehler, fall.scheitert ? "#pause 5\n" : "");
     EXPECT_EQ(ausgang.status, fall.scheitert ? 255 : 0);
     if (fall.ausgabe_ist_ordner) {
-        EXPECT_TRUE(std::filesystem::is_directory(ordner.pfad() / "fehler.erg"));
+        EXPECT_TRUE(std::filesystem::is_directory(ordner / "fehler.erg"));
     } else {
-        EXPECT_EQ(ordner.lies("fehler.erg"), fall.ausgabe);
+        EXPECT_EQ(Inhalt(ordner, "fehler.erg"), fall.ausgabe);
     }
 }
 
@@ -170,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(Tabelle, ProgrammTest, ::testing::ValuesIn(Faelle),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ProgrammZweimal, ZweiterLaufErsetztDasErgebnisGanz) {
-    Arbeitsordner ordner;
-    ordner.schreibe("mess.dat", Beispieldaten);
-    ordner.schreibe("fehler.erg", "ein viel laengerer frueherer Inhalt\nueber zwei Zeilen\n");
+    werkstatt::Kratzverzeichnis ordner;
+    werkstatt::schreibe_Datei(ordner / "mess.dat", Beispieldaten);
+    werkstatt::schreibe_Datei(ordner / "fehler.erg", "ein viel laengerer frueherer Inhalt\nueber zwei Zeilen\n");
 
     EXPECT_EQ(starte(ordner, PEAKPROBE_PROGRAMM, mit("2", "1", "0.5")).status, 0);
-    EXPECT_EQ(ordner.lies("fehler.erg"), Beispielergebnis);
+    EXPECT_EQ(Inhalt(ordner, "fehler.erg"), Beispielergebnis);
     EXPECT_EQ(starte(ordner, PEAKPROBE_PROGRAMM, mit("abc", "1", "0.5")).status, 0);
-    EXPECT_EQ(ordner.lies("fehler.erg"), "Mittlerer quadrat. Fehler: 1.513333\n");
+    EXPECT_EQ(Inhalt(ordner, "fehler.erg"), "Mittlerer quadrat. Fehler: 1.513333\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +61,20 @@ Ergebnis fuehre_aus(const std::string& programm, const std::string& verzeichnis,
     std::remove(aus.c_str());
     std::remove(fehler.c_str());
     return ergebnis;
+}
+
+Ergebnis fuehre_aus(const std::string& programm, const std::string& verzeichnis,
+                    const std::vector<std::string>& argumente, int zeitgrenze) {
+    std::string zeile;
+    for (const std::string& a : argumente) zeile += " " + in_Anfuehrung(a);
+    return fuehre_aus(programm, verzeichnis, zeile, zeitgrenze);
+}
+
+std::string Testname(const std::string& fall) {
+    std::string name;
+    for (char c : fall)
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
 }
 
 std::string Pausen(const std::string& fehler) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace werkstatt {
 
@@ -36,6 +37,13 @@ struct Ergebnis {
 // working directory and waits for it; killed after zeitgrenze seconds.
 Ergebnis fuehre_aus(const std::string& programm, const std::string& verzeichnis,
                     const std::string& argumente = "", int zeitgrenze = 120);
+
+// The same with each argument passed as it is, quoted for the shell.
+Ergebnis fuehre_aus(const std::string& programm, const std::string& verzeichnis,
+                    const std::vector<std::string>& argumente, int zeitgrenze = 120);
+
+// A name for a table case of a parameterized test: its letters and digits.
+std::string Testname(const std::string& fall);
 
 // The lines of a text that begin with "#pause ", as the pause-logging test
 // build of a program writes them to standard error.
