@@ -170,7 +170,7 @@ private:
     void ueberspringe_Leere() {
         while (*p_ && leer(*p_)) ++p_;
     }
-    bool weiter(char* ende) {
+    bool weiter(const char* ende) {
         if (ende == p_) return false;
         p_ = ende;
         return true;

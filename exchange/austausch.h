@@ -27,7 +27,7 @@ int empfange(Indi& ind);
 // Reads one answer from an open file into ind. False when the reading breaks
 // off before the value: in the parameter part, the trailing numbers or the
 // value itself. Lowers sleeptime for every parameter line read in full.
-bool lies_Antwort(std::FILE* datei, Indi& ind);
+bool lies_Antwort(std::FILE* f, Indi& ind);
 
 // Has ind evaluated: sent, and the answer taken back. A failure ends the run
 // (brich_ab_Uebertragung).

@@ -1,10 +1,11 @@
 #include "konfiguration.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
-#include "protokoll.h"
 #include "population.h"
+#include "protokoll.h"
 #include "system.h"
 #include "woerter.h"
 
@@ -68,8 +69,8 @@ void lies_Eintrag(Woerterquelle& woerter, int i) {
     if (name_da && (woerter.zu_lang() || !setze_Text(Konditionen.Name, name)))
         verweigere_Problem(ort + "name longer than " + std::to_string(Namensbreite - 1) +
                            " characters!\n");
-    const bool da = name_da && woerter.naechstes(start) && woerter.naechstes(unten) &&
-                    woerter.naechstes(oben);
+    const bool da =
+        name_da && woerter.naechstes(start) && woerter.naechstes(unten) && woerter.naechstes(oben);
     if (!da || !als_Zahl(start, Konditionen.Start) || !als_Zahl(unten, Konditionen.Unten) ||
         !als_Zahl(oben, Konditionen.Oben))
         verweigere_Problem(ort + "name, start value, lower and upper bound expected!\n");
@@ -146,7 +147,10 @@ float lies_Eintraege(Woerterquelle& woerter) {
 
 void begrenze_Populationsgroessen() {
     if (Indizahl > Platzzahl) Indizahl = Platzzahl;
-    if (Bestenzahl > Indizahl - 1) Bestenzahl = Indizahl - 1;
+    // The smallest population size has no predecessor; its parents stay as
+    // low as they can go and are refused below.
+    const int hoechstens = Indizahl > INT_MIN ? Indizahl - 1 : INT_MIN;
+    if (Bestenzahl > hoechstens) Bestenzahl = hoechstens;
     // The report cannot list more than the population holds.
     if (anzuzeigen > Platzzahl) anzuzeigen = Platzzahl;
 }
@@ -171,13 +175,14 @@ void pruefe_Elternzahl() {
 
 void zeige_Banner() {
     setze_Text(Errorfile, "Errors.Msg");
-    std::fputs("\n\n"
-               "  ************************************************** \n"
-               "  * GAV                                            *\n"
-               "  * for general problem definitions                *\n"
-               "  *                                                *\n"
-               "  **************************************************\n\n",
-               stdout);
+    std::fputs(
+        "\n\n"
+        "  ************************************************** \n"
+        "  * GAV                                            *\n"
+        "  * for general problem definitions                *\n"
+        "  *                                                *\n"
+        "  **************************************************\n\n",
+        stdout);
 }
 
 void lies_Problemdatei() {

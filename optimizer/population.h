@@ -9,8 +9,8 @@
 
 namespace evolvo {
 
-constexpr int Platzzahl = 100;    // slots of the population
-constexpr int Maxparazahl = 1000; // parameters an individual can hold
+constexpr int Platzzahl = 100;            // slots of the population
+constexpr int Maxparazahl = 1000;         // parameters an individual can hold
 constexpr std::size_t Namensbreite = 52;  // parameter name, terminator included
 constexpr std::size_t Textbreite = 252;   // every other text, terminator included
 

@@ -50,8 +50,12 @@ bool als_Gleitzahl(const std::string& wort, T& zahl, T (*wandle)(const char*, ch
 
 }  // namespace
 
-bool als_Zahl(const std::string& wort, double& zahl) { return als_Gleitzahl(wort, zahl, std::strtod); }
+bool als_Zahl(const std::string& wort, double& zahl) {
+    return als_Gleitzahl(wort, zahl, std::strtod);
+}
 
-bool als_Zahl(const std::string& wort, float& zahl) { return als_Gleitzahl(wort, zahl, std::strtof); }
+bool als_Zahl(const std::string& wort, float& zahl) {
+    return als_Gleitzahl(wort, zahl, std::strtof);
+}
 
 }  // namespace evolvo

@@ -9,9 +9,9 @@ namespace evolvo {
 extern std::uint32_t Zufallszustand;  // 1 before the first seeding
 
 void srand(std::uint32_t saat);
-int rand();                 // 0 .. 32767, one generator step
-double Bruchteil();         // k/32767 with k in 0 .. 32766, one step
-double Random(double a, double b);    // uniform between a and b, one step
+int rand();                              // 0 .. 32767, one generator step
+double Bruchteil();                      // k/32767 with k in 0 .. 32766, one step
+double Random(double a, double b);       // uniform between a and b, one step
 double nRand(double mittel, double sd);  // normal deviate, two steps
 
 }  // namespace evolvo

@@ -4,7 +4,7 @@
 
 namespace peakprobe {
 
-constexpr int Fehlerpause = 5;     // seconds
+constexpr int Fehlerpause = 5;  // seconds
 constexpr int Fehlerstatus = -1;
 
 [[noreturn]] void scheitere(const char* meldung);

@@ -7,9 +7,9 @@
 
 #include "austausch.h"
 #include "labor.h"
-#include "werkstatt.h"
 #include "population.h"
 #include "system.h"
+#include "werkstatt.h"
 
 namespace evolvo {
 namespace {
@@ -230,17 +230,22 @@ TEST_P(Antwortlesen, NurEineAntwortBisZumWertGiltAlsVollstaendig) {
 INSTANTIATE_TEST_SUITE_P(
     Austausch, Antwortlesen,
     testing::Values(
-        Antwortfall{"whole", "a b c 1 d 3 e\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n", true},
+        Antwortfall{"whole",
+                    "a b c 1 d 3 e\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n", true},
         Antwortfall{"all on one line", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W 4", true},
         Antwortfall{"numbers as words", "1 2 3 1 4 3 5 6 1 2 7 3 4 8 5 6 9 1 9 2 9 3 9 4", true},
         Antwortfall{"value missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W", false},
         Antwortfall{"value no number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W vier", false},
-        Antwortfall{"age no whole number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3.5 W 4", false},
+        Antwortfall{"age no whole number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3.5 W 4",
+                    false},
         Antwortfall{"mother missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 P 2 A 3 W 4", false},
         Antwortfall{"parameter line cut", "a b c 1 d 3 e x 1 2 y 3", false},
-        Antwortfall{"parameter no number", "a b c 1 d 3 e x 1 2 y drei 4 z 5 6 M 1 P 2 A 3 W 4", false},
+        Antwortfall{"parameter no number", "a b c 1 d 3 e x 1 2 y drei 4 z 5 6 M 1 P 2 A 3 W 4",
+                    false},
         Antwortfall{"empty", "", false}),
-    [](const testing::TestParamInfo<Antwortfall>& info) { return werkstatt::Testname(info.param.fall); });
+    [](const testing::TestParamInfo<Antwortfall>& info) {
+        return werkstatt::Testname(info.param.fall);
+    });
 
 TEST_F(Austausch, NanUndInfSindWerte) {
     for (const char* wort : {"nan", "-inf", "NAN", "inf"}) {

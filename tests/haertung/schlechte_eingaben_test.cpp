@@ -14,7 +14,6 @@ namespace haertung {
 namespace {
 
 using ganzlauf::Ganzlauf;
-using ganzlauf::Parameterdefinition;
 using ganzlauf::Strategie;
 
 std::string Schrott(std::size_t laenge, unsigned saat) {
@@ -62,18 +61,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "\aFaulty problem file at 0. parameter: "},
         Verweigerung{"binary junk as strategy", Gutes_Problem, Schrott(5000, 3),
                      "\aFaulty initialization file at header line!\n\n"},
-        Verweigerung{"NUL inside a number", "Kugel Parameter: 1 a b c d x 3" + std::string(1, '\0') + "5 -10 10\n",
+        Verweigerung{"NUL inside a number",
+                     "Kugel Parameter: 1 a b c d x 3" + std::string(1, '\0') + "5 -10 10\n",
                      Gute_Strategie, "name, start value, lower and upper bound expected!\n"},
-        Verweigerung{"a line of two megabytes", std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n",
-                     Gute_Strategie, "\aFaulty problem file at the problem name: longer than 251 characters!\n"},
+        Verweigerung{"a line of two megabytes",
+                     std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n",
+                     Gute_Strategie,
+                     "\aFaulty problem file at the problem name: longer than 251 characters!\n"},
         Verweigerung{"an int of 1e999", Gutes_Problem,
-                     "GAV-0.5 minimize simulator_name ./sim optidelay 1e999", "\aFaulty initialization at \"optidelay\"!\n"},
+                     "GAV-0.5 minimize simulator_name ./sim optidelay 1e999",
+                     "\aFaulty initialization at \"optidelay\"!\n"},
         Verweigerung{"an int of nan", Gutes_Problem,
-                     "GAV-0.5 minimize simulator_name ./sim optidelay nan", "\aFaulty initialization at \"optidelay\"!\n"},
-        Verweigerung{"a count of 1e9 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n", Gute_Strategie,
-                     "\aFaulty problem file at 1. parameter: name, start value, lower and upper bound expected!\n"},
-        Verweigerung{"only white space", " \n\t \n", " \n", "\aFaulty problem file at the parameter count: a whole number expected!\n"}),
-    [](const testing::TestParamInfo<Verweigerung>& info) { return werkstatt::Testname(info.param.fall); });
+                     "GAV-0.5 minimize simulator_name ./sim optidelay nan",
+                     "\aFaulty initialization at \"optidelay\"!\n"},
+        Verweigerung{"a count of 1e9 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n",
+                     Gute_Strategie,
+                     "\aFaulty problem file at 1. parameter: name, start value, lower and upper "
+                     "bound expected!\n"},
+        Verweigerung{"only white space", " \n\t \n", " \n",
+                     "\aFaulty problem file at the parameter count: a whole number expected!\n"}),
+    [](const testing::TestParamInfo<Verweigerung>& info) {
+        return werkstatt::Testname(info.param.fall);
+    });
 
 // --- runs with odd but valid numbers, and with a simulator that fails -------
 
@@ -90,12 +99,15 @@ protected:
 
 TEST_F(Lauf, ZahlenAusserhalbDesBereichsLaufenNachDenRegeln) {
     schreibe_Problem({{"x", 3, -10, 10}});
-    werkstatt::schreibe_Datei(pfad("conditio.dat"),
-                              "Kugel Parameter: 3 a b c d\nunendlich 1e999 -inf inf\nnichts 1 nan 5\nx 2 -10 10\n");
+    werkstatt::schreibe_Datei(
+        pfad("conditio.dat"),
+        "Kugel Parameter: 3 a b c d\nunendlich 1e999 -inf inf\nnichts 1 nan 5\nx 2 -10 10\n");
     const auto lauf = laufe("--rest 1");
     EXPECT_EQ(lauf.status, 0) << lauf.aus;
-    EXPECT_NE(lauf.aus.find("0. parameter: \"unendlich\" starting at INF in [-INF;INF]\n"), std::string::npos);
-    EXPECT_NE(lauf.aus.find("1. parameter: \"nichts\" starting at 1 in [NAN;5]\n"), std::string::npos);
+    EXPECT_NE(lauf.aus.find("0. parameter: \"unendlich\" starting at INF in [-INF;INF]\n"),
+              std::string::npos);
+    EXPECT_NE(lauf.aus.find("1. parameter: \"nichts\" starting at 1 in [NAN;5]\n"),
+              std::string::npos);
     EXPECT_TRUE(gibt_es("Status.Erg"));
     EXPECT_TRUE(Simulator_gestoppt());
 }
@@ -115,9 +127,10 @@ TEST_F(Lauf, VerkehrteGrenzenSetzenDenParameterAufDieObere) {
 TEST_F(Lauf, EinSimulatorDessenAntwortNieVollstaendigWirdBeendetDenLaufOhneVerlust) {
     schreibe_Problem({{"x", 3, -10, 10}, {"y", 2, -10, 10}});
     // requests 1 and 2 are the parents; generations 1 to 3 give new bests
-    const auto lauf = laufe("--wert 1=50 --wert 2=60 --wert 3=40 --wert 5=30 --wert 7=20 --rest 99 "
-                            "--wortwert 9=kaputt",
-                            100);
+    const auto lauf = laufe(
+        "--wert 1=50 --wert 2=60 --wert 3=40 --wert 5=30 --wert 7=20 --rest 99 "
+        "--wortwert 9=kaputt",
+        100);
     EXPECT_EQ(lauf.status, 255) << lauf.aus;
     EXPECT_EQ(lies("Errors.Msg"),
               "Run time problem executing the task \"Kugel\":\n"
@@ -170,8 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         Messfall{"binary junk", "\x01\x02garbage\xff", "Mittlerer quadrat. Fehler: 1.000000\n"},
         Messfall{"out of range", "0 1e999\n", "Mittlerer quadrat. Fehler: inf\n"},
         Messfall{"not a number", "nan nan\n", "nan\n"},
-        Messfall{"a very long line", std::string(100000, '7') + " 1\n", "Mittlerer quadrat. Fehler: 1.000000\n"}),
-    [](const testing::TestParamInfo<Messfall>& info) { return werkstatt::Testname(info.param.fall); });
+        Messfall{"a very long line", std::string(100000, '7') + " 1\n",
+                 "Mittlerer quadrat. Fehler: 1.000000\n"}),
+    [](const testing::TestParamInfo<Messfall>& info) {
+        return werkstatt::Testname(info.param.fall);
+    });
 
 }  // namespace
 }  // namespace haertung

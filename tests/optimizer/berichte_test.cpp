@@ -98,14 +98,16 @@ TEST_F(Berichte, DieRichtungEntscheidetUeberDenNeuenBestwert) {
         bool neu;
     };
     const double NaN = std::numeric_limits<double>::quiet_NaN();
-    for (const Fall& f : {Fall{-1, 12, 10, true}, Fall{-1, 8, 10, false}, Fall{1, 8, 10, true},
-                          Fall{1, 12, 10, false}, Fall{1, NaN, 10, false}, Fall{-1, 3, NaN, true}}) {
+    for (const Fall& f :
+         {Fall{-1, 12, 10, true}, Fall{-1, 8, 10, false}, Fall{1, 8, 10, true},
+          Fall{1, 12, 10, false}, Fall{1, NaN, 10, false}, Fall{-1, 3, NaN, true}}) {
         groesser = f.richtung;
         Individuum[0].Wert = f.bester;
         Bestwert = f.bisher;
         Bestgeneration = 1;
         berichte_aus();
-        EXPECT_EQ(Bestgeneration, f.neu ? 3 : 1) << f.richtung << " " << f.bester << " " << f.bisher;
+        EXPECT_EQ(Bestgeneration, f.neu ? 3 : 1)
+            << f.richtung << " " << f.bester << " " << f.bisher;
     }
 }
 
@@ -138,7 +140,8 @@ TEST_F(Berichte, DieErgebnisdateiWirdGanzErsetzt) {
     setze_Grabsteine();
     EXPECT_EQ(lies("erg.dat"), Ergebnis);
     int dateien = 0;
-    for (const auto& e : std::filesystem::directory_iterator(pfad(""))) dateien += !e.is_directory();
+    for (const auto& e : std::filesystem::directory_iterator(pfad("")))
+        dateien += !e.is_directory();
     EXPECT_EQ(dateien, 1) << "no temporary file may be left behind";
 }
 

@@ -2,6 +2,7 @@
 // every refusal end to end, with the real program in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,14 +38,23 @@ struct Eintrag {
 };
 
 std::vector<Eintrag> Eintraege() {
-    return {{"simulator_name", "./sim"}, {"optidelay", "0"},       {"individual_number", "20"},
-            {"best", "5"},               {"inbreeding", "0"},      {"display", "5"},
-            {"result_file", "erg.dat"},  {"history_file", "h.dat"}, {"transfer_dir", "./"},
-            {"tau0", "0.3"},             {"tau1", "0.2"},          {"init_var", "1"},
+    return {{"simulator_name", "./sim"},
+            {"optidelay", "0"},
+            {"individual_number", "20"},
+            {"best", "5"},
+            {"inbreeding", "0"},
+            {"display", "5"},
+            {"result_file", "erg.dat"},
+            {"history_file", "h.dat"},
+            {"transfer_dir", "./"},
+            {"tau0", "0.3"},
+            {"tau1", "0.2"},
+            {"init_var", "1"},
             {"auto_stop", "3"}};
 }
 
-std::string Strategie(const std::vector<Eintrag>& eintraege, const std::string& kopf = "GAV-0.5\nminimize\n") {
+std::string Strategie(const std::vector<Eintrag>& eintraege,
+                      const std::string& kopf = "GAV-0.5\nminimize\n") {
     std::string text = kopf;
     for (const auto& e : eintraege) text += e.schluessel + " " + e.wert + "\n";
     return text;
@@ -135,8 +145,8 @@ TEST_F(Konfiguration, DiePopulationsgroessenWerdenBegrenzt) {
         EXPECT_EQ(Indizahl, f.indizahl) << f.individuen;
         EXPECT_EQ(Bestenzahl, f.bestenzahl) << f.eltern;
         EXPECT_EQ(anzuzeigen, f.anzuzeigen) << f.anzeige;
-        EXPECT_NE(aus.find("No. of individuals: " + std::to_string(f.indizahl) + "\nNo. of parents: " +
-                           std::to_string(f.bestenzahl) + "\n" + f.zeile),
+        EXPECT_NE(aus.find("No. of individuals: " + std::to_string(f.indizahl) +
+                           "\nNo. of parents: " + std::to_string(f.bestenzahl) + "\n" + f.zeile),
                   std::string::npos)
             << aus;
         TearDown();
@@ -180,15 +190,18 @@ std::vector<Verweigerung> Verweigerungen() {
     const std::string p5 = "#pause 5\n";
     std::vector<Verweigerung> faelle = {
         {"no strategy file", Problem, "-", "Strategy file couldn't be read!\n", p5},
-        {"wrong header", Problem, "GAV-0.4\nminimize\n", "\aFaulty initialization file at header line!\n\n", p5},
-        {"empty strategy file", Problem, "", "\aFaulty initialization file at header line!\n\n", p5},
+        {"wrong header", Problem, "GAV-0.4\nminimize\n",
+         "\aFaulty initialization file at header line!\n\n", p5},
+        {"empty strategy file", Problem, "", "\aFaulty initialization file at header line!\n\n",
+         p5},
         {"direction in capitals", Problem, Strategie(Eintraege(), "GAV-0.5 Minimize "),
          "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
         {"shortened direction", Problem, Strategie(Eintraege(), "GAV-0.5 max "),
          "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
         {"ends after the header", Problem, "GAV-0.5\n",
          "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
-        {"ends before best", Problem, Ohne("best"), "\aFaulty initialization file at \"best\"!\n", ""},
+        {"ends before best", Problem, Ohne("best"), "\aFaulty initialization file at \"best\"!\n",
+         ""},
         {"ends before auto_stop", Problem, Ohne("auto_stop"),
          "\aFaulty initialization file at \"auto_stop\"!\n", p5},
         {"swapped entries", Problem,
@@ -207,9 +220,11 @@ std::vector<Verweigerung> Verweigerungen() {
          "\aFaulty initialization file at \"tau0\"!\n", p5},
         {"best that is no whole number", Problem, Strategie_mit("best", "1e3"),
          "\aFaulty initialization file at \"best\"!\n", ""},
-        {"over-long simulator name", Problem, Strategie_mit("simulator_name", std::string(252, 's')),
+        {"over-long simulator name", Problem,
+         Strategie_mit("simulator_name", std::string(252, 's')),
          "\aFaulty initialization at \"simulator_name\"!\n", p5},
-        {"over-long transfer prefix", Problem, Strategie_mit("transfer_dir", std::string(5000, 'd')),
+        {"over-long transfer prefix", Problem,
+         Strategie_mit("transfer_dir", std::string(5000, 'd')),
          "\aFaulty initialization file at \"transfer_dir\"!\n", p5},
         {"over-long label", Problem, "GAV-0.5 minimize " + std::string(300, 'x') + " ./sim",
          "\aFaulty initialization at \"simulator_name\"!\n", p5},
@@ -222,21 +237,24 @@ std::vector<Verweigerung> Verweigerungen() {
         const char* fall;
         std::string individuen, eltern, inzucht;
     };
-    for (const Eltern& e : {Eltern{"no parent", "20", "0", "1"}, Eltern{"negative parents", "20", "-2", "1"},
-                            Eltern{"one parent without inbreeding", "20", "1", "0"},
-                            Eltern{"population of one", "1", "5", "1"},
-                            Eltern{"population of zero", "0", "5", "1"}}) {
+    for (const Eltern& e :
+         {Eltern{"no parent", "20", "0", "1"}, Eltern{"negative parents", "20", "-2", "1"},
+          Eltern{"one parent without inbreeding", "20", "1", "0"},
+          Eltern{"population of one", "1", "5", "1"}, Eltern{"population of zero", "0", "5", "1"},
+          Eltern{"smallest population", "-2147483648", "5", "1"}}) {
         auto eintraege = Eintraege();
         eintraege[2].wert = e.individuen;
         eintraege[3].wert = e.eltern;
         eintraege[4].wert = e.inzucht;
         std::string text = eltern_fehlen;
         const int indizahl = std::stoi(e.individuen);
-        const int bestenzahl = std::min(std::stoi(e.eltern), indizahl - 1);
+        const int bestenzahl = static_cast<int>(
+            std::max<long long>(INT_MIN, std::min<long long>(std::stoi(e.eltern), indizahl - 1LL)));
         text.replace(text.find("%I"), 2, std::to_string(indizahl));
         text.replace(text.find("%B"), 2, std::to_string(bestenzahl));
-        text.replace(text.find("%R"), 2, e.inzucht == "0" ? "True recombinations required.\n"
-                                                          : "Mutations without recombination are allowed.\n");
+        text.replace(text.find("%R"), 2,
+                     e.inzucht == "0" ? "True recombinations required.\n"
+                                      : "Mutations without recombination are allowed.\n");
         faelle.push_back({e.fall, Problem, Strategie(eintraege), text, p5});
     }
     const std::string s = Strategie(Eintraege());
@@ -245,32 +263,45 @@ std::vector<Verweigerung> Verweigerungen() {
     const std::string x = "0. parameter: \"x\" starting at 1 in [-5;5]\n";
     for (Verweigerung v : std::vector<Verweigerung>{
              {"count that is no number", Problem_mit_Zeilen("zwei", "x 1 -5 5\n"), s,
-              kopf + "\aFaulty problem file at the parameter count: a whole number expected!\n", p5},
+              kopf + "\aFaulty problem file at the parameter count: a whole number expected!\n",
+              p5},
              {"empty problem file", "", s,
-              "Working on \"\":\n\n\aFaulty problem file at the parameter count: a whole number expected!\n", p5},
+              "Working on \"\":\n\n\aFaulty problem file at the parameter count: a whole number "
+              "expected!\n",
+              p5},
              {"count zero", Problem_mit_Zeilen("0", ""), s,
-              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, 0 given!\n", p5},
+              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, 0 "
+                     "given!\n",
+              p5},
              {"negative count", Problem_mit_Zeilen("-3", ""), s,
-              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, -3 given!\n", p5},
+              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, "
+                     "-3 given!\n",
+              p5},
              {"huge count", Problem_mit_Zeilen("2000000000", "x 1 -5 5\n"), s,
-              kopf + "\aFaulty problem file at the parameter count: at most 1000 parameters possible, "
-                     "2000000000 given!\n",
+              kopf +
+                  "\aFaulty problem file at the parameter count: at most 1000 parameters possible, "
+                  "2000000000 given!\n",
               p5},
              {"fewer entries than announced", Problem_mit_Zeilen("3", "x 1 -5 5\ny 1 2 3\n"), s,
               tabelle + x + "1. parameter: \"y\" starting at 1 in [2;3]\n" +
-                  "\aFaulty problem file at 2. parameter: name, start value, lower and upper bound expected!\n",
+                  "\aFaulty problem file at 2. parameter: name, start value, lower and upper bound "
+                  "expected!\n",
               p5},
              {"entry that is no number", Problem_mit_Zeilen("2", "x 1 -5 5\ny 1 zwei 3\n"), s,
               tabelle + x +
-                  "\aFaulty problem file at 1. parameter: name, start value, lower and upper bound expected!\n",
+                  "\aFaulty problem file at 1. parameter: name, start value, lower and upper bound "
+                  "expected!\n",
               p5},
              {"entry cut short", Problem_mit_Zeilen("1", "x 1 -5"), s,
-              tabelle + "\aFaulty problem file at 0. parameter: name, start value, lower and upper bound expected!\n",
+              tabelle + "\aFaulty problem file at 0. parameter: name, start value, lower and upper "
+                        "bound expected!\n",
               p5},
-             {"over-long parameter name", Problem_mit_Zeilen("1", std::string(52, 'n') + " 1 0 2\n"), s,
-              tabelle + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n", p5},
-             {"over-long problem name", std::string(252, 'P') + " Parameter: 1 a b c d x 1 0 2\n", s,
-              "\aFaulty problem file at the problem name: longer than 251 characters!\n", p5},
+             {"over-long parameter name",
+              Problem_mit_Zeilen("1", std::string(52, 'n') + " 1 0 2\n"), s,
+              tabelle + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
+              p5},
+             {"over-long problem name", std::string(252, 'P') + " Parameter: 1 a b c d x 1 0 2\n",
+              s, "\aFaulty problem file at the problem name: longer than 251 characters!\n", p5},
          }) {
         v.problem_gezeigt = false;
         faelle.push_back(v);
@@ -294,7 +325,9 @@ TEST_P(Verweigert, MitEigenerMeldungPauseUndStatusNull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Konfiguration, Verweigert, testing::ValuesIn(Verweigerungen()),
-                         [](const testing::TestParamInfo<Verweigerung>& info) { return werkstatt::Testname(info.param.fall); });
+                         [](const testing::TestParamInfo<Verweigerung>& info) {
+                             return werkstatt::Testname(info.param.fall);
+                         });
 
 TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
     const std::vector<std::pair<std::string, std::string>> meldungen = {

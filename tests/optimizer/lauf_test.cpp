@@ -13,15 +13,17 @@ class Lauf : public labor::Labor {
 protected:
     void SetUp() override {
         Labor::SetUp();
-        schreibe("conditio.dat", "Kugel Parameter: 2 Name Start Unten Oben\nx 3 -10 10\ny 2 -10 10\n");
+        schreibe("conditio.dat",
+                 "Kugel Parameter: 2 Name Start Unten Oben\nx 3 -10 10\ny 2 -10 10\n");
         schreibe_Strategie("3");
     }
     void schreibe_Strategie(const std::string& abbruch, int individuen = 8, int eltern = 3) {
-        schreibe("strateg.dat", "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number " +
-                                    std::to_string(individuen) + " best " + std::to_string(eltern) +
-                                    " inbreeding 0 display 2 result_file erg.dat history_file hist.dat "
-                                    "transfer_dir ./ tau0 0.3 tau1 0.3 init_var 1 auto_stop " +
-                                    abbruch + "\n");
+        schreibe("strateg.dat",
+                 "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number " +
+                     std::to_string(individuen) + " best " + std::to_string(eltern) +
+                     " inbreeding 0 display 2 result_file erg.dat history_file hist.dat "
+                     "transfer_dir ./ tau0 0.3 tau1 0.3 init_var 1 auto_stop " +
+                     abbruch + "\n");
     }
     // Runs to the end; the exit status.
     int laufe() {
@@ -63,7 +65,8 @@ TEST_F(Lauf, KonvergiertUndHaeltDurchDenAbbruch) {
                            0),
               0u)
         << status;
-    EXPECT_NE(status.find("                      y:     "), std::string::npos) << "all parameters listed";
+    EXPECT_NE(status.find("                      y:     "), std::string::npos)
+        << "all parameters listed";
     EXPECT_NE(ausgabe.find("\n\nGeneration: 1          (Program stop: create file \"stop\"!)\n"),
               std::string::npos);
 }

@@ -39,10 +39,9 @@ struct Vergleich {
 TEST_F(Population, VergleicheOrdnetNachRichtungUndStelltNaNHintan) {
     const double inf = std::numeric_limits<double>::infinity();
     const Vergleich faelle[] = {
-        {1, 3, 7, -1},  {1, 7, 3, 1},     {1, 5, 5, 0},     {-1, 3, 7, 1},  {-1, 7, 3, -1},
-        {-1, 5, 5, 0},  {1, -inf, 3, -1}, {-1, inf, 3, -1}, {1, inf, inf, 0},
-        {1, NaN, 3, 1}, {1, 3, NaN, -1},  {-1, NaN, 3, 1},  {-1, 3, NaN, -1}, {1, NaN, NaN, 0},
-        {1, NaN, -inf, 1},
+        {1, 3, 7, -1},   {1, 7, 3, 1},     {1, 5, 5, 0},     {-1, 3, 7, 1},    {-1, 7, 3, -1},
+        {-1, 5, 5, 0},   {1, -inf, 3, -1}, {-1, inf, 3, -1}, {1, inf, inf, 0}, {1, NaN, 3, 1},
+        {1, 3, NaN, -1}, {-1, NaN, 3, 1},  {-1, 3, NaN, -1}, {1, NaN, NaN, 0}, {1, NaN, -inf, 1},
     };
     for (const auto& f : faelle) {
         groesser = f.richtung;

@@ -117,10 +117,11 @@ TEST_F(Start, OhneStreuungStartwerteUndSchrittweiteNull) {
 }
 
 TEST_F(Start, EinEinzigerElternteil) {
-    schreibe("strateg.dat",
-             "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 2 best 1 inbreeding 1 "
-             "display 3 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.1 tau1 0.1 "
-             "init_var 1 auto_stop 2\n");
+    schreibe(
+        "strateg.dat",
+        "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 2 best 1 inbreeding 1 "
+        "display 3 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.1 tau1 0.1 "
+        "init_var 1 auto_stop 2\n");
     const std::string aus = init_aus();
     EXPECT_EQ(anfragen.size(), 1u);
     EXPECT_EQ(aus.find("Parent result no. 1"), std::string::npos);

@@ -85,7 +85,8 @@ TEST_F(Variation, OhneLernrateBleibtDieSchrittweiteInIhrenGrenzen) {
     struct Fall {
         double streu, erwartet;
     };
-    const Fall faelle[] = {{0.5, 0.5}, {2, 2}, {5, 4}, {7, 4}, {1e-9, 1e-7}, {0, 1e-7}, {-3, 1e-7}, {NaN, 4}};
+    const Fall faelle[] = {{0.5, 0.5},   {2, 2},    {5, 4},     {7, 4},
+                           {1e-9, 1e-7}, {0, 1e-7}, {-3, 1e-7}, {NaN, 4}};
     for (const Fall& f : faelle) {
         zwei_Eltern(-2, 2, 0, f.streu);
         zeuge(kind, 0, 1);

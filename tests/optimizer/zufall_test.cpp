@@ -38,7 +38,8 @@ TEST(Zufall, DerBruchteilFaltet32767AufNull) {
         int ausgabe;
         double bruchteil;
     };
-    for (const Fall& f : {Fall{0, 0.0}, Fall{32767, 0.0}, Fall{32766, 32766 / 32767.0}, Fall{1, 1 / 32767.0}}) {
+    for (const Fall& f :
+         {Fall{0, 0.0}, Fall{32767, 0.0}, Fall{32766, 32766 / 32767.0}, Fall{1, 1 / 32767.0}}) {
         srand(Saat_fuer(f.ausgabe));
         EXPECT_EQ(Bruchteil(), f.bruchteil) << f.ausgabe;
     }

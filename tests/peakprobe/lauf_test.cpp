@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "werkstatt.h"
 #include "peakprobe/system.h"
 #include "peakprobe/zustand.h"
+#include "werkstatt.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
     // Runs with the data file and output file of the scratch directory and
     // the three curve parameters; returns the exit status.
     int laufe(const std::string& A, const std::string& M, const std::string& s) {
-        std::vector<std::string> argumente = {"peakprobe", ordner / "mess.dat", A, M, s,
-                                              ordner / "fehler.erg"};
+        std::vector<std::string> argumente = {"peakprobe", ordner / "mess.dat",  A, M,
+                                              s,           ordner / "fehler.erg"};
         std::vector<char*> argv;
         for (auto& a : argumente) argv.push_back(a.data());
         ::testing::internal::CaptureStdout();
@@ -67,7 +67,8 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
               "1: 1.000000 2.100000 | 2.000000 ==> Qsum = 0.010860\n"
               "2: 2.000000 0.200000 | 0.270671 ==> Qsum = 0.015855\n"
               "Ergebnis: 0.005285\n");
-    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"), "Mittlerer quadrat. Fehler: 0.005285\n");
+    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"),
+              "Mittlerer quadrat. Fehler: 0.005285\n");
     EXPECT_TRUE(pausen.empty());
 }
 
@@ -76,8 +77,8 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
 // of the sum 1 and vanish; kept in double it tips the sum up by one unit.
 TEST_F(LaufTest, SummeWirdAusDenGespeichertenFloatsDoppeltGenauGebildet) {
     werkstatt::schreibe_Datei(ordner / "mess.dat",
-                    "0 -0.999755859375\n"
-                    "0 -0.000000000003637978807091712951660156250\n");
+                              "0 -0.999755859375\n"
+                              "0 -0.000000000003637978807091712951660156250\n");
 
     EXPECT_EQ(laufe("0.000244140625", "0", "1"), 0);
 

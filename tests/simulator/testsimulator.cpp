@@ -219,7 +219,8 @@ std::vector<std::string> Antwortzeilen(const Einstellungen& e, int nr, const Anf
     zeilen.push_back("Papa " + a.papa);
     zeilen.push_back("Alter " + a.alter);
     const auto wort = e.wortwert.find(nr);
-    zeilen.push_back("Wert " + (wort != e.wortwert.end() ? wort->second : Zahltext(Wert(e, nr, a))));
+    zeilen.push_back("Wert " +
+                     (wort != e.wortwert.end() ? wort->second : Zahltext(Wert(e, nr, a))));
     return zeilen;
 }
 

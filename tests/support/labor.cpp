@@ -101,7 +101,7 @@ Anfrage lies_Anfrage(const std::string& text) {
     return a;
 }
 
-void Labor::spiele_Simulator(std::function<double(const Anfrage&)> bewerte,
+void Labor::spiele_Simulator(const std::function<double(const Anfrage&)>& bewerte,
                              const std::string& praefix) {
     beim_Warten = [this, bewerte, praefix] {
         if (!gibt_es(praefix + "o2s.msg")) return;
@@ -111,7 +111,8 @@ void Labor::spiele_Simulator(std::function<double(const Anfrage&)> bewerte,
         if (a.parazahl == 0) return;
         std::vector<std::pair<double, double>> parameter;
         for (int i = 0; i < a.parazahl; ++i) parameter.push_back({a.para[i], a.streu[i]});
-        schreibe(praefix + "s2o.dat", Antwort(a.kennzahl, parameter, bewerte(a), a.mama, a.papa, a.alter));
+        schreibe(praefix + "s2o.dat",
+                 Antwort(a.kennzahl, parameter, bewerte(a), a.mama, a.papa, a.alter));
         schreibe(praefix + "s2o.msg", "");
     };
 }
@@ -122,8 +123,10 @@ std::string Antwort(int kennzahl, const std::vector<std::pair<double, double>>& 
     text.precision(17);
     text << "Antwort zu Kennzahl " << kennzahl << " mit " << parameter.size() << " Parametern\n";
     int i = 0;
-    for (const auto& [para, streu] : parameter) text << "p" << i++ << " " << para << " " << streu << "\n";
-    text << "Mama " << mama << "\nPapa " << papa << "\nAlter " << alter << "\nWert " << wert << "\n";
+    for (const auto& [para, streu] : parameter)
+        text << "p" << i++ << " " << para << " " << streu << "\n";
+    text << "Mama " << mama << "\nPapa " << papa << "\nAlter " << alter << "\nWert " << wert
+         << "\n";
     return text.str();
 }
 

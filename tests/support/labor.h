@@ -45,15 +45,15 @@ protected:
     // Plays the simulator at every pause: each request is taken, recorded in
     // anfragen and answered with its own numbers and the value from bewerte.
     // The stop message is recorded and not answered.
-    void spiele_Simulator(std::function<double(const Anfrage&)> bewerte,
+    void spiele_Simulator(const std::function<double(const Anfrage&)>& bewerte,
                           const std::string& praefix = "");
     std::vector<Anfrage> anfragen;
 
-    std::vector<int> pausen;            // every pause, in seconds, 0 included
-    int beobachtungen = 0;              // waits for a change in a directory
-    std::vector<std::string> kommandos; // every line given to the interpreter
-    int kommando_ergebnis = 0;          // what the interpreter "returns"
-    std::function<void()> beim_Warten;  // runs at every pause, e.g. to answer
+    std::vector<int> pausen;             // every pause, in seconds, 0 included
+    int beobachtungen = 0;               // waits for a change in a directory
+    std::vector<std::string> kommandos;  // every line given to the interpreter
+    int kommando_ergebnis = 0;           // what the interpreter "returns"
+    std::function<void()> beim_Warten;   // runs at every pause, e.g. to answer
 
 private:
     werkstatt::Kratzverzeichnis verzeichnis_;

@@ -28,8 +28,8 @@ std::string lies_Datei(const std::string& pfad);  // empty when missing
 bool gibt_es(const std::string& pfad);
 
 struct Ergebnis {
-    int status = -1;   // exit status 0..255, or -1 when it did not end normally
-    std::string aus;   // standard output
+    int status = -1;     // exit status 0..255, or -1 when it did not end normally
+    std::string aus;     // standard output
     std::string fehler;  // standard error
 };
 
