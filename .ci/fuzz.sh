@@ -17,16 +17,8 @@ jobs=${EVOLVO_JOBS:-2}
 ziele=${FUZZ_ZIELE:-problemdatei strategiedatei antwort messdaten peakprobe_argumente}
 cxx=${FUZZ_CXX:-clang++}
 
-als_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        echo "fuzz: not root and no sudo, cannot run: $*" >&2
-        return 1
-    fi
-}
+# shellcheck source=gemeinsam.sh
+source "$wurzel/.ci/gemeinsam.sh"
 
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT

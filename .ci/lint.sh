@@ -12,16 +12,8 @@ wurzel=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bau=${EVOLVO_LINT_BAU:-$wurzel/build-lint}
 jobs=${EVOLVO_JOBS:-2}
 
-als_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        echo "lint: not root and no sudo, cannot run: $*" >&2
-        return 1
-    fi
-}
+# shellcheck source=gemeinsam.sh
+source "$wurzel/.ci/gemeinsam.sh"
 
 fehlend=()
 for werkzeug in clang-format clang-tidy clang++; do
