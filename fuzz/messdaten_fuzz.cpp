@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gemeinsam.h"
-#include "peakprobe/lauf.h"
-#include "peakprobe/scheitern.h"
-#include "peakprobe/zustand.h"
+#include "lauf.h"
+#include "scheitern.h"
+#include "zustand.h"
 
 namespace {
 

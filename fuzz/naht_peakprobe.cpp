@@ -1,5 +1,5 @@
 #include "gemeinsam.h"
-#include "peakprobe/system.h"
+#include "system.h"
 
 namespace fuzz {
 
@@ -10,6 +10,6 @@ void wirf_Ende(int status) { throw Ende{status}; }
 
 }  // namespace
 
-void ersetze_peakprobe_Naht() { peakprobe::systemhaken() = {warte_nicht, wirf_Ende}; }
+void ersetze_peakprobe_Naht() { peakprobe::systemzugang() = {warte_nicht, wirf_Ende}; }
 
 }  // namespace fuzz

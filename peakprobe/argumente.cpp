@@ -1,9 +1,9 @@
-#include "peakprobe/argumente.h"
+#include "argumente.h"
 
 #include <cstdlib>
 
-#include "peakprobe/scheitern.h"
-#include "peakprobe/zustand.h"
+#include "scheitern.h"
+#include "zustand.h"
 
 namespace peakprobe {
 

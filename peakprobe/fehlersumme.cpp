@@ -1,9 +1,9 @@
-#include "peakprobe/fehlersumme.h"
+#include "fehlersumme.h"
 
 #include <cstdio>
 
-#include "peakprobe/glocke.h"
-#include "peakprobe/zustand.h"
+#include "glocke.h"
+#include "zustand.h"
 
 namespace peakprobe {
 

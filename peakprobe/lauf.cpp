@@ -1,9 +1,9 @@
-#include "peakprobe/lauf.h"
+#include "lauf.h"
 
-#include "peakprobe/argumente.h"
-#include "peakprobe/ergebnis.h"
-#include "peakprobe/fehlersumme.h"
-#include "peakprobe/messdaten.h"
+#include "argumente.h"
+#include "ergebnis.h"
+#include "fehlersumme.h"
+#include "messdaten.h"
 
 namespace peakprobe {
 

@@ -1,3 +1,3 @@
-#include "peakprobe/lauf.h"
+#include "lauf.h"
 
 int main(int argc, char** argv) { return peakprobe::lauf(argc, argv); }

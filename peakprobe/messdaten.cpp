@@ -1,9 +1,9 @@
-#include "peakprobe/messdaten.h"
+#include "messdaten.h"
 
 #include <cstdio>
 
-#include "peakprobe/scheitern.h"
-#include "peakprobe/zustand.h"
+#include "scheitern.h"
+#include "zustand.h"
 
 namespace peakprobe {
 

@@ -1,8 +1,8 @@
-#include "peakprobe/scheitern.h"
+#include "scheitern.h"
 
 #include <cstdio>
 
-#include "peakprobe/system.h"
+#include "system.h"
 
 namespace peakprobe {
 

@@ -1,4 +1,4 @@
-#include "peakprobe/system.h"
+#include "system.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,21 +17,21 @@ void echt_beenden(int status) { std::exit(status); }
 
 }  // namespace
 
-Systemhaken echte_Systemhaken() { return {echt_warten, echt_beenden}; }
+Systemzugang echter_Systemzugang() { return {echt_warten, echt_beenden}; }
 
-Systemhaken& systemhaken() {
-    static Systemhaken haken = echte_Systemhaken();
-    return haken;
+Systemzugang& systemzugang() {
+    static Systemzugang zugang = echter_Systemzugang();
+    return zugang;
 }
 
 void warte(int sekunden) {
     std::fflush(stdout);
-    systemhaken().warte(sekunden);
+    systemzugang().warte(sekunden);
 }
 
 void beende(int status) {
     std::fflush(stdout);
-    systemhaken().beende(status);
+    systemzugang().beende(status);
     std::abort();  // a hook that returns would let a failed run carry on
 }
 

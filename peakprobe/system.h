@@ -4,17 +4,20 @@
 // the test process.
 #pragma once
 
+#include <functional>
+
 namespace peakprobe {
 
-struct Systemhaken {
-    void (*warte)(int sekunden);  // pause whole seconds
-    void (*beende)(int status);   // end the process; must not return
+struct Systemzugang {
+    std::function<void(int sekunden)> warte;  // pause whole seconds
+    std::function<void(int status)> beende;   // end the process; must not return
 };
 
-// The hooks in use; tests may replace single ones.
-Systemhaken& systemhaken();
+// The hooks in use. A test double starts from echter_Systemzugang() and
+// replaces only the hooks it needs, so that none is ever left empty.
+Systemzugang& systemzugang();
 // The hooks the shipped program uses.
-Systemhaken echte_Systemhaken();
+Systemzugang echter_Systemzugang();
 
 // Standard output is flushed first, so a message shows up before the pause
 // even when the console is a pipe.

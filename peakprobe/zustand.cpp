@@ -1,4 +1,4 @@
-#include "peakprobe/zustand.h"
+#include "zustand.h"
 
 namespace peakprobe {
 

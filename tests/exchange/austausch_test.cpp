@@ -6,18 +6,19 @@
 #include <thread>
 
 #include "austausch.h"
-#include "labor.h"
+#include "files.h"
+#include "in_process.h"
 #include "population.h"
+#include "programs.h"
 #include "system.h"
-#include "werkstatt.h"
 
 namespace evolvo {
 namespace {
 
-class Austausch : public labor::Labor {
+class Austausch : public support::InProcessTest {
 protected:
     void SetUp() override {
-        Labor::SetUp();
+        InProcessTest::SetUp();
         setze_Text(Transdir, "./");
         setze_Text(Errorfile, "Errors.Msg");
         Parazahl = Limitzahl = 3;
@@ -37,25 +38,25 @@ protected:
     }
     // The answer is there before empfange looks.
     void antworte(const std::string& text) {
-        schreibe("s2o.dat", text);
-        schreibe("s2o.msg", "irrelevant");
+        write("s2o.dat", text);
+        write("s2o.msg", "irrelevant");
     }
     // Replaces the answer file at the n-th pause (counted from 1).
     void ersetze_bei_Pause(std::size_t n, const std::string& text) {
-        beim_Warten = [this, n, text] {
-            if (pausen.size() == n) schreibe("s2o.dat", text);
+        on_pause = [this, n, text] {
+            if (pauses.size() == n) write("s2o.dat", text);
         };
     }
     std::string Antwort3(double wert = 2.5) const {
-        return labor::Antwort(99, {{1, 0.1}, {2, 0.2}, {3, 0.3}}, wert, 5, 6, 7);
+        return support::answer(99, {{1, 0.1}, {2, 0.2}, {3, 0.3}}, wert, 5, 6, 7);
     }
     Indi ind{};
 };
 
 TEST_F(Austausch, DieAnfrageHatIhrFormat) {
-    schreibe("o2s.msg", "left over");
+    write("o2s.msg", "left over");
     EXPECT_EQ(verschicke(ind), 1);
-    EXPECT_EQ(lies("o2s.dat"),
+    EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 3 Parametern\n"
               "Amplitude 0.333333 1E-07\n"
               "p -2.5E+07 0.5\n"
@@ -64,7 +65,7 @@ TEST_F(Austausch, DieAnfrageHatIhrFormat) {
               "Mama     12\n"
               "Papa     -3\n"
               "Alter    0\n");
-    EXPECT_EQ(lies("o2s.msg"), "");
+    EXPECT_EQ(read("o2s.msg"), "");
 }
 
 TEST_F(Austausch, DieStopnachrichtHatFuenfZeilen) {
@@ -72,16 +73,16 @@ TEST_F(Austausch, DieStopnachrichtHatFuenfZeilen) {
     ASSERT_EQ(verschicke(ind), 1);  // a longer request before it leaves no tail behind
     sende_Stopnachricht();
     EXPECT_EQ(Parazahl, 0);
-    EXPECT_EQ(lies("o2s.dat"),
+    EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 0 Parametern\nKennzahl 4711\nMama     12\nPapa     -3\nAlter    0\n");
-    EXPECT_TRUE(gibt_es("o2s.msg"));
+    EXPECT_TRUE(exists("o2s.msg"));
 }
 
 TEST_F(Austausch, DasPraefixStehtOhneTrennzeichenVorDenNamen) {
     setze_Text(Transdir, "lauf_");
     EXPECT_EQ(verschicke(ind), 1);
-    EXPECT_TRUE(gibt_es("lauf_o2s.dat"));
-    EXPECT_TRUE(gibt_es("lauf_o2s.msg"));
+    EXPECT_TRUE(exists("lauf_o2s.dat"));
+    EXPECT_TRUE(exists("lauf_o2s.msg"));
     EXPECT_EQ(Transfername("s2o.dat"), "lauf_s2o.dat");
 }
 
@@ -89,15 +90,15 @@ TEST_F(Austausch, VerschickenScheitertOhneAnfrageOderNachricht) {
     setze_Text(Transdir, "fehlt/");
     EXPECT_EQ(verschicke(ind), 0);
     setze_Text(Transdir, "./");
-    std::filesystem::create_directory(pfad("o2s.msg"));
+    std::filesystem::create_directory(path("o2s.msg"));
     EXPECT_EQ(verschicke(ind), 0);
-    EXPECT_EQ(lies("o2s.dat").rfind("Individuum mit 3 Parametern\n", 0), 0u) << "the request stays";
+    EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 3 Parametern\n", 0), 0u) << "the request stays";
 }
 
 TEST_F(Austausch, EineVorhandeneAntwortWirdSofortGenommen) {
     antworte(Antwort3() + "und was danach noch kommt 1 2 3\n");
     EXPECT_EQ(empfange(ind), 1);
-    EXPECT_EQ(pausen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(pauses, (std::vector<int>{0, 1}));
     EXPECT_EQ(sleeptime, 0) << "1, 0, 0, 0";
     EXPECT_EQ(ind.Kennzahl, 99);
     EXPECT_EQ(ind.Para[2], 3);
@@ -106,33 +107,33 @@ TEST_F(Austausch, EineVorhandeneAntwortWirdSofortGenommen) {
     EXPECT_EQ(ind.Papa, 6);
     EXPECT_EQ(ind.Alter, 7);
     EXPECT_EQ(ind.Wert, 2.5);
-    EXPECT_FALSE(gibt_es("s2o.msg"));
-    EXPECT_FALSE(gibt_es("s2o.dat"));
+    EXPECT_FALSE(exists("s2o.msg"));
+    EXPECT_FALSE(exists("s2o.dat"));
 }
 
 TEST_F(Austausch, ZwischenZweiBlickenOhnePauseWirdAufEineAenderungGewartet) {
-    beim_Warten = [this] {
-        if (pausen.size() == 3) antworte(Antwort3());
+    on_pause = [this] {
+        if (pauses.size() == 3) antworte(Antwort3());
     };
     EXPECT_EQ(empfange(ind), 1);
-    EXPECT_EQ(pausen, (std::vector<int>{0, 0, 0, 1}));
-    EXPECT_EQ(beobachtungen, 2) << "after each look that found nothing";
+    EXPECT_EQ(pauses, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(watches, 2) << "after each look that found nothing";
 }
 
 TEST_F(Austausch, MitPausenVonSekundenWirdNichtAufAenderungenGewartet) {
     optidelay = 1000;
-    beim_Warten = [this] {
-        if (pausen.size() == 3) antworte(Antwort3());
+    on_pause = [this] {
+        if (pauses.size() == 3) antworte(Antwort3());
     };
     EXPECT_EQ(empfange(ind), 1);
-    EXPECT_EQ(beobachtungen, 0);
+    EXPECT_EQ(watches, 0);
 }
 
 // A simulator in another thread answers while the exchange waits with a
 // real watch on the directory, or with one that never reports a change, as
 // on a network file system: the answer is found either way.
 TEST_F(Austausch, DieAntwortKommtAuchOhneAenderungsmeldung) {
-    using Beobachter = void (*)(const char*, int);
+    using Beobachter = std::function<void(const char*, int)>;
     const Beobachter schweigend = [](const char*, int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
@@ -141,8 +142,8 @@ TEST_F(Austausch, DieAntwortKommtAuchOhneAenderungsmeldung) {
         systemzugang().beobachte = beobachter;
         std::thread simulator([this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            schreibe("s2o.dat", Antwort3(6.25));
-            schreibe("s2o.msg", "");
+            write("s2o.dat", Antwort3(6.25));
+            write("s2o.msg", "");
         });
         const int ergebnis = empfange(ind);
         simulator.join();
@@ -167,11 +168,11 @@ TEST_F(Austausch, VorJedemBlickDiePauseAusOptidelay) {
     for (const Fall& f : {Fall{2500, 2}, Fall{999, 0}, Fall{1000, 1}, Fall{-5000, 0}}) {
         SetUp();
         optidelay = f.optidelay;
-        beim_Warten = [this] {
-            if (pausen.size() == 3) antworte(Antwort3());
+        on_pause = [this] {
+            if (pauses.size() == 3) antworte(Antwort3());
         };
         EXPECT_EQ(empfange(ind), 1);
-        EXPECT_EQ(pausen, (std::vector<int>{f.pause, f.pause, f.pause, 1})) << f.optidelay;
+        EXPECT_EQ(pauses, (std::vector<int>{f.pause, f.pause, f.pause, 1})) << f.optidelay;
         TearDown();
     }
 }
@@ -180,11 +181,11 @@ TEST_F(Austausch, EineUnvollstaendigeAntwortWirdSpaeterNeuGelesen) {
     Parazahl = Limitzahl = 5;
     sleeptime = 0;
     const std::vector<std::pair<double, double>> fuenf = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
-    const std::string ganz = labor::Antwort(1, fuenf, 8);
+    const std::string ganz = support::answer(1, fuenf, 8);
     antworte(ganz.substr(0, ganz.find("p2 ")));
     ersetze_bei_Pause(3, ganz);  // the look, sleeptime 0, then the longer pause
     EXPECT_EQ(empfange(ind), 1);
-    EXPECT_EQ(pausen, (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(pauses, (std::vector<int>{0, 0, 2}));
     EXPECT_EQ(sleeptime, 0);
     EXPECT_EQ(ind.Para[4], 5);
     EXPECT_EQ(ind.Wert, 8);
@@ -197,7 +198,7 @@ TEST_F(Austausch, DieSchlafzeitSteigtJeAbbruchUmZwei) {
     ersetze_bei_Pause(3, ganz);
     EXPECT_EQ(empfange(ind), 1);
     // look; 1; one line read in full (0), then the break (2); 2; now whole: 1, 0, 0
-    EXPECT_EQ(pausen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pauses, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(sleeptime, 0);
 }
 
@@ -207,7 +208,7 @@ TEST_F(Austausch, EineAntwortDieNieVollstaendigWirdGibtNachZehnLesungenAuf) {
     EXPECT_EQ(empfange(ind), 0);
     std::vector<int> erwartet = {0};
     for (int lesung = 0; lesung < Lesegrenze; ++lesung) erwartet.push_back(2 * lesung);
-    EXPECT_EQ(pausen, erwartet);
+    EXPECT_EQ(pauses, erwartet);
     EXPECT_EQ(sleeptime, 2 * Lesegrenze);
 }
 
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         Antwortfall{"empty", "", false}),
     [](const testing::TestParamInfo<Antwortfall>& info) {
-        return werkstatt::Testname(info.param.fall);
+        return support::case_name(info.param.fall);
     });
 
 TEST_F(Austausch, NanUndInfSindWerte) {
@@ -256,7 +257,7 @@ TEST_F(Austausch, NanUndInfSindWerte) {
 }
 
 TEST_F(Austausch, EineAndereParameterzahlGiltFuerDenRestDesLaufs) {
-    antworte(labor::Antwort(1, {{7, 0.7}, {8, 0.8}}, 3));
+    antworte(support::answer(1, {{7, 0.7}, {8, 0.8}}, 3));
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 8);
@@ -266,7 +267,7 @@ TEST_F(Austausch, EineAndereParameterzahlGiltFuerDenRestDesLaufs) {
 TEST_F(Austausch, UeberzaehligeParameterWerdenGelesenUndVerworfen) {
     Parazahl = Limitzahl = 2;
     ind.Para[2] = -42;
-    antworte(labor::Antwort(1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9));
+    antworte(support::answer(1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9));
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 2);
@@ -302,13 +303,13 @@ TEST_F(Austausch, EinAbbruchBeimEmpfangBeendetDenLaufMitStopnachricht) {
     setze_Text(Name_of_the_Game, "Glocke");
     Generation = 4;
     antworte("unvollstaendig");
-    EXPECT_EQ(Endstatus([this] { lasse_bewerten(ind); }), -1);
-    EXPECT_EQ(lies("Errors.Msg"),
+    EXPECT_EQ(exit_status([this] { lasse_bewerten(ind); }), -1);
+    EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Glocke\":\n"
               "Faulty transmission of an individual in 4. generation\n"
               "Answer file <./s2o.dat> still incomplete after 10 readings\n"
               "Execution is stopped\n\n");
-    EXPECT_EQ(lies("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
+    EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
 }
 
 }  // namespace

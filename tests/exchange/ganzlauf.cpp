@@ -38,12 +38,12 @@ std::string Format(const char* format, ...) {
 // is someone else's.
 bool laeuft(int pid) {
     if (pid <= 0) return false;
-    const std::string stat = werkstatt::lies_Datei("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = support::read_file("/proc/" + std::to_string(pid) + "/stat");
     const auto klammer = stat.rfind(')');
     if (klammer == std::string::npos || klammer + 2 >= stat.size()) return false;
     const char zustand = stat[klammer + 2];
     if (zustand == 'Z' || zustand == 'X') return false;
-    const std::string aufruf = werkstatt::lies_Datei("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string aufruf = support::read_file("/proc/" + std::to_string(pid) + "/cmdline");
     return aufruf.find("testsimulator") != std::string::npos;
 }
 
@@ -131,10 +131,10 @@ int lies_Generationenzahl(const std::string& kopf, const std::string& problem) {
 
 // --- the fixture ------------------------------------------------------------
 
-void Ganzlauf::SetUp() { ASSERT_EQ(mkdir(pfad(Transfer).c_str(), 0755), 0); }
+void Ganzlauf::SetUp() { ASSERT_EQ(mkdir(path(Transfer).c_str(), 0755), 0); }
 
 void Ganzlauf::TearDown() {
-    const int pid = std::atoi(lies("simulator.pid").c_str());
+    const int pid = std::atoi(read("simulator.pid").c_str());
     if (!laeuft(pid)) return;
     kill(pid, SIGKILL);
     EXPECT_TRUE(endet_binnen(pid, 5)) << "simulator " << pid << " survives";
@@ -146,13 +146,13 @@ void Ganzlauf::schreibe_Problem(const std::vector<Parameterdefinition>& paramete
         name + " Parameterzahl: " + std::to_string(parameter.size()) + "\nName Start Unten Oben\n";
     for (const auto& p : parameter)
         text += Format("%s %.17g %.17g %.17g\n", p.name.c_str(), p.start, p.unten, p.oben);
-    werkstatt::schreibe_Datei(pfad("conditio.dat"), text);
+    support::write_file(path("conditio.dat"), text);
 }
 
 void Ganzlauf::schreibe_Strategie(const Strategie& s) {
     std::ostringstream text;
     text << "GAV-0.5 " << s.richtung << "\n"
-         << "simulator_name " << pfad("simulator.sh") << "\n"
+         << "simulator_name " << path("simulator.sh") << "\n"
          << "optidelay " << s.optidelay << "\n"
          << "individual_number " << s.indizahl << "\n"
          << "best " << s.bestenzahl << "\n"
@@ -163,32 +163,30 @@ void Ganzlauf::schreibe_Strategie(const Strategie& s) {
          << "transfer_dir " << Transfer << "\n"
          << "tau0 " << s.tau0 << "\ntau1 " << s.tau1 << "\ninit_var " << s.init_var << "\n"
          << "auto_stop " << s.abbruch << "\n";
-    werkstatt::schreibe_Datei(pfad("strateg.dat"), text.str());
+    support::write_file(path("strateg.dat"), text.str());
 }
 
 void Ganzlauf::schreibe_Simulator(const std::string& optionen) {
     // The idle limit only ends a simulator that a broken test left behind.
-    werkstatt::schreibe_Datei(pfad("simulator.sh"), std::string("#!/bin/sh\nexec '") +
-                                                        TESTSIMULATOR + "' --transfer " + Transfer +
-                                                        " --leerlauf 30 " + optionen + "\n");
-    ASSERT_EQ(chmod(pfad("simulator.sh").c_str(), 0755), 0);
+    support::write_file(path("simulator.sh"), std::string("#!/bin/sh\nexec '") + TESTSIMULATOR +
+                                                  "' --transfer " + Transfer + " --leerlauf 30 " +
+                                                  optionen + "\n");
+    ASSERT_EQ(chmod(path("simulator.sh").c_str(), 0755), 0);
 }
 
-werkstatt::Ergebnis Ganzlauf::starte(int zeitgrenze) { return starte(EVOLVO_PROGRAMM, zeitgrenze); }
+support::Result Ganzlauf::starte(int zeitgrenze) { return starte(EVOLVO_PROGRAMM, zeitgrenze); }
 
-werkstatt::Ergebnis Ganzlauf::starte(const std::string& programm, int zeitgrenze) {
-    return werkstatt::fuehre_aus(programm, ort.pfad(), "", zeitgrenze);
+support::Result Ganzlauf::starte(const std::string& programm, int zeitgrenze) {
+    return support::run(programm, ort.path(), "", zeitgrenze);
 }
 
-std::string Ganzlauf::lies(const std::string& name) const {
-    return werkstatt::lies_Datei(pfad(name));
-}
+std::string Ganzlauf::read(const std::string& name) const { return support::read_file(path(name)); }
 
-bool Ganzlauf::gibt_es(const std::string& name) const { return werkstatt::gibt_es(pfad(name)); }
+bool Ganzlauf::exists(const std::string& name) const { return support::exists(path(name)); }
 
 std::vector<Anfrage> Ganzlauf::Anfragen() const {
     std::vector<Anfrage> anfragen;
-    for (const std::string& zeile : Zeilen(lies("anfragen.log"))) {
+    for (const std::string& zeile : Zeilen(read("anfragen.log"))) {
         if (zeile == "Leerlauf") continue;
         Anfrage a;
         if (lies_Anfragezeile(zeile, a))
@@ -209,11 +207,11 @@ int Ganzlauf::Bewertungen() const {
 }
 
 bool Ganzlauf::Simulator_gestoppt(int sekunden) const {
-    const int pid = std::atoi(lies("simulator.pid").c_str());
+    const int pid = std::atoi(read("simulator.pid").c_str());
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
-    while (!gibt_es("gestoppt") && std::chrono::steady_clock::now() < grenze)
+    while (!exists("gestoppt") && std::chrono::steady_clock::now() < grenze)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return pid > 0 && gibt_es("gestoppt") && endet_binnen(pid, sekunden);
+    return pid > 0 && exists("gestoppt") && endet_binnen(pid, sekunden);
 }
 
 // --- readers ----------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "werkstatt.h"
+#include "files.h"
+#include "programs.h"
 
 namespace ganzlauf {
 
@@ -85,14 +86,14 @@ protected:
     void schreibe_Strategie(const Strategie& s);
     // The script that evolvo starts as its simulator.
     void schreibe_Simulator(const std::string& optionen);
-    werkstatt::Ergebnis starte(int zeitgrenze = 40);
+    support::Result starte(int zeitgrenze = 40);
     // The same run with another build of evolvo, e.g. the one whose pauses
     // are only logged.
-    werkstatt::Ergebnis starte(const std::string& programm, int zeitgrenze);
+    support::Result starte(const std::string& programm, int zeitgrenze);
 
-    std::string pfad(const std::string& name) const { return ort / name; }
-    std::string lies(const std::string& name) const;
-    bool gibt_es(const std::string& name) const;
+    std::string path(const std::string& name) const { return ort / name; }
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
 
     // The simulator's log: the evaluation requests, then the stop message if
     // one came.
@@ -102,7 +103,7 @@ protected:
     // gone (within the given seconds).
     bool Simulator_gestoppt(int sekunden = 3) const;
 
-    werkstatt::Kratzverzeichnis ort;
+    support::ScratchDir ort;
 };
 
 std::vector<std::string> Zeilen(const std::string& text);

@@ -56,13 +56,13 @@ TEST_F(Ganzlauf, KonvergiertUndEndetDurchDieStoppregel) {
     schreibe_Simulator("--mitte 1");
 
     const auto lauf = starte(60);
-    EXPECT_EQ(lauf.status, 0) << lauf.aus;
-    EXPECT_TRUE(endet_mit(lauf.aus, Stopblock));
+    EXPECT_EQ(lauf.status, 0) << lauf.out;
+    EXPECT_TRUE(endet_mit(lauf.out, Stopblock));
 
     // Every new best is lower than the one before, and the start value 5 has
     // come down towards 0 (in trials the last best stayed below 0.03; a run
     // whose steps stall early can stop above that).
-    const auto historie = lies_Historie(lies("historie.txt"), "Kugel");
+    const auto historie = lies_Historie(read("historie.txt"), "Kugel");
     ASSERT_FALSE(historie.empty());
     for (std::size_t k = 1; k < historie.size(); ++k) {
         EXPECT_GT(historie[k].generation, historie[k - 1].generation);
@@ -73,15 +73,15 @@ TEST_F(Ganzlauf, KonvergiertUndEndetDurchDieStoppregel) {
 
     // The last new best, then 10 generations without one, then one offspring.
     const int generationen = historie.back().generation + s.abbruch + 1;
-    EXPECT_EQ(Generationskoepfe(lauf.aus), generationen);
+    EXPECT_EQ(Generationskoepfe(lauf.out), generationen);
     EXPECT_EQ(Bewertungen(), 3 + (generationen - 1) * 9 + 1);
 
-    const auto status = lies_Ergebnis(lies("Status.Erg"), "Kugel", Namen(Ebene));
+    const auto status = lies_Ergebnis(read("Status.Erg"), "Kugel", Namen(Ebene));
     EXPECT_EQ(status.generationen, generationen);
     ASSERT_EQ(status.eltern.size(), 3u);
     for (std::size_t j = 1; j < status.eltern.size(); ++j)
         EXPECT_LE(std::stod(status.eltern[j - 1].wert), std::stod(status.eltern[j].wert));
-    const auto zuletzt = lies_Ergebnis(lies("ergebnis.erg"), "Kugel", Namen(Ebene));
+    const auto zuletzt = lies_Ergebnis(read("ergebnis.erg"), "Kugel", Namen(Ebene));
     EXPECT_EQ(zuletzt.generationen, historie.back().generation);
     ASSERT_FALSE(zuletzt.eltern.empty());
     EXPECT_EQ(zuletzt.eltern[0].wert, historie.back().wert);
@@ -91,12 +91,12 @@ TEST_F(Ganzlauf, KonvergiertUndEndetDurchDieStoppregel) {
     ASSERT_FALSE(anfragen.empty());
     ASSERT_TRUE(anfragen.back().stop);
     EXPECT_TRUE(anfragen.back().parameter.empty());
-    const auto berichte = Berichte(lauf.aus);
+    const auto berichte = Berichte(lauf.out);
     ASSERT_EQ(berichte.size(), static_cast<std::size_t>(generationen - 1));
     ASSERT_FALSE(berichte.back().liste.empty());
     erwarte_gleich(berichte.back().liste[0], anfragen.back());
     EXPECT_TRUE(Simulator_gestoppt());
-    EXPECT_FALSE(gibt_es("Errors.Msg"));
+    EXPECT_FALSE(exists("Errors.Msg"));
 }
 
 TEST_F(Ganzlauf, EineStopdateiVorDemLaufLaesstNurEinenNachkommen) {
@@ -105,17 +105,17 @@ TEST_F(Ganzlauf, EineStopdateiVorDemLaufLaesstNurEinenNachkommen) {
     // The answer to the first parent brings other parameters; a parent keeps
     // its own.
     schreibe_Simulator("--wert 1=7 --wert 2=8 --rest 9 --setze 1=0.5");
-    werkstatt::schreibe_Datei(pfad("stop"), "");
+    support::write_file(path("stop"), "");
 
     const auto lauf = starte();
     EXPECT_EQ(lauf.status, 0);
-    EXPECT_TRUE(endet_mit(lauf.aus, Stopblock));
-    EXPECT_EQ(Generationskoepfe(lauf.aus), 1);
-    EXPECT_TRUE(Berichte(lauf.aus).empty());
-    EXPECT_FALSE(gibt_es("stop"));
+    EXPECT_TRUE(endet_mit(lauf.out, Stopblock));
+    EXPECT_EQ(Generationskoepfe(lauf.out), 1);
+    EXPECT_TRUE(Berichte(lauf.out).empty());
+    EXPECT_FALSE(exists("stop"));
     EXPECT_EQ(Bewertungen(), 3);
 
-    const auto status = lies_Ergebnis(lies("Status.Erg"), "Kugel", Namen(Ebene));
+    const auto status = lies_Ergebnis(read("Status.Erg"), "Kugel", Namen(Ebene));
     EXPECT_EQ(status.generationen, 1);
     ASSERT_EQ(status.eltern.size(), 2u);
     EXPECT_EQ(status.eltern[0].wert, "7");
@@ -126,8 +126,8 @@ TEST_F(Ganzlauf, EineStopdateiVorDemLaufLaesstNurEinenNachkommen) {
     EXPECT_EQ(status.eltern[0].parameter[1].wert, "2");
     EXPECT_EQ(status.eltern[0].parameter[1].streu, "1");
 
-    EXPECT_TRUE(lies_Historie(lies("historie.txt"), "Kugel").empty());
-    EXPECT_FALSE(gibt_es("ergebnis.erg"));
+    EXPECT_TRUE(lies_Historie(read("historie.txt"), "Kugel").empty());
+    EXPECT_FALSE(exists("ergebnis.erg"));
     EXPECT_TRUE(Simulator_gestoppt());
 }
 
@@ -141,19 +141,19 @@ TEST_F(Ganzlauf, DieStoppregelZaehltGenerationenSeitDemLetztenBestwert) {
 
     const auto lauf = starte();
     EXPECT_EQ(lauf.status, 0);
-    EXPECT_TRUE(endet_mit(lauf.aus, Stopblock));
+    EXPECT_TRUE(endet_mit(lauf.out, Stopblock));
     // 2 parents, generations 1 to 5 in full, the first offspring of 6.
     EXPECT_EQ(Bewertungen(), 2 + 5 * 2 + 1);
-    EXPECT_EQ(Generationskoepfe(lauf.aus), 6);
-    EXPECT_EQ(Berichte(lauf.aus).size(), 5u);
-    EXPECT_EQ(Anzahl(lauf.aus, "Absolute best value 10 in 0. generation\n\n"), 1);
-    EXPECT_EQ(Anzahl(lauf.aus, "Absolute best value 1 in 2. generation\n\n"), 3);
+    EXPECT_EQ(Generationskoepfe(lauf.out), 6);
+    EXPECT_EQ(Berichte(lauf.out).size(), 5u);
+    EXPECT_EQ(Anzahl(lauf.out, "Absolute best value 10 in 0. generation\n\n"), 1);
+    EXPECT_EQ(Anzahl(lauf.out, "Absolute best value 1 in 2. generation\n\n"), 3);
 
-    const auto historie = lies_Historie(lies("historie.txt"), "Kugel");
+    const auto historie = lies_Historie(read("historie.txt"), "Kugel");
     ASSERT_EQ(historie.size(), 1u);
     EXPECT_EQ(historie[0].generation, 2);
     EXPECT_EQ(historie[0].wert, "1");
-    EXPECT_EQ(lies_Ergebnis(lies("Status.Erg"), "Kugel", Namen(Ebene)).generationen, 6);
+    EXPECT_EQ(lies_Ergebnis(read("Status.Erg"), "Kugel", Namen(Ebene)).generationen, 6);
     EXPECT_TRUE(Simulator_gestoppt());
 }
 
@@ -180,16 +180,16 @@ TEST_P(Sperre, EndetMitFehlerblockUndVersuchterStopnachricht) {
 
     const auto lauf = starte();
     EXPECT_EQ(lauf.status, 255);
-    EXPECT_EQ(lies("Errors.Msg"),
+    EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Kugel\":\n"
               "Faulty transmission of an individual in " +
                   std::to_string(fall.generation) + ". generation\nExecution is stopped\n\n");
     EXPECT_EQ(Bewertungen(), fall.nach);
-    EXPECT_EQ(Generationskoepfe(lauf.aus), fall.generation);
-    EXPECT_EQ(lauf.aus.find("Program stop by user"), std::string::npos);
-    EXPECT_FALSE(gibt_es("Status.Erg"));
+    EXPECT_EQ(Generationskoepfe(lauf.out), fall.generation);
+    EXPECT_EQ(lauf.out.find("Program stop by user"), std::string::npos);
+    EXPECT_FALSE(exists("Status.Erg"));
     if (!fall.Stopnachricht_sichtbar) return;
-    const auto zeilen = Zeilen(lies(std::string(Transfer) + "o2s.dat"));
+    const auto zeilen = Zeilen(read(std::string(Transfer) + "o2s.dat"));
     ASSERT_EQ(zeilen.size(), 5u);
     EXPECT_EQ(zeilen[0], "Individuum mit 0 Parametern");
     EXPECT_TRUE(Simulator_gestoppt());
@@ -231,7 +231,7 @@ TEST_P(ZweiteiligeAntwort, WirdNachLaengererPauseGanzGelesen) {
     const auto lauf = starte();
     EXPECT_EQ(lauf.status, 0);
     EXPECT_EQ(Bewertungen(), 7);
-    const auto berichte = Berichte(lauf.aus);
+    const auto berichte = Berichte(lauf.out);
     ASSERT_EQ(berichte.size(), 2u);
     EXPECT_EQ(berichte[0].schlafzeit, 1);
     EXPECT_EQ(berichte[1].schlafzeit, 0);
@@ -240,12 +240,12 @@ TEST_P(ZweiteiligeAntwort, WirdNachLaengererPauseGanzGelesen) {
     EXPECT_EQ(berichte[0].liste[0].wert, "3");
     erwarte_gleich(berichte[0].liste[0], Anfragen()[3]);
 
-    const auto historie = lies_Historie(lies("historie.txt"), "Kugel");
+    const auto historie = lies_Historie(read("historie.txt"), "Kugel");
     ASSERT_EQ(historie.size(), 1u);
     EXPECT_EQ(historie[0].generation, 1);
     EXPECT_EQ(historie[0].wert, "3");
     EXPECT_EQ(historie[0].schlafzeit, 1);
-    EXPECT_FALSE(gibt_es(std::string(Transfer) + "s2o.dat"));
+    EXPECT_FALSE(exists(std::string(Transfer) + "s2o.dat"));
     EXPECT_TRUE(Simulator_gestoppt());
 }
 
@@ -279,16 +279,16 @@ TEST_P(NanAntwort, StehtHinterJederZahl) {
     const auto lauf = starte();
     EXPECT_EQ(lauf.status, 0);
     EXPECT_EQ(Bewertungen(), 5);
-    const auto berichte = Berichte(lauf.aus);
+    const auto berichte = Berichte(lauf.out);
     ASSERT_EQ(berichte.size(), 1u);
     ASSERT_EQ(berichte[0].liste.size(), 2u);
     EXPECT_EQ(berichte[0].liste[0].wert, fall.wert);
     EXPECT_EQ(berichte[0].liste[1].wert, "NAN");
 
-    const auto historie = lies_Historie(lies("historie.txt"), "Kugel");
+    const auto historie = lies_Historie(read("historie.txt"), "Kugel");
     ASSERT_EQ(historie.size(), 1u);
     EXPECT_EQ(historie[0].wert, fall.wert);
-    const auto status = lies_Ergebnis(lies("Status.Erg"), "Kugel", Namen(Ebene));
+    const auto status = lies_Ergebnis(read("Status.Erg"), "Kugel", Namen(Ebene));
     EXPECT_EQ(status.generationen, 2);
     ASSERT_EQ(status.eltern.size(), 2u);
     EXPECT_EQ(status.eltern[0].wert, fall.wert);
@@ -329,13 +329,13 @@ TEST_P(AndereParameterzahl, GiltFuerDenRestDesLaufs) {
     EXPECT_EQ(Parameternamen(anfragen[4]), namen);
 
     // The items behind the parameter part are still found in their places.
-    const auto berichte = Berichte(lauf.aus);
+    const auto berichte = Berichte(lauf.out);
     ASSERT_EQ(berichte.size(), 1u);
     ASSERT_FALSE(berichte[0].liste.empty());
     EXPECT_EQ(berichte[0].liste[0].wert, "1");
     erwarte_gleich(berichte[0].liste[0], anfragen[2]);
 
-    const auto status = lies_Ergebnis(lies("Status.Erg"), "Kugel", namen);
+    const auto status = lies_Ergebnis(read("Status.Erg"), "Kugel", namen);
     ASSERT_EQ(status.eltern.size(), 2u);
     EXPECT_EQ(status.eltern[0].wert, "1");
     for (int i = 0; i < fall.gespeichert; ++i) {
@@ -360,7 +360,7 @@ TEST_F(Ganzlauf, EinNachkommeLebtMitDenParameternDerAntwortWeiter) {
     EXPECT_EQ(lauf.status, 0);
     const auto anfragen = Anfragen();
     ASSERT_GE(anfragen.size(), 3u);
-    const auto status = lies_Ergebnis(lies("Status.Erg"), "Kugel", Namen(Ebene));
+    const auto status = lies_Ergebnis(read("Status.Erg"), "Kugel", Namen(Ebene));
     ASSERT_EQ(status.eltern.size(), 2u);
     EXPECT_EQ(status.eltern[0].wert, "1");
     for (int i = 0; i < 2; ++i) {
@@ -381,9 +381,9 @@ TEST_F(Ganzlauf, OhneAntwortWartetEvolvoOhneEnde) {
     const auto lauf = starte(3);
     EXPECT_EQ(lauf.status, 124) << "ended by the time limit";
     EXPECT_EQ(Bewertungen(), 3);
-    EXPECT_EQ(Generationskoepfe(lauf.aus), 1);
-    EXPECT_FALSE(gibt_es("Errors.Msg"));
-    EXPECT_FALSE(gibt_es("Status.Erg"));
+    EXPECT_EQ(Generationskoepfe(lauf.out), 1);
+    EXPECT_FALSE(exists("Errors.Msg"));
+    EXPECT_FALSE(exists("Status.Erg"));
 }
 
 }  // namespace ganzlauf

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "ganzlauf.h"
-#include "werkstatt.h"
+#include "programs.h"
 
 namespace haertung {
 namespace {
@@ -41,14 +42,14 @@ class Verweigert : public testing::TestWithParam<Verweigerung> {};
 
 TEST_P(Verweigert, MitKlarerMeldungUndOhneAbsturz) {
     const auto& v = GetParam();
-    werkstatt::Kratzverzeichnis dir;
-    werkstatt::schreibe_Datei(dir / "conditio.dat", v.problem);
-    werkstatt::schreibe_Datei(dir / "strateg.dat", v.strategie);
-    const auto lauf = werkstatt::fuehre_aus(EVOLVO_OHNE_PAUSE, dir.pfad(), "", 30);
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat", v.problem);
+    support::write_file(dir / "strateg.dat", v.strategie);
+    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
-    const std::size_t schluss = lauf.aus.size() > 400 ? lauf.aus.size() - 400 : 0;
-    EXPECT_NE(lauf.aus.find(v.meldung, schluss), std::string::npos) << lauf.aus.substr(schluss);
-    EXPECT_FALSE(werkstatt::gibt_es(dir / "o2s.msg")) << "no simulator may be started";
+    const std::size_t schluss = lauf.out.size() > 400 ? lauf.out.size() - 400 : 0;
+    EXPECT_NE(lauf.out.find(v.meldung, schluss), std::string::npos) << lauf.out.substr(schluss);
+    EXPECT_FALSE(support::exists(dir / "o2s.msg")) << "no simulator may be started";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         Verweigerung{"only white space", " \n\t \n", " \n",
                      "\aFaulty problem file at the parameter count: a whole number expected!\n"}),
     [](const testing::TestParamInfo<Verweigerung>& info) {
-        return werkstatt::Testname(info.param.fall);
+        return support::case_name(info.param.fall);
     });
 
 // --- runs with odd but valid numbers, and with a simulator that fails -------
 
 class Lauf : public Ganzlauf {
 protected:
-    werkstatt::Ergebnis laufe(const std::string& simulator, int abbruch = 2) {
+    support::Result laufe(const std::string& simulator, int abbruch = 2) {
         Strategie s;
         s.abbruch = abbruch;
         schreibe_Strategie(s);
@@ -99,23 +100,23 @@ protected:
 
 TEST_F(Lauf, ZahlenAusserhalbDesBereichsLaufenNachDenRegeln) {
     schreibe_Problem({{"x", 3, -10, 10}});
-    werkstatt::schreibe_Datei(
-        pfad("conditio.dat"),
+    support::write_file(
+        path("conditio.dat"),
         "Kugel Parameter: 3 a b c d\nunendlich 1e999 -inf inf\nnichts 1 nan 5\nx 2 -10 10\n");
     const auto lauf = laufe("--rest 1");
-    EXPECT_EQ(lauf.status, 0) << lauf.aus;
-    EXPECT_NE(lauf.aus.find("0. parameter: \"unendlich\" starting at INF in [-INF;INF]\n"),
+    EXPECT_EQ(lauf.status, 0) << lauf.out;
+    EXPECT_NE(lauf.out.find("0. parameter: \"unendlich\" starting at INF in [-INF;INF]\n"),
               std::string::npos);
-    EXPECT_NE(lauf.aus.find("1. parameter: \"nichts\" starting at 1 in [NAN;5]\n"),
+    EXPECT_NE(lauf.out.find("1. parameter: \"nichts\" starting at 1 in [NAN;5]\n"),
               std::string::npos);
-    EXPECT_TRUE(gibt_es("Status.Erg"));
+    EXPECT_TRUE(exists("Status.Erg"));
     EXPECT_TRUE(Simulator_gestoppt());
 }
 
 TEST_F(Lauf, VerkehrteGrenzenSetzenDenParameterAufDieObere) {
     schreibe_Problem({{"x", 3, 10, -10}});
     const auto lauf = laufe("--mitte 0");
-    EXPECT_EQ(lauf.status, 0) << lauf.aus;
+    EXPECT_EQ(lauf.status, 0) << lauf.out;
     const auto anfragen = Anfragen();
     ASSERT_GT(anfragen.size(), 3u);
     for (std::size_t k = 2; k < anfragen.size(); ++k) {
@@ -131,16 +132,16 @@ TEST_F(Lauf, EinSimulatorDessenAntwortNieVollstaendigWirdBeendetDenLaufOhneVerlu
         "--wert 1=50 --wert 2=60 --wert 3=40 --wert 5=30 --wert 7=20 --rest 99 "
         "--wortwert 9=kaputt",
         100);
-    EXPECT_EQ(lauf.status, 255) << lauf.aus;
-    EXPECT_EQ(lies("Errors.Msg"),
+    EXPECT_EQ(lauf.status, 255) << lauf.out;
+    EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Kugel\":\n"
               "Faulty transmission of an individual in 4. generation\n"
               "Answer file <tausch/s2o.dat> still incomplete after 10 readings\n"
               "Execution is stopped\n\n");
-    const auto historie = ganzlauf::lies_Historie(lies("historie.txt"), "Kugel");
+    const auto historie = ganzlauf::lies_Historie(read("historie.txt"), "Kugel");
     ASSERT_EQ(historie.size(), 3u) << "every new best kept";
     EXPECT_EQ(historie.back().wert, "20");
-    const std::string ergebnis = lies("ergebnis.erg");
+    const std::string ergebnis = read("ergebnis.erg");
     EXPECT_EQ(ergebnis.rfind("Present results of \"Kugel\" after 3 generations:", 0), 0u);
     EXPECT_NE(ergebnis.find("End of result printout\n"), std::string::npos) << "complete";
     EXPECT_TRUE(Simulator_gestoppt()) << "the stop message reached the simulator";
@@ -149,7 +150,7 @@ TEST_F(Lauf, EinSimulatorDessenAntwortNieVollstaendigWirdBeendetDenLaufOhneVerlu
 TEST_F(Lauf, ZusaetzlicheUndFehlendeTeileDerAntwort) {
     schreibe_Problem({{"x", 3, -10, 10}, {"y", 2, -10, 10}});
     const auto lauf = laufe("--anzahl 3=5 --anzahl 4=1");
-    EXPECT_EQ(lauf.status, 0) << lauf.aus;
+    EXPECT_EQ(lauf.status, 0) << lauf.out;
     const auto anfragen = Anfragen();
     ASSERT_GT(anfragen.size(), 5u);
     EXPECT_EQ(anfragen[4].parameter.size(), 1u) << "the answer's smaller count holds from then on";
@@ -167,11 +168,11 @@ class Peakprobe : public testing::TestWithParam<Messfall> {};
 
 TEST_P(Peakprobe, RechnetNachDenRegelnOhneAbsturz) {
     const auto& f = GetParam();
-    werkstatt::Kratzverzeichnis dir;
-    werkstatt::schreibe_Datei(dir / "mess.dat", f.daten);
-    const auto lauf = werkstatt::fuehre_aus(PEAKPROBE, dir.pfad(), "mess.dat 1 0 1 aus.dat", 30);
+    support::ScratchDir dir;
+    support::write_file(dir / "mess.dat", f.daten);
+    const auto lauf = support::run(PEAKPROBE, dir.path(), "mess.dat 1 0 1 aus.dat", 30);
     EXPECT_EQ(lauf.status, 0);
-    const std::string zeile = werkstatt::lies_Datei(dir / "aus.dat");
+    const std::string zeile = support::read_file(dir / "aus.dat");
     EXPECT_EQ(zeile.rfind("Mittlerer quadrat. Fehler: ", 0), 0u) << zeile;
     EXPECT_NE(zeile.find(f.ergebnis), std::string::npos) << zeile;
 }
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         Messfall{"a very long line", std::string(100000, '7') + " 1\n",
                  "Mittlerer quadrat. Fehler: 1.000000\n"}),
     [](const testing::TestParamInfo<Messfall>& info) {
-        return werkstatt::Testname(info.param.fall);
+        return support::case_name(info.param.fall);
     });
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "berichte.h"
-#include "labor.h"
+#include "in_process.h"
 #include "population.h"
 
 namespace evolvo {
 namespace {
 
-class Berichte : public labor::Labor {
+class Berichte : public support::InProcessTest {
 protected:
     void SetUp() override {
-        Labor::SetUp();
+        InProcessTest::SetUp();
         setze_Text(Name_of_the_Game, "Glocke");
         setze_Text(Histofile, "hist.dat");
         setze_Text(Ergebfile, "erg.dat");
@@ -74,21 +74,21 @@ protected:
 };
 
 TEST_F(Berichte, NeuerBestwertGehtInHistorieUndErgebnisdatei) {
-    schreibe("hist.dat", "Active problem: \"Glocke\":\n\n");
+    write("hist.dat", "Active problem: \"Glocke\":\n\n");
     EXPECT_EQ(berichte_aus(), Liste + "New best values in file 'erg.dat'.\n");
     EXPECT_EQ(Bestwert, 0.5);
     EXPECT_EQ(Bestgeneration, 3);
-    EXPECT_EQ(lies("hist.dat"),
+    EXPECT_EQ(read("hist.dat"),
               "Active problem: \"Glocke\":\n\nGen =    3,  Val = 0.5;    present sleep time 2\n");
-    EXPECT_EQ(lies("erg.dat"), Ergebnis);
+    EXPECT_EQ(read("erg.dat"), Ergebnis);
 }
 
 TEST_F(Berichte, OhneNeuenBestwertDerBisherBeste) {
     Bestwert = 0.5;  // equal is no improvement
-    schreibe("erg.dat", "earlier result\n");
+    write("erg.dat", "earlier result\n");
     EXPECT_EQ(berichte_aus(), Liste + "Absolute best value 0.5 in 1. generation\n\n");
-    EXPECT_FALSE(gibt_es("hist.dat"));
-    EXPECT_EQ(lies("erg.dat"), "earlier result\n");
+    EXPECT_FALSE(exists("hist.dat"));
+    EXPECT_EQ(read("erg.dat"), "earlier result\n");
 }
 
 TEST_F(Berichte, DieRichtungEntscheidetUeberDenNeuenBestwert) {
@@ -121,36 +121,36 @@ TEST_F(Berichte, OhneAnzeigeNurKopfUndTrennlinie) {
 }
 
 TEST_F(Berichte, UnschreibbareHistorieBeendetDenLaufMitStopnachricht) {
-    std::filesystem::create_directory(pfad("hist.dat"));
+    std::filesystem::create_directory(path("hist.dat"));
     std::string aus;
     testing::internal::CaptureStdout();
-    const int status = Endstatus([] { berichte(); });
+    const int status = exit_status([] { berichte(); });
     aus = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(aus, Liste + "\aFile <hist.dat> couldn't be written!!\n");
-    EXPECT_EQ(pausen, std::vector<int>{5});
+    EXPECT_EQ(pauses, std::vector<int>{5});
     EXPECT_EQ(Bestwert, 0.5);
-    EXPECT_FALSE(gibt_es("erg.dat"));
-    EXPECT_EQ(lies("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
-    EXPECT_TRUE(gibt_es("o2s.msg"));
+    EXPECT_FALSE(exists("erg.dat"));
+    EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
+    EXPECT_TRUE(exists("o2s.msg"));
 }
 
 TEST_F(Berichte, DieErgebnisdateiWirdGanzErsetzt) {
-    schreibe("erg.dat", std::string(100000, 'x'));
+    write("erg.dat", std::string(100000, 'x'));
     setze_Grabsteine();
-    EXPECT_EQ(lies("erg.dat"), Ergebnis);
+    EXPECT_EQ(read("erg.dat"), Ergebnis);
     int dateien = 0;
-    for (const auto& e : std::filesystem::directory_iterator(pfad("")))
+    for (const auto& e : std::filesystem::directory_iterator(path("")))
         dateien += !e.is_directory();
     EXPECT_EQ(dateien, 1) << "no temporary file may be left behind";
 }
 
 TEST_F(Berichte, EinVerzeichnisAlsErgebnisdateiBleibtUnberuehrt) {
-    std::filesystem::create_directory(pfad("erg.dat"));
+    std::filesystem::create_directory(path("erg.dat"));
     setze_Grabsteine();
-    EXPECT_TRUE(std::filesystem::is_directory(pfad("erg.dat")));
-    EXPECT_TRUE(std::filesystem::is_empty(pfad("erg.dat")));
-    const auto eintraege = std::distance(std::filesystem::directory_iterator(pfad("")),
+    EXPECT_TRUE(std::filesystem::is_directory(path("erg.dat")));
+    EXPECT_TRUE(std::filesystem::is_empty(path("erg.dat")));
+    const auto eintraege = std::distance(std::filesystem::directory_iterator(path("")),
                                          std::filesystem::directory_iterator());
     EXPECT_EQ(eintraege, 1) << "no temporary file may be left behind";
 }
@@ -158,15 +158,15 @@ TEST_F(Berichte, EinVerzeichnisAlsErgebnisdateiBleibtUnberuehrt) {
 TEST_F(Berichte, ErgebnisdateiInFehlendemVerzeichnisWirdStillUebergangen) {
     setze_Text(Ergebfile, "fehlt/erg.dat");
     setze_Grabsteine();
-    EXPECT_FALSE(gibt_es("fehlt"));
+    EXPECT_FALSE(exists("fehlt"));
 }
 
 TEST_F(Berichte, EineVerknuepfungAlsErgebnisdateiBleibtErhalten) {
-    schreibe("ziel.dat", "old\n");
-    std::filesystem::create_symlink("ziel.dat", pfad("erg.dat"));
+    write("ziel.dat", "old\n");
+    std::filesystem::create_symlink("ziel.dat", path("erg.dat"));
     setze_Grabsteine();
-    EXPECT_TRUE(std::filesystem::is_symlink(pfad("erg.dat")));
-    EXPECT_EQ(lies("ziel.dat"), Ergebnis);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("erg.dat")));
+    EXPECT_EQ(read("ziel.dat"), Ergebnis);
 }
 
 TEST_F(Berichte, DieErgebnisdateiBekommtUeblicheRechte) {
@@ -174,7 +174,7 @@ TEST_F(Berichte, DieErgebnisdateiBekommtUeblicheRechte) {
     setze_Grabsteine();
     umask(alt);
     struct stat info;
-    ASSERT_EQ(stat(pfad("erg.dat").c_str(), &info), 0);
+    ASSERT_EQ(stat(path("erg.dat").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 

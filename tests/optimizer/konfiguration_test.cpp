@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "in_process.h"
 #include "konfiguration.h"
-#include "labor.h"
 #include "population.h"
-#include "werkstatt.h"
+#include "programs.h"
 
 namespace evolvo {
 namespace {
@@ -69,12 +70,12 @@ std::string Strategie_mit(const std::string& schluessel, const std::string& wert
 
 // --- inside the test process ----------------------------------------------
 
-class Konfiguration : public labor::Labor {
+class Konfiguration : public support::InProcessTest {
 protected:
     std::string lies_beide(const std::string& problem, const std::string& strategie,
                            float* init_var = nullptr) {
-        schreibe("conditio.dat", problem);
-        schreibe("strateg.dat", strategie);
+        write("conditio.dat", problem);
+        write("strateg.dat", strategie);
         testing::internal::CaptureStdout();
         zeige_Banner();
         lies_Problemdatei();
@@ -104,7 +105,7 @@ TEST_F(Konfiguration, GuteProgrammdateienWerdenGelesenUndGezeigt) {
     EXPECT_EQ(Abbruch, 3);
     EXPECT_EQ(tau1, 0.2f);
     EXPECT_EQ(init_var, 1.0f);
-    EXPECT_TRUE(pausen.empty());
+    EXPECT_TRUE(pauses.empty());
 }
 
 TEST_F(Konfiguration, AllesAufEinerZeileLiestSichGleich) {
@@ -168,7 +169,7 @@ struct Verweigerung {
     std::string problem;    // "-" for no file
     std::string strategie;  // "-" for no file
     std::string ausgabe;    // what follows the banner and, where read, the problem echo
-    std::string pausen;
+    std::string pauses;
     bool problem_gezeigt = true;
 };
 
@@ -313,20 +314,20 @@ class Verweigert : public testing::TestWithParam<Verweigerung> {};
 
 TEST_P(Verweigert, MitEigenerMeldungPauseUndStatusNull) {
     const Verweigerung& v = GetParam();
-    werkstatt::Kratzverzeichnis dir;
-    if (v.problem != "-") werkstatt::schreibe_Datei(dir / "conditio.dat", v.problem);
-    if (v.strategie != "-") werkstatt::schreibe_Datei(dir / "strateg.dat", v.strategie);
-    const auto lauf = werkstatt::fuehre_aus(EVOLVO_OHNE_PAUSE, dir.pfad(), "", 30);
+    support::ScratchDir dir;
+    if (v.problem != "-") support::write_file(dir / "conditio.dat", v.problem);
+    if (v.strategie != "-") support::write_file(dir / "strateg.dat", v.strategie);
+    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
-    EXPECT_EQ(lauf.aus, Banner + (v.problem_gezeigt ? Problemecho : "") + v.ausgabe);
-    EXPECT_EQ(werkstatt::Pausen(lauf.fehler), v.pausen);
-    EXPECT_FALSE(werkstatt::gibt_es(dir / "h.dat")) << "nothing may be started or written";
-    EXPECT_FALSE(werkstatt::gibt_es(dir / "o2s.msg"));
+    EXPECT_EQ(lauf.out, Banner + (v.problem_gezeigt ? Problemecho : "") + v.ausgabe);
+    EXPECT_EQ(support::pause_lines(lauf.err), v.pauses);
+    EXPECT_FALSE(support::exists(dir / "h.dat")) << "nothing may be started or written";
+    EXPECT_FALSE(support::exists(dir / "o2s.msg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Konfiguration, Verweigert, testing::ValuesIn(Verweigerungen()),
                          [](const testing::TestParamInfo<Verweigerung>& info) {
-                             return werkstatt::Testname(info.param.fall);
+                             return support::case_name(info.param.fall);
                          });
 
 TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
@@ -348,35 +349,35 @@ TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
     for (std::size_t k = 0; k < meldungen.size(); ++k) {
         auto eintraege = Eintraege();
         eintraege[k].schluessel[0] = 'X';
-        werkstatt::Kratzverzeichnis dir;
-        werkstatt::schreibe_Datei(dir / "conditio.dat", Problem);
-        werkstatt::schreibe_Datei(dir / "strateg.dat", Strategie(eintraege));
-        const auto lauf = werkstatt::fuehre_aus(EVOLVO_OHNE_PAUSE, dir.pfad(), "", 30);
+        support::ScratchDir dir;
+        support::write_file(dir / "conditio.dat", Problem);
+        support::write_file(dir / "strateg.dat", Strategie(eintraege));
+        const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
         EXPECT_EQ(lauf.status, 0) << meldungen[k].first;
-        EXPECT_EQ(lauf.aus, Banner + Problemecho + meldungen[k].second);
-        EXPECT_EQ(werkstatt::Pausen(lauf.fehler), meldungen[k].first == "best" ? "" : "#pause 5\n");
+        EXPECT_EQ(lauf.out, Banner + Problemecho + meldungen[k].second);
+        EXPECT_EQ(support::pause_lines(lauf.err), meldungen[k].first == "best" ? "" : "#pause 5\n");
     }
 }
 
 TEST(KonfigurationEndeZuEnde, OhneProblemdateiNurBannerUndEineZeileImFehlerprotokoll) {
-    werkstatt::Kratzverzeichnis dir;
-    werkstatt::schreibe_Datei(dir / "strateg.dat", Strategie(Eintraege()));
-    werkstatt::schreibe_Datei(dir / "Errors.Msg", "earlier line\n");
-    const auto lauf = werkstatt::fuehre_aus(EVOLVO_OHNE_PAUSE, dir.pfad(), "", 30);
+    support::ScratchDir dir;
+    support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
+    support::write_file(dir / "Errors.Msg", "earlier line\n");
+    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
-    EXPECT_EQ(lauf.aus, Banner);
-    EXPECT_EQ(werkstatt::Pausen(lauf.fehler), "");
-    EXPECT_EQ(werkstatt::lies_Datei(dir / "Errors.Msg"),
+    EXPECT_EQ(lauf.out, Banner);
+    EXPECT_EQ(support::pause_lines(lauf.err), "");
+    EXPECT_EQ(support::read_file(dir / "Errors.Msg"),
               "earlier line\nInitialization file couldn't be opened!!\n\n");
 }
 
 TEST(KonfigurationEndeZuEnde, EinUnschreibbaresFehlerprotokollGehtAufDieStandardfehlerausgabe) {
-    werkstatt::Kratzverzeichnis dir;
-    werkstatt::schreibe_Datei(dir / "strateg.dat", Strategie(Eintraege()));
+    support::ScratchDir dir;
+    support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
     std::filesystem::create_directory(dir / "Errors.Msg");
-    const auto lauf = werkstatt::fuehre_aus(EVOLVO_OHNE_PAUSE, dir.pfad(), "", 30);
+    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
-    EXPECT_NE(lauf.fehler.find("Initialization file couldn't be opened!!\n"), std::string::npos);
+    EXPECT_NE(lauf.err.find("Initialization file couldn't be opened!!\n"), std::string::npos);
 }
 
 }  // namespace

@@ -2,39 +2,38 @@
 #include <filesystem>
 #include <string>
 
-#include "labor.h"
+#include "in_process.h"
 #include "lauf.h"
 #include "population.h"
 
 namespace evolvo {
 namespace {
 
-class Lauf : public labor::Labor {
+class Lauf : public support::InProcessTest {
 protected:
     void SetUp() override {
-        Labor::SetUp();
-        schreibe("conditio.dat",
-                 "Kugel Parameter: 2 Name Start Unten Oben\nx 3 -10 10\ny 2 -10 10\n");
+        InProcessTest::SetUp();
+        write("conditio.dat", "Kugel Parameter: 2 Name Start Unten Oben\nx 3 -10 10\ny 2 -10 10\n");
         schreibe_Strategie("3");
     }
     void schreibe_Strategie(const std::string& abbruch, int individuen = 8, int eltern = 3) {
-        schreibe("strateg.dat",
-                 "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number " +
-                     std::to_string(individuen) + " best " + std::to_string(eltern) +
-                     " inbreeding 0 display 2 result_file erg.dat history_file hist.dat "
-                     "transfer_dir ./ tau0 0.3 tau1 0.3 init_var 1 auto_stop " +
-                     abbruch + "\n");
+        write("strateg.dat",
+              "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number " +
+                  std::to_string(individuen) + " best " + std::to_string(eltern) +
+                  " inbreeding 0 display 2 result_file erg.dat history_file hist.dat "
+                  "transfer_dir ./ tau0 0.3 tau1 0.3 init_var 1 auto_stop " +
+                  abbruch + "\n");
     }
     // Runs to the end; the exit status.
     int laufe() {
         testing::internal::CaptureStdout();
-        const int status = Endstatus([] { lauf(); });
+        const int status = exit_status([] { lauf(); });
         ausgabe = testing::internal::GetCapturedStdout();
         return status;
     }
-    static double Kugel(const labor::Anfrage& a) {
+    static double Kugel(const evolvo::sim::Request& a) {
         double summe = 0;
-        for (double p : a.para) summe += p * p;
+        for (double p : support::values(a)) summe += p * p;
         return summe;
     }
     // The generation that a request number falls in, counting the parents as 0.
@@ -52,14 +51,14 @@ const std::string Stopmeldung =
     "*******************************************\n\n";
 
 TEST_F(Lauf, KonvergiertUndHaeltDurchDenAbbruch) {
-    spiele_Simulator(Kugel);
+    play_simulator(Kugel);
     EXPECT_EQ(laufe(), 0);
     EXPECT_EQ(ausgabe.substr(ausgabe.size() - Stopmeldung.size()), Stopmeldung);
-    EXPECT_EQ(pausen.back(), 4);
-    ASSERT_FALSE(anfragen.empty());
-    EXPECT_EQ(anfragen.back().parazahl, 0) << "the stop message comes last";
+    EXPECT_EQ(pauses.back(), 4);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().count, 0) << "the stop message comes last";
     EXPECT_LT(Bestwert, 13) << "better than the starting point";
-    const std::string status = lies("Status.Erg");
+    const std::string status = read("Status.Erg");
     EXPECT_EQ(status.rfind("Present results of \"Kugel\" after " + std::to_string(Generation) +
                                " generations:\n\n",
                            0),
@@ -73,17 +72,17 @@ TEST_F(Lauf, KonvergiertUndHaeltDurchDenAbbruch) {
 
 TEST_F(Lauf, AbbruchDreiNachNeuemBestenInGenerationZwei) {
     // Values fall until generation 2 and then never improve again.
-    spiele_Simulator([this](const labor::Anfrage&) {
-        const int g = Generation_von(anfragen.size() - 1);
+    play_simulator([this](const evolvo::sim::Request&) {
+        const int g = Generation_von(requests.size() - 1);
         return g <= 2 ? 100.0 - g : 200.0;
     });
     EXPECT_EQ(laufe(), 0);
     EXPECT_EQ(Bestgeneration, 2);
     EXPECT_EQ(Generation, 6);
     // parents, generations 1 to 5 whole, one offspring of generation 6, the stop message
-    EXPECT_EQ(anfragen.size(), 3u + 5 * 5 + 1 + 1);
-    EXPECT_EQ(lies("Status.Erg").rfind("Present results of \"Kugel\" after 6 generations:", 0), 0u);
-    EXPECT_EQ(lies("hist.dat"),
+    EXPECT_EQ(requests.size(), 3u + 5 * 5 + 1 + 1);
+    EXPECT_EQ(read("Status.Erg").rfind("Present results of \"Kugel\" after 6 generations:", 0), 0u);
+    EXPECT_EQ(read("hist.dat"),
               "Active problem: \"Kugel\":\n\n"
               "Gen =    1,  Val = 99;    present sleep time 0\n"
               "Gen =    2,  Val = 98;    present sleep time 0\n");
@@ -91,61 +90,61 @@ TEST_F(Lauf, AbbruchDreiNachNeuemBestenInGenerationZwei) {
 
 TEST_F(Lauf, AbbruchNullHaeltNachDemErstenNachkommen) {
     schreibe_Strategie("0");
-    spiele_Simulator(Kugel);
+    play_simulator(Kugel);
     EXPECT_EQ(laufe(), 0);
-    EXPECT_EQ(anfragen.size(), 3u + 1 + 1);
+    EXPECT_EQ(requests.size(), 3u + 1 + 1);
     EXPECT_EQ(ausgabe.find("Present "), std::string::npos) << "no report before the stop";
 }
 
 TEST_F(Lauf, EineVorhandeneStopdateiHaeltNachDemErstenNachkommen) {
     schreibe_Strategie("100");
-    schreibe("stop", "");
-    spiele_Simulator(Kugel);
+    write("stop", "");
+    play_simulator(Kugel);
     EXPECT_EQ(laufe(), 0);
-    EXPECT_EQ(anfragen.size(), 3u + 1 + 1);
-    EXPECT_FALSE(gibt_es("stop"));
+    EXPECT_EQ(requests.size(), 3u + 1 + 1);
+    EXPECT_FALSE(exists("stop"));
     // the parents of generation 1 as they stand: the first parents
-    const std::string status = lies("Status.Erg");
+    const std::string status = read("Status.Erg");
     EXPECT_EQ(status.rfind("Present results of \"Kugel\" after 1 generations:", 0), 0u);
     EXPECT_NE(status.find("Value: 13\n"), std::string::npos) << status;
 }
 
 TEST_F(Lauf, StopdateiMittenInDerGeneration) {
     schreibe_Strategie("100");
-    spiele_Simulator([this](const labor::Anfrage& a) {
-        if (anfragen.size() == 3 + 5 + 3) schreibe("stop", "");  // third offspring of generation 2
+    play_simulator([this](const evolvo::sim::Request& a) {
+        if (requests.size() == 3 + 5 + 3) write("stop", "");  // third offspring of generation 2
         return Kugel(a);
     });
     EXPECT_EQ(laufe(), 0);
-    EXPECT_EQ(anfragen.size(), 3u + 5 + 3 + 1);
-    EXPECT_EQ(lies("Status.Erg").rfind("Present results of \"Kugel\" after 2 generations:", 0), 0u);
+    EXPECT_EQ(requests.size(), 3u + 5 + 3 + 1);
+    EXPECT_EQ(read("Status.Erg").rfind("Present results of \"Kugel\" after 2 generations:", 0), 0u);
 }
 
 TEST_F(Lauf, FehlgeschlageneUebertragungInGenerationSieben) {
     schreibe_Strategie("100");
-    spiele_Simulator([this](const labor::Anfrage& a) {
+    play_simulator([this](const evolvo::sim::Request& a) {
         // After the last answer of generation 6 the request file can no longer be created.
-        if (anfragen.size() == 3 + 6 * 5) {
-            std::filesystem::remove(pfad("o2s.dat"));
-            std::filesystem::create_directory(pfad("o2s.dat"));
+        if (requests.size() == 3 + 6 * 5) {
+            std::filesystem::remove(path("o2s.dat"));
+            std::filesystem::create_directory(path("o2s.dat"));
         }
         return Kugel(a);
     });
-    schreibe("Errors.Msg", "earlier block\n");
+    write("Errors.Msg", "earlier block\n");
     EXPECT_EQ(laufe(), -1);
-    EXPECT_EQ(lies("Errors.Msg"),
+    EXPECT_EQ(read("Errors.Msg"),
               "earlier block\n"
               "Run time problem executing the task \"Kugel\":\n"
               "Faulty transmission of an individual in 7. generation\n"
               "Execution is stopped\n\n");
-    EXPECT_FALSE(gibt_es("Status.Erg"));
+    EXPECT_FALSE(exists("Status.Erg"));
     EXPECT_EQ(ausgabe.find("Program stop by user"), std::string::npos);
-    EXPECT_NE(pausen.back(), 4);
+    EXPECT_NE(pauses.back(), 4);
 }
 
 TEST_F(Lauf, EinePopulationMitEinemNachkommenJeGeneration) {
     schreibe_Strategie("2", 4, 3);
-    spiele_Simulator(Kugel);
+    play_simulator(Kugel);
     EXPECT_EQ(laufe(), 0);
     EXPECT_GE(Generation, 3);
 }

@@ -2,7 +2,7 @@
 #include <limits>
 #include <vector>
 
-#include "labor.h"
+#include "in_process.h"
 #include "population.h"
 
 namespace evolvo {
@@ -10,7 +10,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-class Population : public labor::Labor {
+class Population : public support::InProcessTest {
 protected:
     // Files offspring with the given values behind Bestenzahl parents.
     void fuelle(int eltern, const std::vector<double>& werte) {

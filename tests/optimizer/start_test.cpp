@@ -4,7 +4,7 @@
 #include <string>
 
 #include "austausch.h"
-#include "labor.h"
+#include "in_process.h"
 #include "population.h"
 #include "start.h"
 #include "zufall.h"
@@ -25,14 +25,15 @@ std::string Strategie(const std::string& eltern = "4", const std::string& init_v
            transfer + " tau0 0.1 tau1 0.1 init_var " + init_var + " auto_stop 2\n";
 }
 
-class Start : public labor::Labor {
+class Start : public support::InProcessTest {
 protected:
     void SetUp() override {
-        Labor::SetUp();
-        schreibe("conditio.dat", Problem);
-        schreibe("strateg.dat", Strategie());
-        schreibe("hist.dat", "Active problem: \"earlier\":\n\n");
-        spiele_Simulator([this](const labor::Anfrage&) { return werte.at(anfragen.size() - 1); });
+        InProcessTest::SetUp();
+        write("conditio.dat", Problem);
+        write("strateg.dat", Strategie());
+        write("hist.dat", "Active problem: \"earlier\":\n\n");
+        play_simulator(
+            [this](const evolvo::sim::Request&) { return werte.at(requests.size() - 1); });
     }
     std::string init_aus() {
         testing::internal::CaptureStdout();
@@ -44,12 +45,12 @@ protected:
 
 TEST_F(Start, StartetDenSimulatorImHintergrund) {
     init_aus();
-    EXPECT_EQ(kommandos, std::vector<std::string>{"./sim>/dev/null&\n"});
+    EXPECT_EQ(commands, std::vector<std::string>{"./sim>/dev/null&\n"});
 }
 
 TEST_F(Start, HaengtDieKopfzeileAnDieHistorie) {
     init_aus();
-    EXPECT_EQ(lies("hist.dat"), "Active problem: \"earlier\":\n\nActive problem: \"Glocke\":\n\n");
+    EXPECT_EQ(read("hist.dat"), "Active problem: \"earlier\":\n\nActive problem: \"Glocke\":\n\n");
 }
 
 TEST_F(Start, BautDieErstenElternInDerReihenfolgeIhrerZiehungen) {
@@ -83,20 +84,20 @@ TEST_F(Start, BewertetJedenElternteilUndNimmtDenWertVonPlatzNull) {
                        "Parent result no. 2: 7\nParent result no. 3: 1\n"),
               std::string::npos)
         << aus;
-    ASSERT_EQ(anfragen.size(), 4u);
-    EXPECT_EQ(anfragen[0].para, (std::vector<double>{2, 0.5, 20}));
-    EXPECT_EQ(anfragen[0].namen, (std::vector<std::string>{"a", "m", "s"}));
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(support::values(requests[0]), (std::vector<double>{2, 0.5, 20}));
+    EXPECT_EQ(support::names(requests[0]), (std::vector<std::string>{"a", "m", "s"}));
     EXPECT_EQ(Individuum[1].Wert, 9);
     EXPECT_EQ(Bestwert, 5) << "slot 0, even though slot 1 is better when maximizing";
     EXPECT_EQ(Bestgeneration, 0);
 }
 
 TEST_F(Start, VonDerAntwortBehaeltEinElternteilNurDenWert) {
-    beim_Warten = [this] {
-        if (!gibt_es("o2s.msg")) return;
-        std::remove(pfad("o2s.msg").c_str());
-        schreibe("s2o.dat", labor::Antwort(1234, {{-1, -2}, {-3, -4}}, 42, 7, 8, 9));
-        schreibe("s2o.msg", "");
+    on_pause = [this] {
+        if (!exists("o2s.msg")) return;
+        std::remove(path("o2s.msg").c_str());
+        write("s2o.dat", support::answer(1234, {{-1, -2}, {-3, -4}}, 42, 7, 8, 9));
+        write("s2o.msg", "");
     };
     init_aus();
     EXPECT_EQ(Individuum[0].Para[0], 2);
@@ -108,7 +109,7 @@ TEST_F(Start, VonDerAntwortBehaeltEinElternteilNurDenWert) {
 }
 
 TEST_F(Start, OhneStreuungStartwerteUndSchrittweiteNull) {
-    schreibe("strateg.dat", Strategie("3", "0"));
+    write("strateg.dat", Strategie("3", "0"));
     init_aus();
     EXPECT_EQ(Individuum[0].Para[2], 20);
     EXPECT_EQ(Individuum[2].Para[0], 2);
@@ -117,53 +118,53 @@ TEST_F(Start, OhneStreuungStartwerteUndSchrittweiteNull) {
 }
 
 TEST_F(Start, EinEinzigerElternteil) {
-    schreibe(
+    write(
         "strateg.dat",
         "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 2 best 1 inbreeding 1 "
         "display 3 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.1 tau1 0.1 "
         "init_var 1 auto_stop 2\n");
     const std::string aus = init_aus();
-    EXPECT_EQ(anfragen.size(), 1u);
+    EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(aus.find("Parent result no. 1"), std::string::npos);
 }
 
 TEST_F(Start, KeinKommandointerpreterBeendetMitMinusEins) {
-    kommando_ergebnis = -1;
+    command_result = -1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Endstatus([] { init(); }), -1);
+    EXPECT_EQ(exit_status([] { init(); }), -1);
     const std::string aus = testing::internal::GetCapturedStdout();
     EXPECT_EQ(aus.substr(aus.size() - 45), "\n\n\aSpecified simulator couldn't be started!!\n");
-    EXPECT_EQ(pausen, std::vector<int>{4});
-    EXPECT_EQ(lies("hist.dat"), "Active problem: \"earlier\":\n\n");
-    EXPECT_TRUE(anfragen.empty());
+    EXPECT_EQ(pauses, std::vector<int>{4});
+    EXPECT_EQ(read("hist.dat"), "Active problem: \"earlier\":\n\n");
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(Start, AndereErgebnisseDesInterpretersGeltenAlsGestartet) {
-    kommando_ergebnis = 127;
+    command_result = 127;
     init_aus();
-    EXPECT_EQ(anfragen.size(), 4u);
+    EXPECT_EQ(requests.size(), 4u);
 }
 
 TEST_F(Start, UnschreibbareHistorieSchicktDemSimulatorDieStopnachricht) {
-    std::filesystem::remove(pfad("hist.dat"));
-    std::filesystem::create_directory(pfad("hist.dat"));
+    std::filesystem::remove(path("hist.dat"));
+    std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Endstatus([] { init(); }), 0);
+    EXPECT_EQ(exit_status([] { init(); }), 0);
     const std::string aus = testing::internal::GetCapturedStdout();
     EXPECT_NE(aus.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
-    EXPECT_EQ(lies("o2s.dat"),
+    EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 0 Parametern\nKennzahl 0\nMama     0\nPapa     0\nAlter    0\n");
-    ASSERT_EQ(anfragen.size(), 1u) << "the stop message, seen by the simulator during the pause";
-    EXPECT_EQ(anfragen[0].parazahl, 0);
-    EXPECT_EQ(pausen.back(), 5);
+    ASSERT_EQ(requests.size(), 1u) << "the stop message, seen by the simulator during the pause";
+    EXPECT_EQ(requests[0].count, 0);
+    EXPECT_EQ(pauses.back(), 5);
 }
 
 TEST_F(Start, EinElternteilDasNichtVerschicktWerdenKannBeendetMitMinusEins) {
-    schreibe("strateg.dat", Strategie("4", "1", "fehlt/"));
+    write("strateg.dat", Strategie("4", "1", "fehlt/"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Endstatus([] { init(); }), -1);
+    EXPECT_EQ(exit_status([] { init(); }), -1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(lies("Errors.Msg"),
+    EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Glocke\":\n"
               "Faulty transmission of an individual in 0. generation\n"
               "Execution is stopped\n\n");

@@ -3,7 +3,7 @@
 #include <limits>
 #include <set>
 
-#include "labor.h"
+#include "in_process.h"
 #include "population.h"
 #include "variation.h"
 #include "zufall.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-class Variation : public labor::Labor {
+class Variation : public support::InProcessTest {
 protected:
     // Parents in slots 0 and 1 with one parameter in [unten, oben].
     void zwei_Eltern(double unten, double oben, double para, double streu) {

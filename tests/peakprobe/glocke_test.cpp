@@ -1,4 +1,4 @@
-#include "peakprobe/glocke.h"
+#include "glocke.h"
 
 #include <gtest/gtest.h>
 

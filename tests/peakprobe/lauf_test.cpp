@@ -1,15 +1,16 @@
 // The whole run in the test process, with the pauses and the end of the
 // process caught by the seam.
-#include "peakprobe/lauf.h"
+#include "lauf.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "peakprobe/system.h"
-#include "peakprobe/zustand.h"
-#include "werkstatt.h"
+#include "files.h"
+#include "programs.h"
+#include "system.h"
+#include "zustand.h"
 
 namespace {
 
@@ -25,12 +26,12 @@ void ende_werfen(int status) { throw Ende{status}; }
 class LaufTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        echte_ = peakprobe::systemhaken();
-        peakprobe::systemhaken() = {pause_merken, ende_werfen};
+        echte_ = peakprobe::systemzugang();
+        peakprobe::systemzugang() = {pause_merken, ende_werfen};
         pausen.clear();
         peakprobe::setze_zurueck();
     }
-    void TearDown() override { peakprobe::systemhaken() = echte_; }
+    void TearDown() override { peakprobe::systemzugang() = echte_; }
 
     // Runs with the data file and output file of the scratch directory and
     // the three curve parameters; returns the exit status.
@@ -50,15 +51,15 @@ protected:
         return status;
     }
 
-    werkstatt::Kratzverzeichnis ordner;
+    support::ScratchDir ordner;
     std::string konsole;
 
 private:
-    peakprobe::Systemhaken echte_{};
+    peakprobe::Systemzugang echte_{};
 };
 
 TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
-    werkstatt::schreibe_Datei(ordner / "mess.dat", "0 0.3\n1 2.1\n2 0.2\n");
+    support::write_file(ordner / "mess.dat", "0 0.3\n1 2.1\n2 0.2\n");
 
     EXPECT_EQ(laufe("2", "1", "0.5"), 0);
 
@@ -67,8 +68,7 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
               "1: 1.000000 2.100000 | 2.000000 ==> Qsum = 0.010860\n"
               "2: 2.000000 0.200000 | 0.270671 ==> Qsum = 0.015855\n"
               "Ergebnis: 0.005285\n");
-    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"),
-              "Mittlerer quadrat. Fehler: 0.005285\n");
+    EXPECT_EQ(support::read_file(ordner / "fehler.erg"), "Mittlerer quadrat. Fehler: 0.005285\n");
     EXPECT_TRUE(pausen.empty());
 }
 
@@ -76,9 +76,9 @@ TEST_F(LaufTest, RechenbeispielLiefertKonsoleUndErgebnisfile) {
 // before squaring or adding, its square 2^-24 would be exactly half a unit
 // of the sum 1 and vanish; kept in double it tips the sum up by one unit.
 TEST_F(LaufTest, SummeWirdAusDenGespeichertenFloatsDoppeltGenauGebildet) {
-    werkstatt::schreibe_Datei(ordner / "mess.dat",
-                              "0 -0.999755859375\n"
-                              "0 -0.000000000003637978807091712951660156250\n");
+    support::write_file(ordner / "mess.dat",
+                        "0 -0.999755859375\n"
+                        "0 -0.000000000003637978807091712951660156250\n");
 
     EXPECT_EQ(laufe("0.000244140625", "0", "1"), 0);
 
@@ -87,13 +87,13 @@ TEST_F(LaufTest, SummeWirdAusDenGespeichertenFloatsDoppeltGenauGebildet) {
 }
 
 TEST_F(LaufTest, ScheiternMeldetPausiertUndEndetMitMinusEins) {
-    werkstatt::schreibe_Datei(ordner / "fehler.erg", "frueheres Ergebnis\n");
+    support::write_file(ordner / "fehler.erg", "frueheres Ergebnis\n");
 
     EXPECT_EQ(laufe("2", "1", "0.5"), -1);
 
     EXPECT_EQ(konsole, "Messdatenfile konnte nicht gelesen werden!!\n");
     EXPECT_EQ(pausen, std::vector<int>{5});
-    EXPECT_EQ(werkstatt::lies_Datei(ordner / "fehler.erg"), "frueheres Ergebnis\n");
+    EXPECT_EQ(support::read_file(ordner / "fehler.erg"), "frueheres Ergebnis\n");
 }
 
 }  // namespace

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "werkstatt.h"
+#include "files.h"
+#include "programs.h"
 
 namespace {
 
 // The file's content, or nothing when there is no such file.
-std::optional<std::string> Inhalt(const werkstatt::Kratzverzeichnis& ordner,
-                                  const std::string& name) {
-    if (!werkstatt::gibt_es(ordner / name)) return std::nullopt;
-    return werkstatt::lies_Datei(ordner / name);
+std::optional<std::string> Inhalt(const support::ScratchDir& ordner, const std::string& name) {
+    if (!support::exists(ordner / name)) return std::nullopt;
+    return support::read_file(ordner / name);
 }
 
-werkstatt::Ergebnis starte(const werkstatt::Kratzverzeichnis& ordner, const std::string& programm,
-                           const std::vector<std::string>& argumente) {
-    return werkstatt::fuehre_aus(programm, ordner.pfad(), argumente, 30);
+support::Result starte(const support::ScratchDir& ordner, const std::string& programm,
+                       const std::vector<std::string>& argumente) {
+    return support::run(programm, ordner.path(), argumente, 30);
 }
 
 std::vector<std::string> zeilen(const std::string& text) {
@@ -202,7 +202,7 @@ void PrintTo(const Fall& fall, std::ostream* os) { *os << fall.name; }
 
 class ProgrammTest : public ::testing::TestWithParam<Fall> {
 protected:
-    werkstatt::Kratzverzeichnis ordner;
+    support::ScratchDir ordner;
 };
 
 void pruefe_Konsole(const Fall& fall, const std::string& konsole) {
@@ -219,15 +219,15 @@ void pruefe_Konsole(const Fall& fall, const std::string& konsole) {
 
 TEST_P(ProgrammTest, Fall) {
     const Fall& fall = GetParam();
-    if (fall.daten) werkstatt::schreibe_Datei(ordner / "mess.dat", *fall.daten);
-    if (fall.vorher) werkstatt::schreibe_Datei(ordner / "fehler.erg", *fall.vorher);
+    if (fall.daten) support::write_file(ordner / "mess.dat", *fall.daten);
+    if (fall.vorher) support::write_file(ordner / "fehler.erg", *fall.vorher);
     if (fall.ausgabe_ist_ordner) std::filesystem::create_directory(ordner / "fehler.erg");
 
-    const werkstatt::Ergebnis ausgang =
+    const support::Result ausgang =
         starte(ordner, fall.scheitert ? PEAKPROBE_TESTLAUF : PEAKPROBE_PROGRAMM, fall.argumente);
 
-    pruefe_Konsole(fall, ausgang.aus);
-    EXPECT_EQ(ausgang.fehler, fall.scheitert ? "#pause 5\n" : "");
+    pruefe_Konsole(fall, ausgang.out);
+    EXPECT_EQ(ausgang.err, fall.scheitert ? "#pause 5\n" : "");
     EXPECT_EQ(ausgang.status, fall.scheitert ? 255 : 0);
     if (fall.ausgabe_ist_ordner) {
         EXPECT_TRUE(std::filesystem::is_directory(ordner / "fehler.erg"));
@@ -240,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Tabelle, ProgrammTest, ::testing::ValuesIn(Faelle),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ProgrammZweimal, ZweiterLaufErsetztDasErgebnisGanz) {
-    werkstatt::Kratzverzeichnis ordner;
-    werkstatt::schreibe_Datei(ordner / "mess.dat", Beispieldaten);
-    werkstatt::schreibe_Datei(ordner / "fehler.erg",
-                              "ein viel laengerer frueherer Inhalt\nueber zwei Zeilen\n");
+    support::ScratchDir ordner;
+    support::write_file(ordner / "mess.dat", Beispieldaten);
+    support::write_file(ordner / "fehler.erg",
+                        "ein viel laengerer frueherer Inhalt\nueber zwei Zeilen\n");
 
     EXPECT_EQ(starte(ordner, PEAKPROBE_PROGRAMM, mit("2", "1", "0.5")).status, 0);
     EXPECT_EQ(Inhalt(ordner, "fehler.erg"), Beispielergebnis);

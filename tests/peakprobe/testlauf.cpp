@@ -1,8 +1,8 @@
 // The evaluator as shipped, except that a pause is logged instead of waited.
 #include <cstdio>
 
-#include "peakprobe/lauf.h"
-#include "peakprobe/system.h"
+#include "lauf.h"
+#include "system.h"
 
 namespace {
 
@@ -11,6 +11,6 @@ void pause_melden(int sekunden) { std::fprintf(stderr, "#pause %d\n", sekunden);
 }  // namespace
 
 int main(int argc, char** argv) {
-    peakprobe::systemhaken().warte = pause_melden;
+    peakprobe::systemzugang().warte = pause_melden;
     return peakprobe::lauf(argc, argv);
 }

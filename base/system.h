@@ -5,20 +5,22 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace evolvo {
 
 struct Systemzugang {
-    void (*warte)(int sekunden);         // pause whole seconds
-    std::time_t (*uhrzeit)();            // calendar time, for the seed
-    void (*beende)(int status);          // end the process; must not return
-    int (*kommando)(const char* zeile);  // hand a line to the command interpreter
+    std::function<void(int sekunden)> warte;         // pause whole seconds
+    std::function<std::time_t()> uhrzeit;            // calendar time, for the seed
+    std::function<void(int status)> beende;          // end the process; must not return
+    std::function<int(const char* zeile)> kommando;  // hand a line to the command interpreter
     // Returns when something changes in the directory, or after millisekunden.
-    void (*beobachte)(const char* verzeichnis, int millisekunden);
+    std::function<void(const char* verzeichnis, int millisekunden)> beobachte;
 };
 
-// The hooks in use; tests may replace single ones.
+// The hooks in use. A test double starts from echter_Systemzugang() and
+// replaces only the hooks it needs, so that none is ever left empty.
 Systemzugang& systemzugang();
 // The hooks the shipped program uses.
 Systemzugang echter_Systemzugang();
