@@ -68,7 +68,7 @@ for ziel in $ziele; do
     mkdir -p "$korpus" "$funde"
     # The findings replay above; one that still crashes would end the run at
     # once and hide whatever else there is to find.
-    cp "$wurzel/tests/korpus/$ziel"/* "$korpus"/
+    cp "$wurzel/tests/corpus/$ziel"/* "$korpus"/
     woerter=()
     [ -f "$wurzel/fuzz/$ziel.dict" ] && woerter=(-dict="$wurzel/fuzz/$ziel.dict")
     echo "=== fuzz_$ziel: $sekunden s"

@@ -317,7 +317,7 @@ TEST_P(Verweigert, MitEigenerMeldungPauseUndStatusNull) {
     support::ScratchDir dir;
     if (v.problem != "-") support::write_file(dir / "conditio.dat", v.problem);
     if (v.strategie != "-") support::write_file(dir / "strateg.dat", v.strategie);
-    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
+    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
     EXPECT_EQ(lauf.out, Banner + (v.problem_gezeigt ? Problemecho : "") + v.ausgabe);
     EXPECT_EQ(support::pause_lines(lauf.err), v.pauses);
@@ -352,7 +352,7 @@ TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
         support::ScratchDir dir;
         support::write_file(dir / "conditio.dat", Problem);
         support::write_file(dir / "strateg.dat", Strategie(eintraege));
-        const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
+        const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
         EXPECT_EQ(lauf.status, 0) << meldungen[k].first;
         EXPECT_EQ(lauf.out, Banner + Problemecho + meldungen[k].second);
         EXPECT_EQ(support::pause_lines(lauf.err), meldungen[k].first == "best" ? "" : "#pause 5\n");
@@ -363,7 +363,7 @@ TEST(KonfigurationEndeZuEnde, OhneProblemdateiNurBannerUndEineZeileImFehlerproto
     support::ScratchDir dir;
     support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
     support::write_file(dir / "Errors.Msg", "earlier line\n");
-    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
+    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
     EXPECT_EQ(lauf.out, Banner);
     EXPECT_EQ(support::pause_lines(lauf.err), "");
@@ -375,7 +375,7 @@ TEST(KonfigurationEndeZuEnde, EinUnschreibbaresFehlerprotokollGehtAufDieStandard
     support::ScratchDir dir;
     support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
     std::filesystem::create_directory(dir / "Errors.Msg");
-    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
+    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
     EXPECT_NE(lauf.err.find("Initialization file couldn't be opened!!\n"), std::string::npos);
 }

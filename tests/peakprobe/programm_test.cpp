@@ -224,7 +224,7 @@ TEST_P(ProgrammTest, Fall) {
     if (fall.ausgabe_ist_ordner) std::filesystem::create_directory(ordner / "fehler.erg");
 
     const support::Result ausgang =
-        starte(ordner, fall.scheitert ? PEAKPROBE_TESTLAUF : PEAKPROBE_PROGRAMM, fall.argumente);
+        starte(ordner, fall.scheitert ? PEAKPROBE_PAUSELOG : PEAKPROBE_PROGRAMM, fall.argumente);
 
     pruefe_Konsole(fall, ausgang.out);
     EXPECT_EQ(ausgang.err, fall.scheitert ? "#pause 5\n" : "");

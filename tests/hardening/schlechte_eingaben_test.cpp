@@ -45,7 +45,7 @@ TEST_P(Verweigert, MitKlarerMeldungUndOhneAbsturz) {
     support::ScratchDir dir;
     support::write_file(dir / "conditio.dat", v.problem);
     support::write_file(dir / "strateg.dat", v.strategie);
-    const auto lauf = support::run(EVOLVO_OHNE_PAUSE, dir.path(), "", 30);
+    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(lauf.status, 0);
     const std::size_t schluss = lauf.out.size() > 400 ? lauf.out.size() - 400 : 0;
     EXPECT_NE(lauf.out.find(v.meldung, schluss), std::string::npos) << lauf.out.substr(schluss);
@@ -94,7 +94,7 @@ protected:
         s.abbruch = abbruch;
         schreibe_Strategie(s);
         schreibe_Simulator(simulator);
-        return starte(EVOLVO_OHNE_PAUSE, 60);
+        return starte(EVOLVO_PAUSELOG, 60);
     }
 };
 

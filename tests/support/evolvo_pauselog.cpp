@@ -1,0 +1,15 @@
+// evolvo as shipped, except that every pause of a second or more is written
+// to standard error as "#pause N" instead of waited.
+#include <cstdio>
+
+#include "lauf.h"
+#include "system.h"
+
+int main() {
+    evolvo::Systemzugang hooks = evolvo::echter_Systemzugang();
+    hooks.warte = [](int seconds) {
+        if (seconds > 0) std::fprintf(stderr, "#pause %d\n", seconds);
+    };
+    evolvo::systemzugang() = hooks;
+    return evolvo::lauf();
+}
