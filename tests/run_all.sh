@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Usage: bash tests/run_all.sh [build-dir]
+# EVOLVO_WERROR=ON turns compiler warnings into errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEVOLVO_TESTS=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEVOLVO_TESTS=ON \
+    -DEVOLVO_WERROR="${EVOLVO_WERROR:-OFF}"
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
