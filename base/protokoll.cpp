@@ -1,7 +1,13 @@
 #include "protokoll.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "population.h"
 
@@ -19,16 +25,53 @@ std::string formatiere(const char* format, ...) {
     return text;
 }
 
-bool haenge_an(const char* dateiname, const std::string& text) {
-    std::FILE* f = std::fopen(dateiname, "a");
-    if (!f) return false;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+namespace {
+
+bool schreibe_ganz(int fd, const std::string& text) {
+    std::size_t geschrieben = 0;
+    while (geschrieben < text.size()) {
+        const ssize_t n = write(fd, text.data() + geschrieben, text.size() - geschrieben);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        geschrieben += static_cast<std::size_t>(n);
+    }
     return true;
 }
 
+}  // namespace
+
+bool haenge_an(const char* dateiname, const std::string& text) {
+    const int fd = open(dateiname, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat vorher;
+    const bool laenge_bekannt = fstat(fd, &vorher) == 0 && S_ISREG(vorher.st_mode);
+    bool ganz = schreibe_ganz(fd, text);
+    if (!ganz && laenge_bekannt) {
+        const int fehler = errno;
+        // A cut line would later have the next one spliced onto it.
+        if (ftruncate(fd, vorher.st_size) != 0) {
+        }
+        errno = fehler;
+    }
+    if (close(fd) != 0 && ganz) ganz = false;
+    return ganz;
+}
+
+void melde(const std::string& zeile) { std::fprintf(stderr, "evolvo: %s\n", zeile.c_str()); }
+
 void protokolliere_Fehler(const std::string& block) {
-    if (!haenge_an(Errorfile, block)) std::fputs(block.c_str(), stderr);
+    std::size_t anfang = 0;
+    while (anfang < block.size()) {
+        std::size_t ende = block.find('\n', anfang);
+        if (ende == std::string::npos) ende = block.size();
+        if (ende > anfang) melde(block.substr(anfang, ende - anfang));
+        anfang = ende + 1;
+    }
+    if (!haenge_an(Errorfile, block))
+        melde(formatiere("%s couldn't be written: %s", Errorfile, std::strerror(errno)));
 }
 
 }  // namespace evolvo

@@ -5,12 +5,18 @@
 
 namespace evolvo {
 
-// Appends text to a file in a single write; false when it cannot be opened.
+// Appends text to a file in one piece: every write and the close are checked,
+// and a text that did not reach the file whole is cut off again, so that the
+// file only ever holds whole lines. False (errno set) when it failed.
 bool haenge_an(const char* dateiname, const std::string& text);
 
-// Appends a block to the error log, or to standard error when the log cannot
-// be opened, so that the lines are not lost.
+// Appends a block to the error log. Every line also goes to standard error,
+// led by "evolvo: ", so that a failure shows at once; when the log cannot be
+// written, a last line there says so.
 void protokolliere_Fehler(const std::string& block);
+
+// A line for standard error, led by "evolvo: ".
+void melde(const std::string& zeile);
 
 // Texts formed with a printf format, without a fixed buffer.
 std::string formatiere(const char* format, ...) __attribute__((format(printf, 1, 2)));

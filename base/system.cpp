@@ -1,20 +1,47 @@
 #include "system.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace evolvo {
 
 namespace {
 
+volatile std::sig_atomic_t Signal = 0;
+
+void notiere_Signal(int nummer) {
+    if (Signal != 0) _exit(128 + nummer);
+    Signal = nummer;
+}
+
+void echt_Signale_fangen() {
+    for (int nummer : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction alt {};
+        if (sigaction(nummer, nullptr, &alt) == 0 && alt.sa_handler == SIG_IGN) continue;
+        struct sigaction neu {};
+        neu.sa_handler = notiere_Signal;
+        sigemptyset(&neu.sa_mask);
+        neu.sa_flags = 0;  // no restart: a wait in the kernel returns at once
+        sigaction(nummer, &neu, nullptr);
+    }
+}
+
+// Cut short by a signal, so that a stop asked for is not kept waiting.
 void echt_warten(int sekunden) {
-    if (sekunden > 0) std::this_thread::sleep_for(std::chrono::seconds(sekunden));
+    if (sekunden <= 0) return;
+    timespec rest{sekunden, 0};
+    while (Signal == 0 && nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
 }
 
 std::time_t echte_uhrzeit() { return std::time(nullptr); }
@@ -67,7 +94,8 @@ void echt_beobachten(const char* verzeichnis, int millisekunden) {
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten, echte_uhrzeit, echt_beenden, echtes_kommando, echt_beobachten};
+    return {echt_warten,     echte_uhrzeit,   echt_beenden,
+            echtes_kommando, echt_beobachten, echt_Signale_fangen};
 }
 
 Systemzugang& systemzugang() {
@@ -81,6 +109,10 @@ void warte(int sekunden) {
 }
 
 std::time_t uhrzeit() { return systemzugang().uhrzeit(); }
+
+int empfangenes_Signal() { return Signal; }
+void setze_Signal(int nummer) { Signal = nummer; }
+void fange_Signale() { systemzugang().fange_Signale(); }
 
 void beende(int status) {
     std::fflush(stdout);

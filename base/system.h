@@ -17,6 +17,9 @@ struct Systemzugang {
     std::function<int(const char* zeile)> kommando;  // hand a line to the command interpreter
     // Returns when something changes in the directory, or after millisekunden.
     std::function<void(const char* verzeichnis, int millisekunden)> beobachte;
+    // From now on SIGINT, SIGTERM and SIGHUP only note themselves (see
+    // empfangenes_Signal); a signal ignored at program start stays ignored.
+    std::function<void()> fange_Signale;
 };
 
 // The hooks in use. A test double starts from echter_Systemzugang() and
@@ -31,6 +34,13 @@ void warte(int sekunden);
 std::time_t uhrzeit();
 [[noreturn]] void beende(int status);
 int kommando(const std::string& zeile);
+
+// The signal that asks the run to stop, 0 while none came. A second signal
+// after the first ends the process at once, with status 128 + its number.
+// A pause is cut short by the first signal.
+int empfangenes_Signal();
+void setze_Signal(int nummer);
+void fange_Signale();
 
 // The longest wait between two looks for a file that does not report its
 // arrival: a directory on a network file system may never send a change.

@@ -36,6 +36,9 @@ void InProcessTest::SetUp() {
     };
     // A directory that never reports a change: the caller looks again at once.
     hooks.beobachte = [this](const char*, int) { ++watches; };
+    // The test process keeps its own signals; a test sets one with setze_Signal.
+    hooks.fange_Signale = [] {};
+    evolvo::setze_Signal(0);
     evolvo::systemzugang() = hooks;
     char previous[4096];
     previous_dir_ = getcwd(previous, sizeof previous) ? previous : "/";
