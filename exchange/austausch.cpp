@@ -34,19 +34,24 @@ bool ist_da(const std::string& name) {
 // Pauses of a second or more are waited as they are. A zero-second look
 // waits for the directory to change instead of looking again at once, so
 // the wait costs no processor time while the simulator works.
-void warte_auf_Nachricht(const std::string& nachricht) {
+bool warte_auf_Nachricht(const std::string& nachricht) {
     // A negative delay would otherwise become a negative pause.
     const int pause = optidelay > 0 ? optidelay / 1000 : 0;
     for (;;) {
         warte(pause);
-        if (ist_da(nachricht)) return;
+        if (ist_da(nachricht)) return true;
+        if (empfangenes_Signal()) return false;
         if (pause == 0) warte_auf_Aenderung(nachricht);
     }
 }
 
+// Nothing when a signal asks the run to stop meanwhile.
 std::FILE* oeffne_Antwort(const std::string& name) {
     std::FILE* f;
-    while (!(f = std::fopen(name.c_str(), "r"))) warte_auf_Aenderung(name);
+    while (!(f = std::fopen(name.c_str(), "r"))) {
+        if (empfangenes_Signal()) return nullptr;
+        warte_auf_Aenderung(name);
+    }
     return f;
 }
 
@@ -122,26 +127,37 @@ bool lies_Antwort(std::FILE* f, Indi& ind) {
 int empfange(Indi& ind) {
     const std::string nachricht = Transfername("s2o.msg");
     const std::string antwort = Transfername("s2o.dat");
-    warte_auf_Nachricht(nachricht);
+    if (!warte_auf_Nachricht(nachricht)) return Unterbrochen;
     std::remove(nachricht.c_str());
     for (int lesung = 1;; ++lesung) {
         warte(sleeptime);
         std::FILE* f = oeffne_Antwort(antwort);
+        if (!f) return Unterbrochen;
         const bool vollstaendig = lies_Antwort(f, ind);
         std::fclose(f);
         if (vollstaendig) break;
         sleeptime += 2;
         if (lesung == Lesegrenze) return 0;
+        if (empfangenes_Signal()) return Unterbrochen;
     }
     std::remove(antwort.c_str());
     return 1;
 }
 
-void lasse_bewerten(Indi& ind) {
+bool lasse_bewerten(Indi& ind) {
+    const std::int32_t gesendet = ind.Kennzahl;
     if (!verschicke(ind)) brich_ab_Uebertragung();
-    if (!empfange(ind))
+    const int empfangen = empfange(ind);
+    if (empfangen == Unterbrochen) return false;
+    if (!empfangen)
         brich_ab_Uebertragung(formatiere("Answer file <%s> still incomplete after %d readings\n",
                                          Transfername("s2o.dat").c_str(), Lesegrenze));
+    // Filed as it came, but a leftover of another run or an answer out of
+    // turn should not pass unseen.
+    if (ind.Kennzahl != gesendet)
+        melde(formatiere("the answer in %s is for Kennzahl %d, the request was for %d",
+                         Transfername("s2o.dat").c_str(), ind.Kennzahl, gesendet));
+    return true;
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {

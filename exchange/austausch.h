@@ -20,8 +20,13 @@ std::string Transfername(const char* name);
 // file or its message file cannot be created, else 1.
 int verschicke(const Indi& ind);
 
+// What empfange returns when a signal asked the run to stop before the
+// answer was taken.
+constexpr int Unterbrochen = 2;
+
 // Waits for the simulator's answer and takes it whole into ind, Parazahl
-// included. 0 when the answer stayed incomplete for Lesegrenze readings.
+// included. 0 when the answer stayed incomplete for Lesegrenze readings,
+// Unterbrochen when a signal came first.
 int empfange(Indi& ind);
 
 // Reads one answer from an open file into ind. False when the reading breaks
@@ -30,8 +35,9 @@ int empfange(Indi& ind);
 bool lies_Antwort(std::FILE* f, Indi& ind);
 
 // Has ind evaluated: sent, and the answer taken back. A failure ends the run
-// (brich_ab_Uebertragung).
-void lasse_bewerten(Indi& ind);
+// (brich_ab_Uebertragung). False when a signal asks the run to stop before
+// the answer came: the caller stops the run.
+bool lasse_bewerten(Indi& ind);
 
 // The end of a run whose individual could not be handed over: the error-log
 // block (with an extra line of explanation when one is given), a last stop

@@ -1,10 +1,13 @@
 #include "berichte.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "austausch.h"
 #include "population.h"
@@ -55,31 +58,76 @@ void setze_uebliche_Rechte(int fd) {
 
 }  // namespace
 
-void setze_Grabsteine() {
-    const std::string ziel = Zielname();
+namespace {
+
+void melde_Ergebnisfehler(const std::string& ziel) {
+    melde(formatiere("result file %s couldn't be written: %s", ziel.c_str(), std::strerror(errno)));
+}
+
+bool schliesse_geschrieben(std::FILE* f) {
+    const bool geschrieben = std::fflush(f) == 0 && !std::ferror(f);
+    const int fehler = errno;
+    const bool geschlossen = std::fclose(f) == 0;
+    if (!geschrieben) errno = fehler;
+    return geschrieben && geschlossen;
+}
+
+// A device, a pipe or a socket is written in place, as a plain open would;
+// replacing it by a renamed file would put a regular file where a device
+// was. A pipe without a reader is not waited for.
+bool schreibe_an_Ort(const std::string& ziel) {
+    const int fd = open(ziel.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    schreibe_Ergebnisse(f);
+    return schliesse_geschrieben(f);
+}
+
+// Only a file written whole replaces the previous result.
+bool ersetze_Datei(const std::string& ziel) {
     std::string vorlaeufig = ziel + ".XXXXXX";
     const int fd = mkstemp(&vorlaeufig[0]);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     setze_uebliche_Rechte(fd);
     std::FILE* f = fdopen(fd, "w");
     if (!f) {
         close(fd);
         unlink(vorlaeufig.c_str());
-        return;
+        return false;
     }
     schreibe_Ergebnisse(f);
-    const bool geschrieben = !std::ferror(f);
-    // Only a file written whole replaces the previous result.
-    if (std::fclose(f) != 0 || !geschrieben || std::rename(vorlaeufig.c_str(), ziel.c_str()) != 0)
-        unlink(vorlaeufig.c_str());
+    if (schliesse_geschrieben(f) && std::rename(vorlaeufig.c_str(), ziel.c_str()) == 0) return true;
+    const int fehler = errno;
+    unlink(vorlaeufig.c_str());
+    errno = fehler;
+    return false;
+}
+
+bool ist_Sonderdatei(const std::string& ziel) {
+    struct stat info;
+    return stat(ziel.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void setze_Grabsteine() {
+    const std::string ziel = Zielname();
+    const bool geschrieben = ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel) : ersetze_Datei(ziel);
+    if (!geschrieben) melde_Ergebnisfehler(ziel);
 }
 
 void schreibe_Historie(const std::string& zeile) {
     if (haenge_an(Histofile, zeile)) return;
+    melde(formatiere("history file %s couldn't be written: %s", Histofile, std::strerror(errno)));
     std::printf("\aFile <%s> couldn't be written!!\n", Histofile);
     sende_Stopnachricht();  // the simulator is running and would wait for ever
     warte(5);
-    beende(0);
+    beende(1);
 }
 
 namespace {

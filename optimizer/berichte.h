@@ -15,7 +15,7 @@ void berichte();
 void setze_Grabsteine();
 
 // Appends a line to the history file. When it cannot be written, the run
-// ends: message, stop message to the simulator, 5 seconds, status 0.
+// ends: message, stop message to the simulator, 5 seconds, status 1.
 void schreibe_Historie(const std::string& zeile);
 
 }  // namespace evolvo

@@ -27,10 +27,12 @@ struct Datei {
     Datei& operator=(const Datei&) = delete;
 };
 
+// A refusal ends with status 1, so that a script or a batch system sees
+// that the run never began.
 [[noreturn]] void verweigere(const std::string& meldung, int pause) {
     std::fputs(meldung.c_str(), stdout);
     warte(pause);
-    beende(0);
+    beende(1);
 }
 
 [[noreturn]] void verweigere_Problem(const std::string& meldung) {
@@ -62,6 +64,19 @@ int lies_Anzahl(Woerterquelle& woerter) {
     return n;
 }
 
+// Reversed bounds would pin the parameter to its upper bound for the whole
+// run. A start outside the bounds is allowed: the first individual carries
+// it as it is.
+void pruefe_Grenzen(const Kondition& k, const std::string& ort) {
+    if (k.Unten > k.Oben)
+        verweigere_Problem(ort + "lower bound of \"" + k.Name + "\" above its upper bound!\n");
+    if (k.Start < k.Unten || k.Start > k.Oben)
+        melde(
+            formatiere("parameter \"%s\" starts at %G outside its bounds [%G;%G]; only the "
+                       "first individual keeps it, the others are clamped",
+                       k.Name, k.Start, k.Unten, k.Oben));
+}
+
 void lies_Eintrag(Woerterquelle& woerter, int i) {
     const std::string ort = "at " + std::to_string(i) + ". parameter: ";
     std::string name, start, unten, oben;
@@ -74,6 +89,7 @@ void lies_Eintrag(Woerterquelle& woerter, int i) {
     if (!da || !als_Zahl(start, Konditionen.Start) || !als_Zahl(unten, Konditionen.Unten) ||
         !als_Zahl(oben, Konditionen.Oben))
         verweigere_Problem(ort + "name, start value, lower and upper bound expected!\n");
+    pruefe_Grenzen(Konditionen, ort);
     Limits[i] = Konditionen;
     std::printf("%d. parameter: \"%s\" starting at %G in [%G;%G]\n", i, Konditionen.Name,
                 Konditionen.Start, Konditionen.Unten, Konditionen.Oben);
@@ -189,7 +205,7 @@ void lies_Problemdatei() {
     Datei datei(Problemdatei);
     if (!datei.f) {
         protokolliere_Fehler("Initialization file couldn't be opened!!\n\n");
-        beende(0);
+        beende(1);
     }
     Woerterquelle woerter(datei.f);
     lies_Problemname(woerter);

@@ -1,10 +1,13 @@
 #include "lauf.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "austausch.h"
 #include "berichte.h"
 #include "population.h"
+#include "protokoll.h"
 #include "start.h"
 #include "system.h"
 #include "variation.h"
@@ -21,7 +24,39 @@ bool Stopdatei_gefunden() {
 
 bool Abbruch_erreicht() { return Generation - Bestgeneration > Abbruch; }
 
-void stoppe() {
+namespace {
+
+std::string Grundzeile(Stopgrund grund) {
+    switch (grund) {
+        case Stopgrund::Stopdatei:
+            return "stopped by the file \"stop\"";
+        case Stopgrund::Abbruch:
+            return formatiere(
+                "stopped by \"auto_stop\": %d generations without a new best, the "
+                "best found in generation %d",
+                Generation - Bestgeneration - 1, Bestgeneration);
+        case Stopgrund::Signal:
+            break;
+    }
+    const int nummer = empfangenes_Signal();
+    return formatiere("stopped by signal %d (%s)", nummer, strsignal(nummer));
+}
+
+}  // namespace
+
+bool Stop_verlangt(Stopgrund& grund) {
+    if (Stopdatei_gefunden())
+        grund = Stopgrund::Stopdatei;
+    else if (Abbruch_erreicht())
+        grund = Stopgrund::Abbruch;
+    else if (empfangenes_Signal())
+        grund = Stopgrund::Signal;
+    else
+        return false;
+    return true;
+}
+
+void stoppe(Stopgrund grund) {
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
     sende_Stopnachricht();
@@ -31,8 +66,10 @@ void stoppe() {
         "Simulator will also be stopped.\n"
         "*******************************************\n\n",
         stdout);
+    std::fflush(stdout);
+    melde(Grundzeile(grund));
     warte(4);
-    beende(0);
+    beende(grund == Stopgrund::Signal ? 128 + empfangenes_Signal() : 0);
 }
 
 namespace {
@@ -42,7 +79,7 @@ void erzeuge_Nachkommen(int platz) {
     int paar[2];
     waehle(paar);
     zeuge(kind, paar[0], paar[1]);
-    lasse_bewerten(kind);
+    if (!lasse_bewerten(kind)) stoppe(Stopgrund::Signal);
     reihe_ein(kind, platz);
 }
 
@@ -52,7 +89,8 @@ void generation() {
     std::fflush(stdout);
     for (int platz = Bestenzahl; platz < Indizahl; ++platz) {
         erzeuge_Nachkommen(platz);
-        if (Stopdatei_gefunden() || Abbruch_erreicht()) stoppe();
+        Stopgrund grund;
+        if (Stop_verlangt(grund)) stoppe(grund);
     }
     std::fputs("\n", stdout);
     ersetze_Eltern();

@@ -12,7 +12,14 @@ int lauf();
 bool Stopdatei_gefunden();
 bool Abbruch_erreicht();
 
-// Writes Status.Erg, sends the stop message and ends with status 0.
-[[noreturn]] void stoppe();
+// What ended a run; named on standard error after the stop notice.
+enum class Stopgrund { Stopdatei, Abbruch, Signal };
+
+// Writes Status.Erg, sends the stop message and ends: with status 0, or
+// 128 + the signal's number when a signal asked for the stop.
+[[noreturn]] void stoppe(Stopgrund grund);
+
+// The stop test after every offspring; the reason when one holds.
+bool Stop_verlangt(Stopgrund& grund);
 
 }  // namespace evolvo

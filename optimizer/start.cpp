@@ -1,38 +1,71 @@
 #include "start.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "austausch.h"
 #include "berichte.h"
 #include "konfiguration.h"
+#include "lauf.h"
 #include "population.h"
 #include "protokoll.h"
+#include "simulatorsuche.h"
+#include "sperre.h"
 #include "system.h"
 #include "zufall.h"
 
 namespace evolvo {
 
+namespace {
+
+[[noreturn]] void Simulator_nicht_gestartet(const std::string& grund) {
+    std::fputs("\n\n\aSpecified simulator couldn't be started!!\n", stdout);
+    std::fflush(stdout);
+    if (!grund.empty()) melde(grund);
+    warte(4);
+    beende(-1);
+}
+
+}  // namespace
+
 void starte_Simulator() {
-    // Only a command interpreter that cannot run at all counts as a failure;
-    // whether the simulator really came up shows in its answers.
-    if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) {
-        std::fputs("\n\n\aSpecified simulator couldn't be started!!\n", stdout);
-        warte(4);
-        beende(-1);
-    }
+    // A command put in the background always "starts", so a simulator the
+    // command interpreter cannot run is found beforehand.
+    const std::string grund = Simulatorfehler(Simuname);
+    if (!grund.empty()) Simulator_nicht_gestartet(grund);
+    if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) Simulator_nicht_gestartet("");
 }
 
 void schreibe_Kopfzeile() {
     schreibe_Historie(formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
 }
 
+namespace {
+
+// Step sizes are relative to the start value; a negative start would give a
+// negative step size, which the step-size floor turns into almost nothing.
+double erste_Streu(float init_var, const Kondition& k) { return init_var * std::fabs(k.Start); }
+
+void warne_bei_Start_null() {
+    for (int i = 0; i < Parazahl; ++i)
+        if (Limits[i].Start == 0)
+            melde(
+                formatiere("parameter \"%s\" starts at 0, so its step sizes, relative to the "
+                           "start value, are 0 and it hardly moves; give it a start value away "
+                           "from 0",
+                           Limits[i].Name));
+}
+
+}  // namespace
+
 void erzeuge_Eltern(float init_var) {
+    warne_bei_Start_null();
     Indi& anfang = Individuum[0];
     anfang.Kennzahl = rand() % 9999;
     for (int i = 0; i < Parazahl; ++i) {
         anfang.Para[i] = Limits[i].Start;
-        anfang.Streu[i] = init_var * Limits[i].Start;
+        anfang.Streu[i] = erste_Streu(init_var, Limits[i]);
     }
     for (int k = 1; k < Bestenzahl; ++k) {
         Indi& ind = Individuum[k];
@@ -43,7 +76,7 @@ void erzeuge_Eltern(float init_var) {
             if (!(p > grenze.Unten)) p = grenze.Unten;
             if (p > grenze.Oben) p = grenze.Oben;
             ind.Para[i] = p;
-            ind.Streu[i] = init_var * grenze.Start;
+            ind.Streu[i] = erste_Streu(init_var, grenze);
         }
     }
 }
@@ -52,7 +85,7 @@ void bewerte_Eltern() {
     static Indi kopie;
     for (int k = 0; k < Bestenzahl; ++k) {
         kopie = Individuum[k];
-        lasse_bewerten(kopie);
+        if (!lasse_bewerten(kopie)) stoppe(Stopgrund::Signal);
         // A parent keeps what it was built with; only the value comes back.
         Individuum[k].Wert = kopie.Wert;
         std::printf("Parent result no. %d: %G\n", k, kopie.Wert);
@@ -65,6 +98,9 @@ int init() {
     zeige_Banner();
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
+    fange_Signale();
+    belege_Transferdateien();
+    raeume_Transferdateien();
     starte_Simulator();
     schreibe_Kopfzeile();
     erzeuge_Eltern(init_var);
