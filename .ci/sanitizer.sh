@@ -31,8 +31,11 @@ if [ "$(cat "$build/.compiler" 2>/dev/null)" != "$cxx" ]; then
 fi
 mkdir -p "$build"
 echo "$cxx" >"$build/.compiler"
+# The language level for every target, also one that does not ask for it:
+# clang's own default is older.
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DEVOLVO_SANITIZE=ON -DEVOLVO_TESTS=ON -DEVOLVO_WERROR=ON >/dev/null
+    -DCMAKE_CXX_STANDARD=17 -DEVOLVO_SANITIZE=ON -DEVOLVO_TESTS=ON -DEVOLVO_WERROR=ON \
+    >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 reports="$build/sanitizer-reports"
