@@ -1,7 +1,8 @@
+# shellcheck shell=bash
 # Shared by the CI scripts; sourced, not run.
 
 # Runs a command as root: directly when root already, else through sudo.
-als_root() {
+as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
     elif command -v sudo >/dev/null; then

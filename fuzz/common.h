@@ -11,7 +11,7 @@
 namespace fuzz {
 
 // Thrown where a program would end.
-struct Ende {
+struct Exit {
     int status;
 };
 
@@ -19,22 +19,22 @@ struct Ende {
 // absolute (corpus, artifacts and dictionary stay where they were meant to
 // be), then the process moves into a fresh scratch directory, removed at
 // exit, and standard output goes to /dev/null.
-void richte_ein(int* argc, char*** argv);
+void set_up(int* argc, char*** argv);
 
 // Before each input: the hooks replaced (pauses skipped, the end thrown as
-// Ende, the command interpreter answering 0).
-void ersetze_evolvo_Naht();
-void ersetze_peakprobe_Naht();
+// Exit, the command interpreter answering 0).
+void replace_evolvo_seam();
+void replace_peakprobe_seam();
 
-void schreibe_Datei(const char* name, const std::uint8_t* daten, std::size_t groesse);
-void schreibe_Datei(const char* name, const std::string& inhalt);
-bool gibt_es(const char* name);
-std::string lies_Datei(const char* name);
+void write_file(const char* name, const std::uint8_t* data, std::size_t size);
+void write_file(const char* name, const std::string& content);
+bool exists(const char* name);
+std::string read_file(const char* name);
 
-[[noreturn]] void verletzt(const char* bedingung, const char* datei, int zeile);
+[[noreturn]] void broken(const char* condition, const char* file, int line);
 
 }  // namespace fuzz
 
 // An invariant of the code under test; a violation becomes a crash.
-#define PRUEFE(bedingung) \
-    ((bedingung) ? static_cast<void>(0) : ::fuzz::verletzt(#bedingung, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : ::fuzz::broken(#condition, __FILE__, __LINE__))
