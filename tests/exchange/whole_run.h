@@ -1,6 +1,6 @@
-// Whole runs of the shipped evolvo against the test simulator, each in a
-// scratch directory: the files a test lays out there, and readers for what the
-// run leaves behind (console, history, result files, the simulator's log).
+// Whole runs of evolvo against the test simulator, each in a scratch
+// directory: the files a test lays out there, and readers for what the run
+// leaves behind (console, pauses, history, result files, the simulator's log).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,110 +11,115 @@
 #include "files.h"
 #include "programs.h"
 
-namespace ganzlauf {
+namespace whole_run {
 
-struct Parameterdefinition {
+struct ParameterDefinition {
     std::string name;
-    double start, unten, oben;
+    double start, lower, upper;
 };
 
-struct Strategie {
-    std::string richtung = "minimize";
+// The items of strateg.dat that tests vary, named as in the file.
+struct Strategy {
+    std::string direction = "minimize";
     int optidelay = 0;  // evolvo looks for the answer without pausing
-    int indizahl = 4;
-    int bestenzahl = 2;
-    int inzucht = 0;
-    int anzeige = 2;
+    int individual_number = 4;
+    int best = 2;
+    int inbreeding = 0;
+    int display = 2;
     std::string tau0 = "0.3", tau1 = "0.3", init_var = "0.5";
-    int abbruch = 100;
+    int auto_stop = 100;
 };
 
 // One parameter as a file shows it, numbers as written.
-struct Parameterzeile {
-    std::string name, wert, streu;
+struct ParameterLine {
+    std::string name, value, step;
 };
 
 // One request as the simulator logged it.
-struct Anfrage {
+struct LoggedRequest {
     bool stop = false;
-    int nummer = 0;  // counted from 1; 0 for the stop message
-    std::vector<Parameterzeile> parameter;
+    int number = 0;  // counted from 1; 0 for the stop message
+    std::vector<ParameterLine> parameters;
     int kennzahl = 0, mama = 0, papa = 0, alter = 0;
 };
 
 // One parent block of a result file.
-struct Elterneintrag {
+struct ParentEntry {
     std::string wert;
-    std::vector<Parameterzeile> parameter;
+    std::vector<ParameterLine> parameters;
 };
 
-struct Ergebnisdatei {
-    int generationen = -1;
-    std::vector<Elterneintrag> eltern;
+struct ResultFile {
+    int generations = -1;
+    std::vector<ParentEntry> parents;
 };
 
-struct Historienzeile {
+struct HistoryLine {
     int generation;
     std::string wert;
-    int schlafzeit;
+    int sleeptime;
 };
 
 // One line of a generation report's list.
-struct Listenzeile {
+struct ListLine {
     int kennzahl, mama, papa;
     std::string wert;
 };
 
-struct Bericht {
-    int schlafzeit;
-    std::vector<Listenzeile> liste;
+struct Report {
+    int sleeptime;
+    std::vector<ListLine> list;
 };
 
-// What evolvo prints at an orderly stop, and nothing after it.
-extern const char* const Stopblock;
-
-class Ganzlauf : public ::testing::Test {
+class WholeRun : public ::testing::Test {
 protected:
-    static constexpr const char* Transfer = "tausch/";
+    static constexpr const char* Transfer = "transfer/";
 
     void SetUp() override;
     // A simulator still running is killed by the pid it left.
     void TearDown() override;
 
-    void schreibe_Problem(const std::vector<Parameterdefinition>& parameter,
-                          const std::string& name = "Kugel");
-    void schreibe_Strategie(const Strategie& s);
+    void write_problem(const std::vector<ParameterDefinition>& parameters,
+                       const std::string& name = "Kugel");
+    void write_strategy(const Strategy& s);
     // The script that evolvo starts as its simulator.
-    void schreibe_Simulator(const std::string& optionen);
-    support::Result starte(int zeitgrenze = 40);
-    // The same run with another build of evolvo, e.g. the one whose pauses
-    // are only logged.
-    support::Result starte(const std::string& programm, int zeitgrenze);
+    void write_simulator(const std::string& options);
 
-    std::string path(const std::string& name) const { return ort / name; }
+    // The run with the build of evolvo whose pauses are only logged
+    // (support::pause_lines reads them from err), so that it takes no more
+    // time than its work.
+    support::Result run(int time_limit = 40);
+    // The run with the shipped evolvo, waiting through every pause.
+    support::Result run_real(int time_limit = 60);
+
+    std::string path(const std::string& name) const { return dir / name; }
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
     // The simulator's log: the evaluation requests, then the stop message if
-    // one came.
-    std::vector<Anfrage> Anfragen() const;
-    int Bewertungen() const;
+    // one came. evolvo may end before the simulator has logged the stop
+    // message; simulator_stopped() waits for it.
+    std::vector<LoggedRequest> requests() const;
+    int evaluations() const;
     // Ended through the stop message: its marker is there and its process is
     // gone (within the given seconds).
-    bool Simulator_gestoppt(int sekunden = 3) const;
+    bool simulator_stopped(int seconds = 3) const;
 
-    support::ScratchDir ort;
+    support::ScratchDir dir;
 };
 
-std::vector<std::string> Zeilen(const std::string& text);
-int Anzahl(const std::string& text, const std::string& stueck);
+std::vector<std::string> lines(const std::string& text);
+int occurrences(const std::string& text, const std::string& piece);
+// A printf format filled in, for the message formats the programs share with
+// the tests.
+std::string formatted(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // The readers check the layout as they go (test failures) and return what
 // they could read.
-Ergebnisdatei lies_Ergebnis(const std::string& text, const std::string& problem,
-                            const std::vector<std::string>& namen);
-std::vector<Historienzeile> lies_Historie(const std::string& text, const std::string& problem);
-std::vector<Bericht> Berichte(const std::string& konsole);
-int Generationskoepfe(const std::string& konsole);
+ResultFile read_result(const std::string& text, const std::string& problem,
+                       const std::vector<std::string>& names);
+std::vector<HistoryLine> read_history(const std::string& text, const std::string& problem);
+std::vector<Report> reports(const std::string& console);
+int generation_headers(const std::string& console);
 
-}  // namespace ganzlauf
+}  // namespace whole_run
