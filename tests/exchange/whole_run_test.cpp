@@ -188,6 +188,10 @@ TEST_P(WholeRunBlockedFile, EndsWithFailureBlockAndTriedStopMessage) {
 
     const auto result = run();
     EXPECT_EQ(result.status, 255);
+    // Read the simulator's log only once it has ended.
+    if (c.stop_message_visible) {
+        EXPECT_TRUE(simulator_stopped());
+    }
     EXPECT_EQ(read("Errors.Msg"), formatted(evolvo::Fehlerblock_Aufgabe, "Kugel") +
                                       formatted(evolvo::Fehlerblock_Generation, c.generation) +
                                       evolvo::Fehlerblock_Schluss);
@@ -198,7 +202,6 @@ TEST_P(WholeRunBlockedFile, EndsWithFailureBlockAndTriedStopMessage) {
     EXPECT_EQ(result.out.find("Program stop by user"), std::string::npos);
     EXPECT_FALSE(exists("Status.Erg"));
     if (!c.stop_message_visible) return;
-    EXPECT_TRUE(simulator_stopped());
     const auto request = lines(read(std::string(Transfer) + "o2s.dat"));
     ASSERT_EQ(request.size(), 5u);
     EXPECT_EQ(request[0], "Individuum mit 0 Parametern");

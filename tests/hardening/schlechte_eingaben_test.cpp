@@ -1,5 +1,5 @@
 // Bad input of every kind, end to end against the real programs: each gives
-// its clear message or the specified behaviour, nothing crashes, and a run
+// its clear message or runs by the program's rules, nothing crashes, and a run
 // that was going keeps every line it had written.
 #include <gtest/gtest.h>
 
@@ -118,6 +118,7 @@ TEST_F(Hardening, ReversedBoundsSetTheParameterToTheUpperOne) {
     write_problem({{"x", 3, 10, -10}});
     const auto result = run_with("--center 0");
     EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(simulator_stopped());
     const auto logged = requests();
     ASSERT_GT(logged.size(), 3u);
     for (std::size_t k = 2; k < logged.size(); ++k) {
@@ -160,6 +161,7 @@ TEST_F(Hardening, ExtraAndMissingPartsOfTheAnswer) {
     write_problem({{"x", 3, -10, 10}, {"y", 2, -10, 10}});
     const auto result = run_with("--count 3=5 --count 4=1");
     EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(simulator_stopped());
     const auto logged = requests();
     ASSERT_GT(logged.size(), 5u);
     EXPECT_EQ(logged[4].parameters.size(), 1u) << "the answer's smaller count holds from then on";
