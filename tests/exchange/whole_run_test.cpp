@@ -63,6 +63,9 @@ TEST_F(WholeRun, ConvergesAndEndsByTheStoppingRule) {
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_TRUE(ends_with(result.out, evolvo::Stopmeldung));
     EXPECT_TRUE(simulator_stopped());
+    // Every answer is read whole at the first reading, so only the very first
+    // waits for sleeptime.
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 1\n#pause 4\n");
 
     // Every new best is lower than the one before, and the start value 5 has
     // come down towards 0 (in trials the last best stayed below 0.03; a run
