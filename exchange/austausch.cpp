@@ -140,15 +140,14 @@ int empfange(Indi& ind) {
 void lasse_bewerten(Indi& ind) {
     if (!verschicke(ind)) brich_ab_Uebertragung();
     if (!empfange(ind))
-        brich_ab_Uebertragung(formatiere("Answer file <%s> still incomplete after %d readings\n",
-                                         Transfername("s2o.dat").c_str(), Lesegrenze));
+        brich_ab_Uebertragung(
+            formatiere(Antwort_unvollstaendig, Transfername("s2o.dat").c_str(), Lesegrenze));
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {
-    protokolliere_Fehler(
-        formatiere("Run time problem executing the task \"%s\":\n", Name_of_the_Game) +
-        formatiere("Faulty transmission of an individual in %d. generation\n", Generation) + grund +
-        "Execution is stopped\n\n");
+    protokolliere_Fehler(formatiere(Fehlerblock_Aufgabe, Name_of_the_Game) +
+                         formatiere(Fehlerblock_Generation, Generation) + grund +
+                         Fehlerblock_Schluss);
     sende_Stopnachricht();
     beende(-1);
 }

@@ -25,12 +25,7 @@ void stoppe() {
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
     sende_Stopnachricht();
-    std::fputs(
-        "\n\n*******************************************\n"
-        "Program stop by user or stopping condition.\n"
-        "Simulator will also be stopped.\n"
-        "*******************************************\n\n",
-        stdout);
+    std::fputs(Stopmeldung, stdout);
     warte(4);
     beende(0);
 }
