@@ -8,64 +8,64 @@
 #   simulator_test.sh <repository> <peakprobe>
 set -u
 
-wurzel=$1
+root=$1
 peakprobe=$2
-kratz=$(mktemp -d "${TMPDIR:-/tmp}/simulator_test.XXXXXX")
-fehler=0
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/simulator_test.XXXXXX")
+failed=0
 sim_pid=
 
-raeume_auf() {
+clean_up() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-    rm -rf "$kratz"
+    rm -rf "$scratch"
 }
-trap raeume_auf EXIT
+trap clean_up EXIT
 
-falsch() {
+fail() {
     echo "FAILED: $*" >&2
-    fehler=1
+    failed=1
 }
 
-# peakprobe, or a failure with status 3 while the file "versage" exists.
-cat >"$kratz/stummel.sh" <<EOT
+# peakprobe, or a failure with status 3 while the file "fail_now" exists.
+cat >"$scratch/stub.sh" <<EOT
 #!/bin/sh
-[ -e versage ] && exit 3
+[ -e fail_now ] && exit 3
 exec "$peakprobe" "\$@"
 EOT
-chmod +x "$kratz/stummel.sh"
-cp "$wurzel/examples/gaussfit/simulator.sh" "$wurzel/examples/gaussfit/messdaten.dat" "$kratz/"
+chmod +x "$scratch/stub.sh"
+cp "$root/examples/gaussfit/simulator.sh" "$root/examples/gaussfit/messdaten.dat" "$scratch/"
 
-starte() {
-    (cd "$kratz" && exec env PEAKPROBE=./stummel.sh GEDULD="${1:-30}" ./simulator.sh \
+start() {
+    (cd "$scratch" && exec env EVOLVO_PEAKPROBE=./stub.sh EVOLVO_SIM_PATIENCE="${1:-30}" ./simulator.sh \
         >/dev/null 2>simulator.err) &
     sim_pid=$!
 }
 
 # Sends one request; $1 is the parameter count, the rest its lines.
-frage() {
-    anzahl=$1
+ask() {
+    count=$1
     shift
     {
-        echo "Individuum mit $anzahl Parametern"
-        for zeile in "$@"; do echo "$zeile"; done
+        echo "Individuum mit $count Parametern"
+        for line in "$@"; do echo "$line"; done
         printf 'Kennzahl 4711\nMama     12\nPapa     345\nAlter    0\n'
-    } >"$kratz/o2s.dat"
-    : >"$kratz/o2s.msg"
+    } >"$scratch/o2s.dat"
+    : >"$scratch/o2s.msg"
 }
 
 # Waits up to 5 s for the answer and takes it, as evolvo would.
-hole_Antwort() {
+take_answer() {
     i=0
-    while [ ! -e "$kratz/s2o.msg" ]; do
+    while [ ! -e "$scratch/s2o.msg" ]; do
         i=$((i + 1))
-        [ "$i" -gt 100 ] && { falsch "no answer within 5 s"; return 1; }
+        [ "$i" -gt 100 ] && { fail "no answer within 5 s"; return 1; }
         sleep 0.05
     done
-    rm -f "$kratz/s2o.msg"
-    antwort=$(cat "$kratz/s2o.dat")
-    rm -f "$kratz/s2o.dat"
+    rm -f "$scratch/s2o.msg"
+    answer=$(cat "$scratch/s2o.dat")
+    rm -f "$scratch/s2o.dat"
 }
 
-endet_binnen() {
+ends_within() {
     i=0
     while kill -0 "$sim_pid" 2>/dev/null; do
         i=$((i + 1))
@@ -77,54 +77,53 @@ endet_binnen() {
     sim_pid=
 }
 
-starte
-frage 3 "Amplitude 4.2 1.5E-05" "Mitte 5.6 0.25" "Breite 1.1 0.1"
-if hole_Antwort; then
-    (cd "$kratz" && "$peakprobe" messdaten.dat 4.2 5.6 1.1 erwartet.erg >/dev/null)
-    read -r _ _ _ mittel <"$kratz/erwartet.erg"
-    erwartet="Antwort fuer Kennzahl 4711 mit 3 Parametern
+start
+ask 3 "Amplitude 4.2 1.5E-05" "Mitte 5.6 0.25" "Breite 1.1 0.1"
+# The value is peakprobe's mean for these three over the shipped points.
+if take_answer; then
+    expected="Antwort fuer Kennzahl 4711 mit 3 Parametern
 Amplitude 4.2 1.5E-05
 Mitte 5.6 0.25
 Breite 1.1 0.1
 Mama 12
 Papa 345
 Alter 0
-Wert $mittel"
-    [ "$antwort" = "$erwartet" ] || falsch "answer differs:
-$antwort
+Wert 0.011851"
+    [ "$answer" = "$expected" ] || fail "answer differs:
+$answer
 --- expected:
-$erwartet"
-    [ -e "$kratz/o2s.msg" ] && falsch "o2s.msg was not removed"
+$expected"
+    [ -e "$scratch/o2s.msg" ] && fail "o2s.msg was not removed"
 fi
 
-: >"$kratz/versage"
-frage 3 "Amplitude 1 1" "Mitte 2 1" "Breite 3 1"
-if hole_Antwort; then
-    wert=$(echo "$antwort" | sed -n 's/^Wert //p')
-    [ "$wert" = nan ] || falsch "a failed peakprobe was answered with '$wert', not nan"
-    grep -q "failed with exit status 3" "$kratz/simulator.err" ||
-        falsch "the failure is not reported on standard error: $(cat "$kratz/simulator.err")"
+: >"$scratch/fail_now"
+ask 3 "Amplitude 1 1" "Mitte 2 1" "Breite 3 1"
+if take_answer; then
+    wert=$(echo "$answer" | sed -n 's/^Wert //p')
+    [ "$wert" = nan ] || fail "a failed peakprobe was answered with '$wert', not nan"
+    grep -q "failed with exit status 3" "$scratch/simulator.err" ||
+        fail "the failure is not reported on standard error: $(cat "$scratch/simulator.err")"
 fi
-rm -f "$kratz/versage"
+rm -f "$scratch/fail_now"
 
-frage 0
-if endet_binnen 100; then
-    [ "$status" -eq 0 ] || falsch "stop message: exit status $status"
-    [ -e "$kratz/s2o.msg" ] || [ -e "$kratz/s2o.dat" ] && falsch "the stop message was answered"
-    [ -e "$kratz/o2s.msg" ] && falsch "the stop message's o2s.msg was left"
-    [ -e "$kratz/simulator.pid" ] && falsch "simulator.pid was left after the stop"
+ask 0
+if ends_within 100; then
+    [ "$status" -eq 0 ] || fail "stop message: exit status $status"
+    [ -e "$scratch/s2o.msg" ] || [ -e "$scratch/s2o.dat" ] && fail "the stop message was answered"
+    [ -e "$scratch/o2s.msg" ] && fail "the stop message's o2s.msg was left"
+    [ -e "$scratch/simulator.pid" ] && fail "simulator.pid was left after the stop"
 else
-    falsch "the simulator did not end on the stop message"
+    fail "the simulator did not end on the stop message"
 fi
 
-rm -f "$kratz/simulator.err"
-starte 0.3
-if endet_binnen 100; then
-    [ "$status" -ne 0 ] || falsch "giving up for want of requests ended with status 0"
-    grep -q "no request" "$kratz/simulator.err" || falsch "giving up is not reported"
+rm -f "$scratch/simulator.err"
+start 0.3
+if ends_within 100; then
+    [ "$status" -ne 0 ] || fail "giving up for want of requests ended with status 0"
+    grep -q "no request" "$scratch/simulator.err" || fail "giving up is not reported"
 else
-    falsch "the simulator did not give up without requests"
+    fail "the simulator did not give up without requests"
 fi
 
-[ "$fehler" -eq 0 ] && echo "simulator: all checks passed"
-exit "$fehler"
+[ "$failed" -eq 0 ] && echo "simulator: all checks passed"
+exit "$failed"
