@@ -51,7 +51,7 @@ take_answer() {
     rm -f "$scratch/s2o.msg"
     answer=$(cat "$scratch/s2o.dat")
     rm -f "$scratch/s2o.dat"
-    [ -e "$scratch/o2s.msg" ] && fail "o2s.msg was not removed"
+    if [ -e "$scratch/o2s.msg" ]; then fail "o2s.msg was not removed"; fi
 }
 
 expect_answer() {

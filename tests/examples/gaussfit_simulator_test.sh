@@ -1,16 +1,16 @@
 #!/bin/sh
-# The example's simulator on its own, driven through the transfer files the
-# way evolvo drives it: an answer echoes the request and carries peakprobe's
-# mean; a failed evaluation is answered with nan, never with the previous
-# value; the stop message ends the script without an answer; and without
-# requests it gives up by itself.
+# The Gaussian-fit example's simulator on its own, driven through the
+# transfer files the way evolvo drives it: an answer echoes the request and
+# carries peakprobe's mean; a failed evaluation is answered with nan, never
+# with the previous value; the stop message ends the script without an
+# answer; and without requests it gives up by itself.
 #
-#   simulator_test.sh <repository> <peakprobe>
+#   gaussfit_simulator_test.sh <repository> <peakprobe>
 set -u
 
 root=$1
 peakprobe=$2
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/simulator_test.XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/gaussfit_simulator_test.XXXXXX")
 failed=0
 sim_pid=
 
@@ -125,5 +125,5 @@ else
     fail "the simulator did not give up without requests"
 fi
 
-[ "$failed" -eq 0 ] && echo "simulator: all checks passed"
+[ "$failed" -eq 0 ] && echo "gaussfit simulator: all checks passed"
 exit "$failed"
