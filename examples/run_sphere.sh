@@ -18,7 +18,8 @@ template=$here/sphere
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-60}
 
 # Installs into a prefix inside the build directory, so the program is taken
-# from where an installation puts it rather than from the build tree.
+# from where an installation puts it rather than from the build tree. The
+# installation holds both programs, so both are built.
 build() {
     build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
     prefix=$build_dir/install
