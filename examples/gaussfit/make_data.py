@@ -9,19 +9,19 @@ import math
 import random
 
 AMPLITUDE = 4.2
-MITTE = 5.6
-BREITE = 1.1
-RAUSCHEN = 0.12
-SAAT = 20240611
+CENTRE = 5.6
+WIDTH = 1.1
+NOISE = 0.12
+SEED = 20240611
 
 
 def main():
-    zufall = random.Random(SAAT)
-    with open("messdaten.dat", "w") as datei:
+    rng = random.Random(SEED)
+    with open("messdaten.dat", "w") as out:
         for k in range(41):
             x = 0.25 * k
-            y = AMPLITUDE * math.exp(-(x - MITTE) ** 2 / (2 * BREITE ** 2))
-            datei.write("%.2f %.4f\n" % (x, y + zufall.gauss(0.0, RAUSCHEN)))
+            y = AMPLITUDE * math.exp(-(x - CENTRE) ** 2 / (2 * WIDTH ** 2))
+            out.write("%.2f %.4f\n" % (x, y + rng.gauss(0.0, NOISE)))
 
 
 if __name__ == "__main__":
