@@ -18,14 +18,6 @@
 namespace evolvo {
 namespace {
 
-const std::string Banner =
-    "\n\n"
-    "  ************************************************** \n"
-    "  * GAV                                            *\n"
-    "  * for general problem definitions                *\n"
-    "  *                                                *\n"
-    "  **************************************************\n\n";
-
 const std::string GoodProblem =
     "Testfall\nParameter: 2\nName Start Unten Oben\nx 1 -5 5\nweite 2.5 0 1e6\n";
 
@@ -36,8 +28,8 @@ const std::string ProblemEcho =
     "1. parameter: \"weite\" starting at 2.5 in [0;1E+06]\n"
     "====================================\n";
 
-const std::string RecombinationRequired = "True recombinations required.\n";
-const std::string InbreedingAllowed = "Mutations without recombination are allowed.\n";
+const std::string RecombinationRequired = Mit_Rekombination;
+const std::string InbreedingAllowed = Ohne_Rekombination;
 
 struct Entry {
     std::string key, value;
@@ -107,9 +99,8 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     const std::string out = read_both(GoodProblem, GoodStrategy, &init_var);
     EXPECT_EQ(out, Banner + ProblemEcho +
                        "Read strategy parameters:\n"
-                       "No. of individuals: 20\nNo. of parents: 5\n"
-                       "True recombinations required.\n"
-                       "====================================\n\n");
+                       "No. of individuals: 20\nNo. of parents: 5\n" +
+                       RecombinationRequired + "====================================\n\n");
     EXPECT_STREQ(Errorfile, "Errors.Msg");
     EXPECT_STREQ(Name_of_the_Game, "Testfall");
     EXPECT_EQ(Parazahl, 2);
@@ -270,19 +261,15 @@ std::string junk(std::size_t length, unsigned seed) {
 
 std::vector<Refusal> strategy_refusals() {
     return {
-        {"no strategy file", GoodProblem, "-", "Strategy file couldn't be read!\n", Pause5},
-        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n",
-         "\aFaulty initialization file at header line!\n\n", Pause5},
-        {"empty strategy file", GoodProblem, "", "\aFaulty initialization file at header line!\n\n",
-         Pause5},
-        {"binary junk as strategy", GoodProblem, junk(5000, 3),
-         "\aFaulty initialization file at header line!\n\n", Pause5},
+        {"no strategy file", GoodProblem, "-", Strategiedatei_fehlt, Pause5},
+        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", Kopfzeile_fehlerhaft, Pause5},
+        {"empty strategy file", GoodProblem, "", Kopfzeile_fehlerhaft, Pause5},
+        {"binary junk as strategy", GoodProblem, junk(5000, 3), Kopfzeile_fehlerhaft, Pause5},
         {"direction in capitals", GoodProblem, strategy_text(good_entries(), "GAV-0.5 Minimize "),
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", Pause5},
+         Richtung_fehlerhaft, Pause5},
         {"shortened direction", GoodProblem, strategy_text(good_entries(), "GAV-0.5 max "),
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", Pause5},
-        {"ends after the header", GoodProblem, "GAV-0.5\n",
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", Pause5},
+         Richtung_fehlerhaft, Pause5},
+        {"ends after the header", GoodProblem, "GAV-0.5\n", Richtung_fehlerhaft, Pause5},
         {"ends before best", GoodProblem, strategy_ending_before("best"),
          "\aFaulty initialization file at \"best\"!\n", ""},
         {"ends before auto_stop", GoodProblem, strategy_ending_before("auto_stop"),
@@ -354,9 +341,7 @@ std::vector<Refusal> wrong_key_refusals() {
     return cases;
 }
 
-const std::string ParentsMissing =
-    "\aFaulty initialization file at \"best\": at least 2 parents needed, or 1 with "
-    "\"inbreeding\" 1; the population must be larger by at least 1!\n";
+const std::string ParentsMissing = Elternzahl_fehlerhaft;
 
 std::string sizes_shown(const std::string& individuals, const std::string& parents,
                         const std::string& rule) {
@@ -491,7 +476,7 @@ TEST(ConfigurationEndToEnd, WithoutAProblemFileOnlyTheBannerAndALineInTheErrorLo
     EXPECT_EQ(run.out, Banner);
     EXPECT_EQ(support::pause_lines(run.err), "");
     EXPECT_EQ(support::read_file(dir / "Errors.Msg"),
-              "earlier line\nInitialization file couldn't be opened!!\n\n");
+              std::string("earlier line\n") + Problemdatei_fehlt);
 }
 
 TEST(ConfigurationEndToEnd, AnUnwritableErrorLogGoesToStandardError) {

@@ -143,7 +143,9 @@ TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), -1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(out.size() - 45), "\n\n\aSpecified simulator couldn't be started!!\n");
+    const std::string message = Simulator_nicht_gestartet;
+    ASSERT_GE(out.size(), message.size());
+    EXPECT_EQ(out.substr(out.size() - message.size()), message);
     EXPECT_EQ(pauses, std::vector<int>{4});
     EXPECT_EQ(read("hist.dat"), "Active problem: \"earlier\":\n\n");
     EXPECT_TRUE(requests.empty());
