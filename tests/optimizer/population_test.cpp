@@ -2,6 +2,8 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "in_process.h"
@@ -171,22 +173,30 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     EXPECT_EQ(anzuzeigen, 10);
     EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
-    for (int value :
-         {Inzucht, Generation, Bestgeneration, Parazahl, Limitzahl, Abbruch, optidelay, groesser})
-        EXPECT_EQ(value, 0);
+    const std::pair<const char*, int> zeros[] = {
+        {"Inzucht", Inzucht},     {"Generation", Generation}, {"Bestgeneration", Bestgeneration},
+        {"Parazahl", Parazahl},   {"Limitzahl", Limitzahl},   {"Abbruch", Abbruch},
+        {"optidelay", optidelay}, {"groesser", groesser}};
+    for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
     EXPECT_EQ(tau0, 0);
     EXPECT_EQ(tau1, 0);
     EXPECT_EQ(Bestwert, 0);
     for (int k : {0, Platzzahl - 1}) {
+        SCOPED_TRACE("slot " + std::to_string(k));
         const Indi& slot = Individuum[k];
-        EXPECT_EQ(slot.Para[Maxparazahl - 1], 0) << "slot " << k;
-        EXPECT_EQ(slot.Streu[0], 0) << "slot " << k;
-        EXPECT_EQ(slot.Kennzahl + slot.Mama + slot.Papa + slot.Alter, 0) << "slot " << k;
-        EXPECT_EQ(slot.Wert, 0) << "slot " << k;
+        EXPECT_EQ(slot.Para[Maxparazahl - 1], 0);
+        EXPECT_EQ(slot.Streu[0], 0);
+        EXPECT_EQ(slot.Kennzahl, 0);
+        EXPECT_EQ(slot.Mama, 0);
+        EXPECT_EQ(slot.Papa, 0);
+        EXPECT_EQ(slot.Alter, 0);
+        EXPECT_EQ(slot.Wert, 0);
     }
     for (const Kondition* limit : {&Limits[0], &Limits[Maxparazahl - 1], &Konditionen}) {
         EXPECT_STREQ(limit->Name, "");
-        EXPECT_EQ(limit->Start + limit->Unten + limit->Oben, 0);
+        EXPECT_EQ(limit->Start, 0);
+        EXPECT_EQ(limit->Unten, 0);
+        EXPECT_EQ(limit->Oben, 0);
     }
     for (const char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
         EXPECT_STREQ(text, "");

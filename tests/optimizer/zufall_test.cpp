@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "zufall.h"
 
@@ -30,18 +31,25 @@ TEST(Random, TheSequenceAfterSeedOneIsTheDocumentedOne) {
     }
 }
 
+struct SeedCase {
+    std::uint32_t seed;
+    int output;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << " -> output " << c.output;
+}
+
 TEST(Random, ThePinnedSeedsGiveTheirOutputs) {
-    struct Seed {
-        std::uint32_t seed;
-        int output;
-    };
-    for (const Seed& s : {Seed{SeedForOutput0, 0}, Seed{SeedForOutput1, 1},
-                          Seed{SeedForOutput32766, 32766}, Seed{SeedForOutput32767, 32767}}) {
-        srand(s.seed);
-        EXPECT_EQ(rand(), s.output) << "seed " << s.seed;
+    const SeedCase cases[] = {{SeedForOutput0, 0},
+                              {SeedForOutput1, 1},
+                              {SeedForOutput32766, 32766},
+                              {SeedForOutput32767, 32767},
+                              {0, 0}};
+    for (const SeedCase& c : cases) {
+        srand(c.seed);
+        EXPECT_EQ(rand(), c.output) << testing::PrintToString(c);
     }
-    srand(0);
-    EXPECT_EQ(rand(), 0);
 }
 
 TEST(Random, TheOutputHasFifteenBits) {
