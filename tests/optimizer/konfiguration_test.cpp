@@ -229,7 +229,7 @@ struct Refusal {
     std::string name;
     std::string problem;   // "-" for no file
     std::string strategy;  // "-" for no file
-    std::string output;    // what follows the banner and what came before
+    std::string output;    // what follows the banner and what `before` names
     std::string pauses;
     Before before = Before::problem_echo;
 };
@@ -421,6 +421,7 @@ std::vector<Refusal> problem_refusals() {
          std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n", s,
          "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5},
     };
+    // A refused problem file never gets to the end of its echo.
     for (Refusal& r : cases)
         if (r.before == Before::problem_echo) r.before = Before::nothing;
     return cases;
