@@ -101,6 +101,9 @@ TEST_F(SystemSeam, EndFlushesStandardOutputBeforeTheHookRuns) {
             seen = out.arrived();
             throw Ended{given};
         };
+        // Read after the catch: the analyzer does not follow the exception
+        // out of a call that does not return.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         buffered = leave_in_buffer("last words");
         try {
             beende(-1);

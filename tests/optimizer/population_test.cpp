@@ -1,5 +1,5 @@
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -161,7 +161,7 @@ void dirty_the_run_state() {
     tau0 = tau1 = 7;
     Bestwert = 7;
     for (char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
-        std::strcpy(text, "zz");
+        std::snprintf(text, Textbreite, "zz");
 }
 
 TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
