@@ -17,7 +17,7 @@ void starte_Simulator() {
     // Only a command interpreter that cannot run at all counts as a failure;
     // whether the simulator really came up shows in its answers.
     if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) {
-        std::fputs("\n\n\aSpecified simulator couldn't be started!!\n", stdout);
+        std::fputs(Simulator_nicht_gestartet, stdout);
         warte(4);
         beende(-1);
     }

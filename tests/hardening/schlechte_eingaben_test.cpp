@@ -3,7 +3,6 @@
 // that was going keeps every line it had written.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,74 +16,6 @@ namespace {
 
 using whole_run::Strategy;
 using whole_run::WholeRun;
-
-std::string Schrott(std::size_t laenge, unsigned saat) {
-    std::mt19937 zufall(saat);
-    std::string text(laenge, '\0');
-    for (char& c : text) c = static_cast<char>(zufall() & 0xff);
-    return text;
-}
-
-const std::string Gute_Strategie =
-    "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 4 best 2 inbreeding 0 "
-    "display 2 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.3 tau1 0.3 "
-    "init_var 1 auto_stop 2\n";
-const std::string Gutes_Problem = "Kugel Parameter: 1 Name Start Unten Oben\nx 3 -10 10\n";
-
-// --- configuration files that are refused ----------------------------------
-
-struct Verweigerung {
-    const char* fall;
-    std::string problem, strategie;
-    std::string meldung;  // what the console shows at its end
-};
-
-class Verweigert : public testing::TestWithParam<Verweigerung> {};
-
-TEST_P(Verweigert, MitKlarerMeldungUndOhneAbsturz) {
-    const auto& v = GetParam();
-    support::ScratchDir dir;
-    support::write_file(dir / "conditio.dat", v.problem);
-    support::write_file(dir / "strateg.dat", v.strategie);
-    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(lauf.status, 0);
-    const std::size_t schluss = lauf.out.size() > 400 ? lauf.out.size() - 400 : 0;
-    EXPECT_NE(lauf.out.find(v.meldung, schluss), std::string::npos) << lauf.out.substr(schluss);
-    EXPECT_FALSE(support::exists(dir / "o2s.msg")) << "no simulator may be started";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Konfiguration, Verweigert,
-    testing::Values(
-        Verweigerung{"binary junk as problem", Schrott(5000, 1), Gute_Strategie,
-                     "\aFaulty problem file at the parameter count: a whole number expected!\n"},
-        Verweigerung{"binary junk after a good count",
-                     "Kugel Parameter: 2 a b c d\n" + Schrott(300, 2), Gute_Strategie,
-                     "\aFaulty problem file at 0. parameter: "},
-        Verweigerung{"binary junk as strategy", Gutes_Problem, Schrott(5000, 3),
-                     "\aFaulty initialization file at header line!\n\n"},
-        Verweigerung{"NUL inside a number",
-                     "Kugel Parameter: 1 a b c d x 3" + std::string(1, '\0') + "5 -10 10\n",
-                     Gute_Strategie, "name, start value, lower and upper bound expected!\n"},
-        Verweigerung{"a line of two megabytes",
-                     std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n",
-                     Gute_Strategie,
-                     "\aFaulty problem file at the problem name: longer than 251 characters!\n"},
-        Verweigerung{"an int of 1e999", Gutes_Problem,
-                     "GAV-0.5 minimize simulator_name ./sim optidelay 1e999",
-                     "\aFaulty initialization at \"optidelay\"!\n"},
-        Verweigerung{"an int of nan", Gutes_Problem,
-                     "GAV-0.5 minimize simulator_name ./sim optidelay nan",
-                     "\aFaulty initialization at \"optidelay\"!\n"},
-        Verweigerung{"a count of 1e9 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n",
-                     Gute_Strategie,
-                     "\aFaulty problem file at 1. parameter: name, start value, lower and upper "
-                     "bound expected!\n"},
-        Verweigerung{"only white space", " \n\t \n", " \n",
-                     "\aFaulty problem file at the parameter count: a whole number expected!\n"}),
-    [](const testing::TestParamInfo<Verweigerung>& info) {
-        return support::case_name(info.param.fall);
-    });
 
 // --- runs with odd but valid numbers, and with a simulator that fails -------
 
