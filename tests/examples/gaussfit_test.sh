@@ -13,6 +13,7 @@ scratch=
 failed=0
 
 # A simulator is left only when the command under test failed to clean up.
+# shellcheck disable=SC2317  # called by the trap
 clean_up() {
     if [ -n "$scratch" ] && [ -f "$scratch/simulator.pid" ]; then
         pid=$(cat "$scratch/simulator.pid")

@@ -13,6 +13,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/sphere_simulator_test.XXXXXX")
 failed=0
 sim_pid=
 
+# shellcheck disable=SC2317  # called by the trap
 clean_up() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
     rm -rf "$scratch"
