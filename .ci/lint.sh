@@ -1,74 +1,89 @@
 #!/usr/bin/env bash
 # The project's own sources (build and scratch directories left out) checked
 # against .clang-format (a dry run: nothing is rewritten) and .clang-tidy,
-# with the compile commands of a configured lint build. Any finding of either
-# fails the stage; both run, so one run shows everything.
+# with the compile commands of a configured lint build, and every shell
+# script checked by shellcheck. Any finding of any of them fails the stage;
+# all run, so one run shows everything.
 #
 #   .ci/lint.sh                  build dir build-lint, 2 clang-tidy jobs
-#   EVOLVO_JOBS=4 .ci/lint.sh
+#   EVOLVO_LINT_BUILD=dir EVOLVO_LINT_CXX=clang++ EVOLVO_JOBS=4 .ci/lint.sh
 set -euo pipefail
 
-wurzel=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bau=${EVOLVO_LINT_BAU:-$wurzel/build-lint}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${EVOLVO_LINT_BUILD:-$root/build-lint}
 jobs=${EVOLVO_JOBS:-2}
 
-# shellcheck source=gemeinsam.sh
-source "$wurzel/.ci/gemeinsam.sh"
+# shellcheck source=common.sh
+source "$root/.ci/common.sh"
 
-fehlend=()
-for werkzeug in clang-format clang-tidy clang++; do
-    command -v "$werkzeug" >/dev/null || fehlend+=("$werkzeug")
+missing=()
+for tool in clang-format clang-tidy clang++ shellcheck; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
 done
-if [ "${#fehlend[@]}" -gt 0 ]; then
-    als_root apt-get update
-    als_root env DEBIAN_FRONTEND=noninteractive apt-get install -y clang clang-format clang-tidy
+if [ "${#missing[@]}" -gt 0 ]; then
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y clang clang-format clang-tidy \
+        shellcheck
 fi
 
-cd "$wurzel"
-mapfile -t quellen < <(find . \( -path './build*' -o -path './scratch*' -o -path './.git' \) -prune \
-    -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+cd "$root"
+# Build and scratch directories and git's own files are no part of the sources.
+own_files() {
+    find . \( -path './build*' -o -path './scratch*' -o -path './.git' \) -prune \
+        -o -type f "$@" -print | sed 's|^\./||' | sort
+}
+mapfile -t sources < <(own_files \( -name '*.cpp' -o -name '*.h' \))
+mapfile -t scripts < <(own_files \( -name '*.sh' -o -path ./.ci/run \))
 
 status=0
-echo "=== clang-format: ${#quellen[@]} files"
-if ! clang-format --dry-run --Werror "${quellen[@]}"; then
+echo "=== clang-format: ${#sources[@]} files"
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
     status=1
     echo "clang-format: the files above need formatting" >&2
 fi
 
-# Only configured, for its compile commands, and afresh each time. With the
-# fuzz folder built by gcc its sources are all in, the replay driver too, and
-# no libFuzzer flags are in the way.
-rm -rf "$bau/CMakeCache.txt" "$bau/CMakeFiles"
-cmake -S "$wurzel" -B "$bau" -DCMAKE_CXX_COMPILER="${LINT_CXX:-g++}" \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DEVOLVO_TESTS=ON -DEVOLVO_FUZZ=ON >/dev/null
+echo "=== shellcheck: ${#scripts[@]} files"
+# Sourced files are followed from the directory of the script that sources them.
+if ! shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"; then
+    status=1
+    echo "shellcheck: findings above" >&2
+fi
 
-mapfile -t eingetragen < <(python3 - "$bau/compile_commands.json" "$wurzel" <<'PY'
+# Only configured, for its compile commands, and afresh each time. The test
+# suite builds the fuzz targets' sources as replay programs, so they are in
+# with no libFuzzer flags in the way.
+rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${EVOLVO_LINT_CXX:-g++}" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DEVOLVO_TESTS=ON -DEVOLVO_BENCH=ON \
+    -DEVOLVO_WERROR=ON >/dev/null
+
+mapfile -t listed < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
 import json, os, sys
-wurzel = sys.argv[2]
-for eintrag in json.load(open(sys.argv[1])):
-    print(os.path.relpath(os.path.join(eintrag["directory"], eintrag["file"]), wurzel))
+root = sys.argv[2]
+for entry in json.load(open(sys.argv[1])):
+    print(os.path.relpath(os.path.join(entry["directory"], entry["file"]), root))
 PY
 )
 tidy=()
-for datei in "${quellen[@]}"; do
-    [[ $datei == *.cpp ]] || continue
-    if printf '%s\n' "${eingetragen[@]}" | grep -qxF "$datei"; then
-        tidy+=("$datei")
+for file in "${sources[@]}"; do
+    [[ $file == *.cpp ]] || continue
+    if printf '%s\n' "${listed[@]}" | grep -qxF "$file"; then
+        tidy+=("$file")
     else
-        echo "clang-tidy: $datei belongs to no target, not checked" >&2
+        echo "clang-tidy: $file belongs to no target, not checked" >&2
     fi
 done
 
 echo "=== clang-tidy: ${#tidy[@]} files"
-bericht=$(mktemp)
-trap 'rm -f "$bericht"' EXIT
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 tidy_status=0
 printf '%s\n' "${tidy[@]}" |
-    xargs -P "$jobs" -n 2 clang-tidy -p "$bau" --quiet >"$bericht" 2>/dev/null || tidy_status=$?
-if [ "$tidy_status" -ne 0 ] || grep -qE '(warning|error):' "$bericht"; then
+    xargs -P "$jobs" -n 2 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null || tidy_status=$?
+if [ "$tidy_status" -ne 0 ] || grep -qE '(warning|error):' "$report"; then
     status=1
     # Headers included by several files report the same finding for each.
-    grep -E '(warning|error):' "$bericht" | sed "s|$wurzel/||" | sort -u >&2
+    grep -E '(warning|error):' "$report" | sed "s|$root/||" | sort -u >&2
     echo "clang-tidy: findings above" >&2
 fi
 

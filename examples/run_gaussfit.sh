@@ -8,36 +8,41 @@
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
 # Environment:
-#   BAUORDNER   build directory (default: build-beispiel in the repository)
-#   EVOLVO, PEAKPROBE   prebuilt programs; when both are set, nothing is built
-#   ZEITGRENZE  seconds after which the run is told to stop (default 120)
+#   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
+#   EVOLVO_PROGRAM, EVOLVO_PEAKPROBE
+#                              prebuilt programs; when both are set, nothing is built
+#   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
 set -eu
 
-hier=$(cd "$(dirname "$0")" && pwd)
-wurzel=$(dirname "$hier")
-vorlage=$hier/gaussfit
-zeitgrenze=${ZEITGRENZE:-120}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+template=$here/gaussfit
+time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
 
-baue() {
-    bau=${BAUORDNER:-$wurzel/build-beispiel}
-    echo "Building evolvo and peakprobe in $bau ..."
-    mkdir -p "$bau"
+# Installs into a prefix inside the build directory, so the programs are
+# taken from where an installation puts them rather than from the build tree.
+build() {
+    build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
+    prefix=$build_dir/install
+    echo "Building evolvo and peakprobe in $build_dir ..."
+    mkdir -p "$build_dir"
     # A fresh directory needs no test framework; an existing one keeps the
     # options it was configured with.
-    optionen=
-    [ -f "$bau/CMakeCache.txt" ] || optionen=-DEVOLVO_TESTS=OFF
+    options=
+    [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
     # shellcheck disable=SC2086 # empty or one word
-    if ! { cmake -S "$wurzel" -B "$bau" $optionen &&
-        cmake --build "$bau" -j2 --target evolvo peakprobe; } >"$bau/gaussfit-bau.log" 2>&1; then
-        cat "$bau/gaussfit-bau.log" >&2
+    if ! { cmake -S "$root" -B "$build_dir" $options &&
+        cmake --build "$build_dir" -j2 --target evolvo peakprobe &&
+        cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/gaussfit-build.log" 2>&1; then
+        cat "$build_dir/gaussfit-build.log" >&2
         echo "run_gaussfit.sh: the build failed" >&2
         exit 1
     fi
-    EVOLVO=$bau/optimizer/evolvo
-    PEAKPROBE=$bau/peakprobe/peakprobe
+    EVOLVO_PROGRAM=$prefix/bin/evolvo
+    EVOLVO_PEAKPROBE=$prefix/bin/peakprobe
 }
 
-richte_Kratzordner_ein() {
+set_up_scratch() {
     # Named only once it is known to be ours: the clean-up looks into it.
     if [ $# -gt 0 ]; then
         mkdir -p "$1"
@@ -45,20 +50,20 @@ richte_Kratzordner_ein() {
             echo "run_gaussfit.sh: $1 is not empty" >&2
             exit 1
         fi
-        kratz=$(cd "$1" && pwd)
+        scratch=$(cd "$1" && pwd)
     else
-        kratz=$(mktemp -d "${TMPDIR:-/tmp}/gaussfit.XXXXXX")
+        scratch=$(mktemp -d "${TMPDIR:-/tmp}/gaussfit.XXXXXX")
     fi
 }
 
-fuelle_Kratzordner() {
-    for datei in "$vorlage"/*; do
-        if [ -f "$datei" ]; then cp -p "$datei" "$kratz"/; fi
+fill_scratch() {
+    for file in "$template"/*; do
+        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
     done
-    cp -p "$PEAKPROBE" "$kratz/peakprobe"
+    cp -p "$EVOLVO_PEAKPROBE" "$scratch/peakprobe"
 }
 
-absolut() {
+absolute() {
     echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 }
 
@@ -66,95 +71,98 @@ absolut() {
 # interrupted run ends it here. The simulator notes its process id; one that
 # outlives evolvo (evolvo was killed, or the stop message went astray) is
 # ended too, and only if the id still belongs to it.
-raeume_auf() {
+clean_up() {
     if [ -n "${evolvo_pid:-}" ] && kill -0 "$evolvo_pid" 2>/dev/null; then
         kill "$evolvo_pid" 2>/dev/null || :
     fi
-    [ -n "${kratz:-}" ] && [ -f "$kratz/simulator.pid" ] || return 0
-    pid=$(cat "$kratz/simulator.pid")
+    [ -n "${scratch:-}" ] && [ -f "$scratch/simulator.pid" ] || return 0
+    pid=$(cat "$scratch/simulator.pid")
     if ps -p "$pid" -o args= 2>/dev/null | grep -q simulator.sh; then
         echo "run_gaussfit.sh: ending the simulator left behind (process $pid)" >&2
         kill "$pid" 2>/dev/null || :
     fi
-    rm -f "$kratz/simulator.pid"
+    rm -f "$scratch/simulator.pid"
 }
 
 # evolvo stops by itself through "auto_stop". Should it not, the stop file
 # asks it to, and if even that goes unheard it is ended.
-lasse_laufen() {
-    echo "Running evolvo in $kratz (its console goes to evolvo.log) ..."
+# The simulator's settings are cleared, so that none of the caller's own
+# leaks into the example.
+run_evolvo() {
+    echo "Running evolvo in $scratch (its console goes to evolvo.log) ..."
     (
-        cd "$kratz"
-        exec env -u MESSDATEN -u TRANSFER -u ERGEBNIS -u TAKT -u GEDULD -u PIDDATEI \
-            PEAKPROBE=./peakprobe "$EVOLVO" >evolvo.log
+        cd "$scratch"
+        exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
+            -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
+            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" >evolvo.log
     ) &
     evolvo_pid=$!
-    sekunden=0
+    seconds=0
     while kill -0 "$evolvo_pid" 2>/dev/null; do
         sleep 1
-        sekunden=$((sekunden + 1))
-        if [ "$sekunden" -eq "$zeitgrenze" ]; then
-            echo "run_gaussfit.sh: still running after $zeitgrenze s, creating the stop file" >&2
-            : >"$kratz/stop"
-        elif [ "$sekunden" -eq $((zeitgrenze + 30)) ]; then
+        seconds=$((seconds + 1))
+        if [ "$seconds" -eq "$time_limit" ]; then
+            echo "run_gaussfit.sh: still running after $time_limit s, creating the stop file" >&2
+            : >"$scratch/stop"
+        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
             echo "run_gaussfit.sh: evolvo does not stop; ending it" >&2
             kill "$evolvo_pid" 2>/dev/null || :
         fi
     done
     status=0
     wait "$evolvo_pid" || status=$?
-    echo "evolvo ended after $sekunden s with exit status $status."
+    echo "evolvo ended after $seconds s with exit status $status."
     return "$status"
 }
 
-zeige_Ergebnis() {
-    erg=$kratz/Status.Erg
-    if [ ! -f "$erg" ]; then
-        echo "run_gaussfit.sh: evolvo wrote no Status.Erg; see $kratz/evolvo.log" >&2
+show_result() {
+    result=$scratch/Status.Erg
+    if [ ! -f "$result" ]; then
+        echo "run_gaussfit.sh: evolvo wrote no Status.Erg; see $scratch/evolvo.log" >&2
         return 1
     fi
     echo
     echo "Fitted parameters, individual no. 0 of Status.Erg:"
-    sed -n 1p "$erg"
-    awk '/^Coefficients of the individual no\. 0:/ { drin = 1 }
-         drin && /^$/ { exit }
-         drin' "$erg"
+    sed -n 1p "$result"
+    awk '/^Coefficients of the individual no\. 0:/ { on = 1 }
+         on && /^$/ { exit }
+         on' "$result"
     # The parents of the last generation come from its offspring alone, so
     # the best value ever seen may lie a few generations back.
     awk '/^Active problem:/ { gen = "" }
-         $1 == "Gen" { gsub(/[,;]/, ""); gen = $3; wert = $6 }
-         END { if (gen != "") printf "Best value of the run: %s in generation %d (result file gaussfit.erg)\n", wert, gen }' \
-        "$kratz/gaussfit.his"
+         $1 == "Gen" { gsub(/[,;]/, ""); gen = $3; value = $6 }
+         END { if (gen != "") printf "Best value of the run: %s in generation %d (result file gaussfit.erg)\n", value, gen }' \
+        "$scratch/gaussfit.his"
     if command -v python3 >/dev/null 2>&1; then
         echo
-        echo "Least-squares optimum for comparison (ausgleich.py):"
-        (cd "$kratz" && python3 ausgleich.py) | sed 's/^/    /'
+        echo "Least-squares optimum for comparison (least_squares.py):"
+        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
     fi
 }
 
-zeichne() {
+draw() {
     echo
     if command -v gnuplot >/dev/null 2>&1; then
-        (cd "$kratz" && sh ./zeichne.sh) || echo "run_gaussfit.sh: zeichne.sh failed" >&2
+        (cd "$scratch" && sh ./plot.sh) || echo "run_gaussfit.sh: plot.sh failed" >&2
     else
         echo "No pictures: gnuplot is not installed (Debian: apt-get install gnuplot-nox)."
     fi
 }
 
-richte_Kratzordner_ein "$@"
-if [ -z "${EVOLVO:-}" ] || [ -z "${PEAKPROBE:-}" ]; then
-    baue
+set_up_scratch "$@"
+if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_PEAKPROBE:-}" ]; then
+    build
 fi
-EVOLVO=$(absolut "$EVOLVO")
-PEAKPROBE=$(absolut "$PEAKPROBE")
-trap raeume_auf EXIT
+EVOLVO_PROGRAM=$(absolute "$EVOLVO_PROGRAM")
+EVOLVO_PEAKPROBE=$(absolute "$EVOLVO_PEAKPROBE")
+trap clean_up EXIT
 trap 'exit 130' INT TERM HUP
-fuelle_Kratzordner
-lauf_status=0
-lasse_laufen || lauf_status=$?
-raeume_auf
-zeige_Ergebnis || lauf_status=1
-zeichne
+fill_scratch
+run_status=0
+run_evolvo || run_status=$?
+clean_up
+show_result || run_status=1
+draw
 echo
-echo "All files of the run are in $kratz"
-exit "$lauf_status"
+echo "All files of the run are in $scratch"
+exit "$run_status"

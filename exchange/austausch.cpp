@@ -150,8 +150,8 @@ bool lasse_bewerten(Indi& ind) {
     const int empfangen = empfange(ind);
     if (empfangen == Unterbrochen) return false;
     if (!empfangen)
-        brich_ab_Uebertragung(formatiere("Answer file <%s> still incomplete after %d readings\n",
-                                         Transfername("s2o.dat").c_str(), Lesegrenze));
+        brich_ab_Uebertragung(
+            formatiere(Antwort_unvollstaendig, Transfername("s2o.dat").c_str(), Lesegrenze));
     // Filed as it came, but a leftover of another run or an answer out of
     // turn should not pass unseen.
     if (ind.Kennzahl != gesendet)
@@ -161,10 +161,9 @@ bool lasse_bewerten(Indi& ind) {
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {
-    protokolliere_Fehler(
-        formatiere("Run time problem executing the task \"%s\":\n", Name_of_the_Game) +
-        formatiere("Faulty transmission of an individual in %d. generation\n", Generation) + grund +
-        "Execution is stopped\n\n");
+    protokolliere_Fehler(formatiere(Fehlerblock_Aufgabe, Name_of_the_Game) +
+                         formatiere(Fehlerblock_Generation, Generation) + grund +
+                         Fehlerblock_Schluss);
     sende_Stopnachricht();
     beende(-1);
 }

@@ -13,6 +13,16 @@ namespace evolvo {
 // Readings of one answer that may break off before the run is given up.
 constexpr int Lesegrenze = 10;
 
+// The error-log block of a failed hand-over, line by line as printf formats:
+// the task's name, the generation, an optional explanation, the closing line.
+inline constexpr char Fehlerblock_Aufgabe[] = "Run time problem executing the task \"%s\":\n";
+inline constexpr char Fehlerblock_Generation[] =
+    "Faulty transmission of an individual in %d. generation\n";
+inline constexpr char Fehlerblock_Schluss[] = "Execution is stopped\n\n";
+// The explanation when an answer never became complete: its file, Lesegrenze.
+inline constexpr char Antwort_unvollstaendig[] =
+    "Answer file <%s> still incomplete after %d readings\n";
+
 // Transdir with a fixed file name behind it.
 std::string Transfername(const char* name);
 

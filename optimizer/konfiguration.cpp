@@ -133,14 +133,14 @@ void lies_Zahl(Woerterquelle& woerter, const char* schluessel, T& zahl) {
 void lies_Kopf(Woerterquelle& woerter) {
     std::string wort;
     if (!woerter.naechstes(wort) || woerter.zu_lang() || wort != "GAV-0.5")
-        verweigere_Strategie("\aFaulty initialization file at header line!\n\n");
+        verweigere_Strategie(Kopfzeile_fehlerhaft);
     woerter.naechstes(wort);
     if (wort == "maximize" && !woerter.zu_lang())
         groesser = -1;
     else if (wort == "minimize" && !woerter.zu_lang())
         groesser = 1;
     else
-        verweigere_Strategie("\aFaulty initialization file at \"minimize/maximize\"!\n");
+        verweigere_Strategie(Richtung_fehlerhaft);
 }
 
 float lies_Eintraege(Woerterquelle& woerter) {
@@ -173,38 +173,27 @@ void begrenze_Populationsgroessen() {
 
 void zeige_Strategie() {
     std::printf("No. of individuals: %d\nNo. of parents: %d\n", Indizahl, Bestenzahl);
-    std::fputs(Inzucht ? "Mutations without recombination are allowed.\n"
-                       : "True recombinations required.\n",
-               stdout);
+    std::fputs(Inzucht ? Ohne_Rekombination : Mit_Rekombination, stdout);
 }
 
 // Breeding needs a parent to draw from, and a second, different one unless
 // inbreeding is allowed; without them the run could never breed.
 void pruefe_Elternzahl() {
     if (Bestenzahl >= 2 || (Bestenzahl == 1 && Inzucht != 0)) return;
-    verweigere_Strategie(
-        "\aFaulty initialization file at \"best\": at least 2 parents needed, or 1 with "
-        "\"inbreeding\" 1; the population must be larger by at least 1!\n");
+    verweigere_Strategie(Elternzahl_fehlerhaft);
 }
 
 }  // namespace
 
 void zeige_Banner() {
     setze_Text(Errorfile, "Errors.Msg");
-    std::fputs(
-        "\n\n"
-        "  ************************************************** \n"
-        "  * GAV                                            *\n"
-        "  * for general problem definitions                *\n"
-        "  *                                                *\n"
-        "  **************************************************\n\n",
-        stdout);
+    std::fputs(Banner, stdout);
 }
 
 void lies_Problemdatei() {
     Datei datei(Problemdatei);
     if (!datei.f) {
-        protokolliere_Fehler("Initialization file couldn't be opened!!\n\n");
+        protokolliere_Fehler(Problemdatei_fehlt);
         beende(1);
     }
     Woerterquelle woerter(datei.f);
@@ -222,7 +211,7 @@ float lies_Strategiedatei() {
     float init_var = 0;
     {
         Datei datei(Strategiedatei);
-        if (!datei.f) verweigere("Strategy file couldn't be read!\n", 5);
+        if (!datei.f) verweigere(Strategiedatei_fehlt, 5);
         Woerterquelle woerter(datei.f);
         lies_Kopf(woerter);
         init_var = lies_Eintraege(woerter);

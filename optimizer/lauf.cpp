@@ -60,12 +60,7 @@ void stoppe(Stopgrund grund) {
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
     sende_Stopnachricht();
-    std::fputs(
-        "\n\n*******************************************\n"
-        "Program stop by user or stopping condition.\n"
-        "Simulator will also be stopped.\n"
-        "*******************************************\n\n",
-        stdout);
+    std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
     warte(4);

@@ -4,6 +4,13 @@
 
 namespace evolvo {
 
+// What the console shows at an orderly stop, just before the last pause.
+inline constexpr char Stopmeldung[] =
+    "\n\n*******************************************\n"
+    "Program stop by user or stopping condition.\n"
+    "Simulator will also be stopped.\n"
+    "*******************************************\n\n";
+
 // The program's whole work; it ends the process itself.
 int lauf();
 

@@ -19,8 +19,8 @@ namespace evolvo {
 
 namespace {
 
-[[noreturn]] void Simulator_nicht_gestartet(const std::string& grund) {
-    std::fputs("\n\n\aSpecified simulator couldn't be started!!\n", stdout);
+[[noreturn]] void verweigere_Simulator(const std::string& grund) {
+    std::fputs(Simulator_nicht_gestartet, stdout);
     std::fflush(stdout);
     if (!grund.empty()) melde(grund);
     warte(4);
@@ -33,8 +33,8 @@ void starte_Simulator() {
     // A command put in the background always "starts", so a simulator the
     // command interpreter cannot run is found beforehand.
     const std::string grund = Simulatorfehler(Simuname);
-    if (!grund.empty()) Simulator_nicht_gestartet(grund);
-    if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) Simulator_nicht_gestartet("");
+    if (!grund.empty()) verweigere_Simulator(grund);
+    if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) verweigere_Simulator("");
 }
 
 void schreibe_Kopfzeile() {

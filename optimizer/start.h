@@ -4,6 +4,10 @@
 
 namespace evolvo {
 
+// What the console shows when the command interpreter cannot run at all.
+inline constexpr char Simulator_nicht_gestartet[] =
+    "\n\n\aSpecified simulator couldn't be started!!\n";
+
 // Returns 1 when the run is ready to breed; every failure ends the program here.
 int init();
 

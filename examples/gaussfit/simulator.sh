@@ -7,130 +7,132 @@
 # standard output discarded; complaints go to standard error, which stays on
 # evolvo's console. Every path below is relative to that working directory.
 # To adapt the script, set these in the environment or change the defaults:
-#   PEAKPROBE  the evaluation program                     (./peakprobe)
-#   MESSDATEN  the measured points                        (messdaten.dat)
-#   TRANSFER   prefix of the transfer files; must equal
-#              "transfer_dir" in strateg.dat               (./)
-#   ERGEBNIS   peakprobe's output file                    (peakprobe.erg)
-#   TAKT       seconds between two looks for a request    (0.01)
-#   GEDULD     seconds without a request after which the script gives up,
-#              so that it cannot outlive an evolvo that was killed (120)
-#   PIDDATEI   holds the script's process id while it runs (simulator.pid)
+#   EVOLVO_PEAKPROBE     the evaluation program                 (./peakprobe)
+#   EVOLVO_SIM_DATA      the measured points                    (messdaten.dat)
+#   EVOLVO_SIM_TRANSFER  prefix of the transfer files; must equal
+#                        "transfer_dir" in strateg.dat           (./)
+#   EVOLVO_SIM_OUTPUT    peakprobe's output file                (peakprobe.erg)
+#   EVOLVO_SIM_POLL      seconds between two looks for a request (0.01)
+#   EVOLVO_SIM_PATIENCE  seconds without a request after which the script
+#                        gives up, so that it cannot outlive an evolvo that
+#                        was killed                             (120)
+#   EVOLVO_SIM_PIDFILE   holds the script's process id while it runs
+#                                                               (simulator.pid)
 
-PEAKPROBE=${PEAKPROBE:-./peakprobe}
-MESSDATEN=${MESSDATEN:-messdaten.dat}
-TRANSFER=${TRANSFER:-./}
-ERGEBNIS=${ERGEBNIS:-peakprobe.erg}
-TAKT=${TAKT:-0.01}
-GEDULD=${GEDULD:-120}
-PIDDATEI=${PIDDATEI:-simulator.pid}
+peakprobe=${EVOLVO_PEAKPROBE:-./peakprobe}
+data=${EVOLVO_SIM_DATA:-messdaten.dat}
+transfer=${EVOLVO_SIM_TRANSFER:-./}
+output=${EVOLVO_SIM_OUTPUT:-peakprobe.erg}
+poll=${EVOLVO_SIM_POLL:-0.01}
+patience=${EVOLVO_SIM_PATIENCE:-120}
+pidfile=${EVOLVO_SIM_PIDFILE:-simulator.pid}
 
-ANFRAGE=${TRANSFER}o2s.dat
-ANFRAGESIGNAL=${TRANSFER}o2s.msg
-ANTWORT=${TRANSFER}s2o.dat
-ANTWORTSIGNAL=${TRANSFER}s2o.msg
+request_file=${transfer}o2s.dat
+request_notice=${transfer}o2s.msg
+answer_file=${transfer}s2o.dat
+answer_notice=${transfer}s2o.msg
 
-melde() {
+complain() {
     echo "simulator.sh: $*" >&2
 }
 
 # A short sleep per look keeps the wait off the processor; counting the looks
 # spares a clock reading on each of them.
-warte_auf_Anfrage() {
-    runde=0
-    while [ ! -e "$ANFRAGESIGNAL" ]; do
-        runde=$((runde + 1))
-        if [ "$runde" -gt "$RUNDEN" ]; then
-            melde "no request for $GEDULD s, evolvo seems to be gone; ending"
+wait_for_request() {
+    round=0
+    while [ ! -e "$request_notice" ]; do
+        round=$((round + 1))
+        if [ "$round" -gt "$rounds" ]; then
+            complain "no request for $patience s, evolvo seems to be gone; ending"
             exit 1
         fi
-        sleep "$TAKT"
+        sleep "$poll"
     done
-    rm -f "$ANFRAGESIGNAL"
+    rm -f "$request_notice"
 }
 
 # Keeps the parameter lines as text, so that the answer hands back exactly
 # what was received.
-lies_Anfrage() {
-    Parameterzeilen=
-    Werte=
+read_request() {
+    parameter_lines=
+    values=
     {
-        read -r _ _ Anzahl _
-        case $Anzahl in
+        read -r _ _ count _
+        case $count in
             '' | *[!0-9]*)
-                melde "$ANFRAGE announces no parameter count: '$Anzahl'"
+                complain "$request_file announces no parameter count: '$count'"
                 exit 1
                 ;;
         esac
         i=0
-        while [ "$i" -lt "$Anzahl" ]; do
-            read -r name wert streu
-            Parameterzeilen="$Parameterzeilen$name $wert $streu
+        while [ "$i" -lt "$count" ]; do
+            read -r name value step
+            parameter_lines="$parameter_lines$name $value $step
 "
-            Werte="$Werte $wert"
+            values="$values $value"
             i=$((i + 1))
         done
-        read -r _ Kennzahl
-        read -r _ Mama
-        read -r _ Papa
-        read -r _ Alter
-    } <"$ANFRAGE"
+        read -r _ kennzahl
+        read -r _ mama
+        read -r _ papa
+        read -r _ alter
+    } <"$request_file"
 }
 
 # peakprobe leaves an earlier output file alone when it fails, so the file is
 # removed first: a failed run must yield nan, never the previous value.
-bewerte() {
-    Wert=nan
+evaluate() {
+    wert=nan
     # shellcheck disable=SC2086 # the values are split on purpose
-    set -- $Werte
+    set -- $values
     if [ "$#" -ne 3 ]; then
-        melde "request $Kennzahl has $# parameters, peakprobe takes 3; answering nan"
+        complain "request $kennzahl has $# parameters, peakprobe takes 3; answering nan"
         return
     fi
-    rm -f "$ERGEBNIS"
-    "$PEAKPROBE" "$MESSDATEN" "$1" "$2" "$3" "$ERGEBNIS" >/dev/null
+    rm -f "$output"
+    "$peakprobe" "$data" "$1" "$2" "$3" "$output" >/dev/null
     status=$?
     if [ "$status" -ne 0 ]; then
-        melde "$PEAKPROBE $MESSDATEN $1 $2 $3 $ERGEBNIS failed" \
+        complain "$peakprobe $data $1 $2 $3 $output failed" \
             "with exit status $status; answering nan"
         return
     fi
-    gelesen=
-    [ -r "$ERGEBNIS" ] && read -r _ _ _ gelesen _ <"$ERGEBNIS"
-    case $gelesen in
+    mean=
+    [ -r "$output" ] && read -r _ _ _ mean _ <"$output"
+    case $mean in
         '' | *[!0-9.eE+-]*)
-            melde "$ERGEBNIS holds no mean for request $Kennzahl: '$gelesen'; answering nan"
+            complain "$output holds no mean for request $kennzahl: '$mean'; answering nan"
             ;;
-        *) Wert=$gelesen ;;
+        *) wert=$mean ;;
     esac
 }
 
 # The answer file is complete and closed before its message file appears.
-antworte() {
+send_answer() {
     {
-        printf 'Antwort fuer Kennzahl %s mit %s Parametern\n' "$Kennzahl" "$Anzahl"
-        printf '%s' "$Parameterzeilen"
-        printf 'Mama %s\nPapa %s\nAlter %s\nWert %s\n' "$Mama" "$Papa" "$Alter" "$Wert"
-    } >"$ANTWORT"
-    : >"$ANTWORTSIGNAL"
+        printf 'Antwort fuer Kennzahl %s mit %s Parametern\n' "$kennzahl" "$count"
+        printf '%s' "$parameter_lines"
+        printf 'Mama %s\nPapa %s\nAlter %s\nWert %s\n' "$mama" "$papa" "$alter" "$wert"
+    } >"$answer_file"
+    : >"$answer_notice"
 }
 
-pruefe_Umgebung() {
-    [ -x "$PEAKPROBE" ] || melde "$PEAKPROBE is not an executable program (set PEAKPROBE)"
-    [ -r "$MESSDATEN" ] || melde "$MESSDATEN cannot be read (set MESSDATEN)"
+check_setup() {
+    [ -x "$peakprobe" ] || complain "$peakprobe is not an executable program (set EVOLVO_PEAKPROBE)"
+    [ -r "$data" ] || complain "$data cannot be read (set EVOLVO_SIM_DATA)"
 }
 
-RUNDEN=$(awk -v g="$GEDULD" -v t="$TAKT" 'BEGIN { print int(g / t) }')
-echo $$ >"$PIDDATEI"
-trap 'rm -f "$PIDDATEI"' EXIT
+rounds=$(awk -v p="$patience" -v t="$poll" 'BEGIN { print int(p / t) }')
+echo $$ >"$pidfile"
+trap 'rm -f "$pidfile"' EXIT
 trap 'exit 1' HUP INT TERM
-pruefe_Umgebung
+check_setup
 
 while :; do
-    warte_auf_Anfrage
-    lies_Anfrage
+    wait_for_request
+    read_request
     # The stop message announces no parameters and wants no answer.
-    [ "$Anzahl" -eq 0 ] && exit 0
-    bewerte
-    antworte
+    [ "$count" -eq 0 ] && exit 0
+    evaluate
+    send_answer
 done

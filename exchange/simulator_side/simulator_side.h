@@ -65,8 +65,8 @@ bool deliver_answer(const std::string& prefix, const std::string& text);
 
 // Whole-file access through plain system calls, so that a simulator built on
 // them costs no more than the operations the hand-over needs.
-bool read_file(const std::string& path, std::string& content);
-bool write_file(const std::string& path, const std::string& content);
-bool create_empty(const std::string& path);
+bool read_file(const std::string& name, std::string& content);
+bool write_file(const std::string& name, const std::string& content);
+bool create_empty(const std::string& name);
 
 }  // namespace evolvo::sim

@@ -2,6 +2,8 @@
 // the waiting with its pauses, the reading of an answer and sleeptime.
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -15,7 +17,7 @@
 namespace evolvo {
 namespace {
 
-class Austausch : public support::InProcessTest {
+class Exchange : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
@@ -37,23 +39,23 @@ protected:
         ind.Wert = -1;
     }
     // The answer is there before empfange looks.
-    void antworte(const std::string& text) {
+    void answer_now(const std::string& text) {
         write("s2o.dat", text);
         write("s2o.msg", "irrelevant");
     }
     // Replaces the answer file at the n-th pause (counted from 1).
-    void ersetze_bei_Pause(std::size_t n, const std::string& text) {
+    void replace_at_pause(std::size_t n, const std::string& text) {
         on_pause = [this, n, text] {
             if (pauses.size() == n) write("s2o.dat", text);
         };
     }
-    std::string Antwort3(double wert = 2.5) const {
+    std::string answer3(double wert = 2.5) const {
         return support::answer(99, {{1, 0.1}, {2, 0.2}, {3, 0.3}}, wert, 5, 6, 7);
     }
     Indi ind{};
 };
 
-TEST_F(Austausch, DieAnfrageHatIhrFormat) {
+TEST_F(Exchange, TheRequestHasItsFormat) {
     write("o2s.msg", "left over");
     EXPECT_EQ(verschicke(ind), 1);
     EXPECT_EQ(read("o2s.dat"),
@@ -68,7 +70,7 @@ TEST_F(Austausch, DieAnfrageHatIhrFormat) {
     EXPECT_EQ(read("o2s.msg"), "");
 }
 
-TEST_F(Austausch, DieStopnachrichtHatFuenfZeilen) {
+TEST_F(Exchange, TheStopMessageHasFiveLines) {
     Individuum[0] = ind;
     ASSERT_EQ(verschicke(ind), 1);  // a longer request before it leaves no tail behind
     sende_Stopnachricht();
@@ -78,7 +80,7 @@ TEST_F(Austausch, DieStopnachrichtHatFuenfZeilen) {
     EXPECT_TRUE(exists("o2s.msg"));
 }
 
-TEST_F(Austausch, DasPraefixStehtOhneTrennzeichenVorDenNamen) {
+TEST_F(Exchange, ThePrefixStandsBeforeTheNamesWithoutSeparator) {
     setze_Text(Transdir, "lauf_");
     EXPECT_EQ(verschicke(ind), 1);
     EXPECT_TRUE(exists("lauf_o2s.dat"));
@@ -86,7 +88,7 @@ TEST_F(Austausch, DasPraefixStehtOhneTrennzeichenVorDenNamen) {
     EXPECT_EQ(Transfername("s2o.dat"), "lauf_s2o.dat");
 }
 
-TEST_F(Austausch, VerschickenScheitertOhneAnfrageOderNachricht) {
+TEST_F(Exchange, SendingFailsWithoutRequestOrNotice) {
     setze_Text(Transdir, "fehlt/");
     EXPECT_EQ(verschicke(ind), 0);
     setze_Text(Transdir, "./");
@@ -95,8 +97,8 @@ TEST_F(Austausch, VerschickenScheitertOhneAnfrageOderNachricht) {
     EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 3 Parametern\n", 0), 0u) << "the request stays";
 }
 
-TEST_F(Austausch, EineVorhandeneAntwortWirdSofortGenommen) {
-    antworte(Antwort3() + "und was danach noch kommt 1 2 3\n");
+TEST_F(Exchange, AnAnswerAlreadyThereIsTakenAtOnce) {
+    answer_now(answer3() + "und was danach noch kommt 1 2 3\n");
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 1}));
     EXPECT_EQ(sleeptime, 0) << "1, 0, 0, 0";
@@ -111,49 +113,59 @@ TEST_F(Austausch, EineVorhandeneAntwortWirdSofortGenommen) {
     EXPECT_FALSE(exists("s2o.dat"));
 }
 
-TEST_F(Austausch, ZwischenZweiBlickenOhnePauseWirdAufEineAenderungGewartet) {
+TEST_F(Exchange, BetweenTwoLooksWithoutPauseItWaitsForAChange) {
     on_pause = [this] {
-        if (pauses.size() == 3) antworte(Antwort3());
+        if (pauses.size() == 3) answer_now(answer3());
     };
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(watches, 2) << "after each look that found nothing";
 }
 
-TEST_F(Austausch, MitPausenVonSekundenWirdNichtAufAenderungenGewartet) {
+TEST_F(Exchange, WithPausesOfSecondsItDoesNotWaitForChanges) {
     optidelay = 1000;
     on_pause = [this] {
-        if (pauses.size() == 3) antworte(Antwort3());
+        if (pauses.size() == 3) answer_now(answer3());
     };
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(watches, 0);
 }
 
+struct WatcherCase {
+    const char* name;
+    bool real;  // the system's watch on the directory, or one that never reports
+};
+
+void PrintTo(const WatcherCase& c, std::ostream* out) { *out << c.name; }
+
+class ExchangeWatcher : public Exchange, public testing::WithParamInterface<WatcherCase> {};
+
 // A simulator in another thread answers while the exchange waits with a
 // real watch on the directory, or with one that never reports a change, as
 // on a network file system: the answer is found either way.
-TEST_F(Austausch, DieAntwortKommtAuchOhneAenderungsmeldung) {
-    using Beobachter = std::function<void(const char*, int)>;
-    const Beobachter schweigend = [](const char*, int ms) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
-    for (Beobachter beobachter : {schweigend, echter_Systemzugang().beobachte}) {
-        SetUp();
-        systemzugang().beobachte = beobachter;
-        std::thread simulator([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            write("s2o.dat", Antwort3(6.25));
-            write("s2o.msg", "");
-        });
-        const int ergebnis = empfange(ind);
-        simulator.join();
-        EXPECT_EQ(ergebnis, 1);
-        EXPECT_EQ(ind.Wert, 6.25);
-        TearDown();
-    }
+TEST_P(ExchangeWatcher, TheAnswerComesEvenWithoutAChangeReport) {
+    if (GetParam().real)
+        systemzugang().beobachte = echter_Systemzugang().beobachte;
+    else
+        systemzugang().beobachte = [](const char*, int ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        };
+    std::thread simulator([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        write("s2o.dat", answer3(6.25));
+        write("s2o.msg", "");
+    });
+    const int result = empfange(ind);
+    simulator.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ind.Wert, 6.25);
 }
 
-TEST(Verzeichnis, DesPraefixes) {
+INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeWatcher,
+                         testing::Values(WatcherCase{"Silent", false}, WatcherCase{"Real", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExchangeDirectory, OfThePrefix) {
     EXPECT_EQ(Verzeichnis_von("./s2o.msg"), ".");
     EXPECT_EQ(Verzeichnis_von("s2o.msg"), ".");
     EXPECT_EQ(Verzeichnis_von("lauf_s2o.msg"), ".");
@@ -161,29 +173,43 @@ TEST(Verzeichnis, DesPraefixes) {
     EXPECT_EQ(Verzeichnis_von("/s2o.msg"), "/");
 }
 
-TEST_F(Austausch, VorJedemBlickDiePauseAusOptidelay) {
-    struct Fall {
-        int optidelay, pause;
-    };
-    for (const Fall& f : {Fall{2500, 2}, Fall{999, 0}, Fall{1000, 1}, Fall{-5000, 0}}) {
-        SetUp();
-        optidelay = f.optidelay;
-        on_pause = [this] {
-            if (pauses.size() == 3) antworte(Antwort3());
-        };
-        EXPECT_EQ(empfange(ind), 1);
-        EXPECT_EQ(pauses, (std::vector<int>{f.pause, f.pause, f.pause, 1})) << f.optidelay;
-        TearDown();
-    }
+struct OptidelayCase {
+    int optidelay;  // milliseconds, as in strateg.dat
+    int pause;      // seconds before every look
+};
+
+void PrintTo(const OptidelayCase& c, std::ostream* out) {
+    *out << "optidelay " << c.optidelay << " pauses " << c.pause;
 }
 
-TEST_F(Austausch, EineUnvollstaendigeAntwortWirdSpaeterNeuGelesen) {
+class ExchangeOptidelay : public Exchange, public testing::WithParamInterface<OptidelayCase> {};
+
+TEST_P(ExchangeOptidelay, BeforeEveryLookThePauseFromOptidelay) {
+    const OptidelayCase c = GetParam();
+    optidelay = c.optidelay;
+    on_pause = [this] {
+        if (pauses.size() == 3) answer_now(answer3());
+    };
+    EXPECT_EQ(empfange(ind), 1);
+    EXPECT_EQ(pauses, (std::vector<int>{c.pause, c.pause, c.pause, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeOptidelay,
+                         testing::Values(OptidelayCase{2500, 2}, OptidelayCase{999, 0},
+                                         OptidelayCase{1000, 1}, OptidelayCase{-5000, 0}),
+                         [](const auto& info) {
+                             const int ms = info.param.optidelay;
+                             return (ms < 0 ? "minus" + std::to_string(-ms) : std::to_string(ms)) +
+                                    "ms";
+                         });
+
+TEST_F(Exchange, AnIncompleteAnswerIsReadAgainLater) {
     Parazahl = Limitzahl = 5;
     sleeptime = 0;
-    const std::vector<std::pair<double, double>> fuenf = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
-    const std::string ganz = support::answer(1, fuenf, 8);
-    antworte(ganz.substr(0, ganz.find("p2 ")));
-    ersetze_bei_Pause(3, ganz);  // the look, sleeptime 0, then the longer pause
+    const std::vector<std::pair<double, double>> five = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    const std::string whole = support::answer(1, five, 8);
+    answer_now(whole.substr(0, whole.find("p2 ")));
+    replace_at_pause(3, whole);  // the look, sleeptime 0, then the longer pause
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 0, 2}));
     EXPECT_EQ(sleeptime, 0);
@@ -191,83 +217,106 @@ TEST_F(Austausch, EineUnvollstaendigeAntwortWirdSpaeterNeuGelesen) {
     EXPECT_EQ(ind.Wert, 8);
 }
 
-TEST_F(Austausch, DieSchlafzeitSteigtJeAbbruchUmZwei) {
+TEST_F(Exchange, SleeptimeRisesByTwoForEveryBreak) {
     sleeptime = 1;
-    const std::string ganz = Antwort3();
-    antworte(ganz.substr(0, ganz.find("p1 ")));  // one line in full, then the break
-    ersetze_bei_Pause(3, ganz);
+    const std::string whole = answer3();
+    answer_now(whole.substr(0, whole.find("p1 ")));  // one line in full, then the break
+    replace_at_pause(3, whole);
     EXPECT_EQ(empfange(ind), 1);
     // look; 1; one line read in full (0), then the break (2); 2; now whole: 1, 0, 0
     EXPECT_EQ(pauses, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(sleeptime, 0);
 }
 
-TEST_F(Austausch, EineAntwortDieNieVollstaendigWirdGibtNachZehnLesungenAuf) {
+TEST_F(Exchange, AnAnswerThatNeverCompletesIsGivenUpAfterTenReadings) {
     sleeptime = 0;
-    antworte("Antwort zu Kennzahl 1 mit 3 Parametern\np0 1");
+    answer_now("Antwort zu Kennzahl 1 mit 3 Parametern\np0 1");
     EXPECT_EQ(empfange(ind), 0);
-    std::vector<int> erwartet = {0};
-    for (int lesung = 0; lesung < Lesegrenze; ++lesung) erwartet.push_back(2 * lesung);
-    EXPECT_EQ(pauses, erwartet);
-    EXPECT_EQ(sleeptime, 2 * Lesegrenze);
+    // the look, then ten readings, each 2 s later than the one before
+    EXPECT_EQ(pauses, (std::vector<int>{0, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
+    EXPECT_EQ(sleeptime, 20);
 }
 
-struct Antwortfall {
-    const char* fall;
-    std::string antwort;
-    bool vollstaendig;
+struct AnswerCase {
+    const char* name;
+    std::string text;
+    bool complete;
 };
 
-class Antwortlesen : public Austausch, public testing::WithParamInterface<Antwortfall> {};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(Antwortlesen, NurEineAntwortBisZumWertGiltAlsVollstaendig) {
-    const auto& f = GetParam();
-    std::FILE* datei = fmemopen(const_cast<char*>(f.antwort.data()), f.antwort.size(), "r");
-    ASSERT_NE(datei, nullptr);
-    EXPECT_EQ(lies_Antwort(datei, ind), f.vollstaendig) << f.antwort;
-    std::fclose(datei);
+class ExchangeAnswerReading : public Exchange, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ExchangeAnswerReading, OnlyAnAnswerUpToTheValueIsComplete) {
+    const auto& c = GetParam();
+    std::FILE* file = fmemopen(const_cast<char*>(c.text.data()), c.text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(lies_Antwort(file, ind), c.complete) << c.text;
+    std::fclose(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Austausch, Antwortlesen,
+    Exchange, ExchangeAnswerReading,
     testing::Values(
-        Antwortfall{"whole",
-                    "a b c 1 d 3 e\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n", true},
-        Antwortfall{"all on one line", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W 4", true},
-        Antwortfall{"numbers as words", "1 2 3 1 4 3 5 6 1 2 7 3 4 8 5 6 9 1 9 2 9 3 9 4", true},
-        Antwortfall{"value missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W", false},
-        Antwortfall{"value no number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W vier", false},
-        Antwortfall{"age no whole number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3.5 W 4",
-                    false},
-        Antwortfall{"mother missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 P 2 A 3 W 4", false},
-        Antwortfall{"parameter line cut", "a b c 1 d 3 e x 1 2 y 3", false},
-        Antwortfall{"parameter no number", "a b c 1 d 3 e x 1 2 y drei 4 z 5 6 M 1 P 2 A 3 W 4",
-                    false},
-        Antwortfall{"empty", "", false}),
-    [](const testing::TestParamInfo<Antwortfall>& info) {
-        return support::case_name(info.param.fall);
+        AnswerCase{"whole", "a b c 1 d 3 e\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n",
+                   true},
+        AnswerCase{"all on one line", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W 4", true},
+        AnswerCase{"numbers as words", "1 2 3 1 4 3 5 6 1 2 7 3 4 8 5 6 9 1 9 2 9 3 9 4", true},
+        AnswerCase{"value missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W", false},
+        AnswerCase{"value no number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W vier", false},
+        AnswerCase{"age no whole number", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3.5 W 4",
+                   false},
+        AnswerCase{"mother missing", "a b c 1 d 3 e x 1 2 y 3 4 z 5 6 P 2 A 3 W 4", false},
+        AnswerCase{"parameter line cut", "a b c 1 d 3 e x 1 2 y 3", false},
+        AnswerCase{"parameter no number", "a b c 1 d 3 e x 1 2 y drei 4 z 5 6 M 1 P 2 A 3 W 4",
+                   false},
+        AnswerCase{"empty", "", false}),
+    [](const testing::TestParamInfo<AnswerCase>& info) {
+        return support::case_name(info.param.name);
     });
 
-TEST_F(Austausch, NanUndInfSindWerte) {
-    for (const char* wort : {"nan", "-inf", "NAN", "inf"}) {
-        antworte(std::string("a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 Wert ") + wort + "\n");
-        EXPECT_EQ(empfange(ind), 1) << wort;
-        EXPECT_TRUE(std::isnan(ind.Wert) || std::isinf(ind.Wert)) << wort;
-    }
+struct WordValueCase {
+    const char* name;
+    const char* word;  // the value item as the answer writes it
+    double wert;       // what is taken; nan stands for any nan
+};
+
+void PrintTo(const WordValueCase& c, std::ostream* out) { *out << "Wert " << c.word; }
+
+class ExchangeWordValue : public Exchange, public testing::WithParamInterface<WordValueCase> {};
+
+TEST_P(ExchangeWordValue, NanAndInfAreValues) {
+    const WordValueCase c = GetParam();
+    answer_now(std::string("a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 Wert ") + c.word + "\n");
+    EXPECT_EQ(empfange(ind), 1);
+    if (std::isnan(c.wert))
+        EXPECT_TRUE(std::isnan(ind.Wert)) << ind.Wert;
+    else
+        EXPECT_EQ(ind.Wert, c.wert);
 }
 
-TEST_F(Austausch, EineAndereParameterzahlGiltFuerDenRestDesLaufs) {
-    antworte(support::answer(1, {{7, 0.7}, {8, 0.8}}, 3));
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeWordValue,
+                         testing::Values(WordValueCase{"nan", "nan", Nan},
+                                         WordValueCase{"minusinf", "-inf", -Inf},
+                                         WordValueCase{"NAN", "NAN", Nan},
+                                         WordValueCase{"inf", "inf", Inf}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, AnotherParameterCountHoldsForTheRestOfTheRun) {
+    answer_now(support::answer(1, {{7, 0.7}, {8, 0.8}}, 3));
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 8);
     EXPECT_EQ(ind.Para[2], 0) << "untouched";
 }
 
-TEST_F(Austausch, UeberzaehligeParameterWerdenGelesenUndVerworfen) {
+TEST_F(Exchange, SurplusParametersAreReadAndDropped) {
     Parazahl = Limitzahl = 2;
     ind.Para[2] = -42;
-    antworte(support::answer(1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9));
+    answer_now(support::answer(1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9));
     EXPECT_EQ(empfange(ind), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 2);
@@ -275,34 +324,35 @@ TEST_F(Austausch, UeberzaehligeParameterWerdenGelesenUndVerworfen) {
     EXPECT_EQ(ind.Wert, 9);
 }
 
-TEST_F(Austausch, EineRiesigeAngekuendigteZahlBleibtSicher) {
+TEST_F(Exchange, AHugeAnnouncedCountStaysSafe) {
     Parazahl = Limitzahl = 2;
-    antworte("a b c 1 d 2147483647 e x 1 2 y 3 4 M 1 P 2 A 3 W 4");
+    answer_now("a b c 1 d 2147483647 e x 1 2 y 3 4 M 1 P 2 A 3 W 4");
     EXPECT_EQ(empfange(ind), 0) << "the announced lines never come";
     EXPECT_EQ(Parazahl, 2);
 }
 
-TEST_F(Austausch, EineZahlUnterEinsWirdNichtGenommen) {
-    for (const char* zahl : {"0", "-7"}) {
+TEST_F(Exchange, ACountBelowOneIsNotTaken) {
+    for (const char* count : {"0", "-7"}) {
         Parazahl = 3;
-        antworte(std::string("a b c 1 d ") + zahl + " e Mama 1 Papa 2 Alter 3 Wert 6.5");
-        EXPECT_EQ(empfange(ind), 1) << zahl;
-        EXPECT_EQ(Parazahl, 3) << zahl;
-        EXPECT_EQ(ind.Wert, 6.5) << zahl;
+        answer_now(std::string("a b c 1 d ") + count + " e Mama 1 Papa 2 Alter 3 Wert 6.5");
+        EXPECT_EQ(empfange(ind), 1) << count;
+        EXPECT_EQ(Parazahl, 3) << count;
+        EXPECT_EQ(ind.Wert, 6.5) << count;
     }
 }
 
-TEST_F(Austausch, EinKopfOhneZahlenLaesstKennzahlUndParazahl) {
-    antworte("Antwort ohne jede Zahl hier\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n");
+TEST_F(Exchange, AHeaderWithoutNumbersLeavesKennzahlAndParazahl) {
+    answer_now(
+        "Antwort ohne jede Zahl hier\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n");
     EXPECT_EQ(empfange(ind), 0) << "the words shift into the parameter part";
     EXPECT_EQ(ind.Kennzahl, 4711);
     EXPECT_EQ(Parazahl, 3);
 }
 
-TEST_F(Austausch, EinAbbruchBeimEmpfangBeendetDenLaufMitStopnachricht) {
+TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
     setze_Text(Name_of_the_Game, "Glocke");
     Generation = 4;
-    antworte("unvollstaendig");
+    answer_now("unvollstaendig");
     EXPECT_EQ(exit_status([this] { lasse_bewerten(ind); }), -1);
     EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Glocke\":\n"

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "berichte.h"
@@ -12,7 +13,7 @@
 namespace evolvo {
 namespace {
 
-class Berichte : public support::InProcessTest {
+class Reports : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
@@ -42,18 +43,18 @@ protected:
         Bestgeneration = 1;
         sleeptime = 2;
     }
-    std::string berichte_aus() {
+    std::string report_output() {
         testing::internal::CaptureStdout();
         berichte();
         return testing::internal::GetCapturedStdout();
     }
-    const std::string Liste =
+    const std::string List =
         "Present 3 best individuals:       (sleep time: 2)\n"
         "      10: from   20 and   30,  Value = 0.5\n"
         "      11: from   21 and   31,  Value = 1\n"
         "      12: from   22 and   32,  Value = 1.5\n"
         "========================================\n";
-    const std::string Ergebnis =
+    const std::string Result =
         "Present results of \"Glocke\" after 3 generations:\n\n"
         "Coefficients of the individual no. 0: \n"
         "=================================================================\n"
@@ -73,61 +74,85 @@ protected:
         "End of result printout\n";
 };
 
-TEST_F(Berichte, NeuerBestwertGehtInHistorieUndErgebnisdatei) {
+TEST_F(Reports, ANewBestGoesIntoTheHistoryAndTheResultFile) {
     write("hist.dat", "Active problem: \"Glocke\":\n\n");
-    EXPECT_EQ(berichte_aus(), Liste + "New best values in file 'erg.dat'.\n");
+    EXPECT_EQ(report_output(), List + "New best values in file 'erg.dat'.\n");
     EXPECT_EQ(Bestwert, 0.5);
     EXPECT_EQ(Bestgeneration, 3);
     EXPECT_EQ(read("hist.dat"),
               "Active problem: \"Glocke\":\n\nGen =    3,  Val = 0.5;    present sleep time 2\n");
-    EXPECT_EQ(read("erg.dat"), Ergebnis);
+    EXPECT_EQ(read("erg.dat"), Result);
 }
 
-TEST_F(Berichte, OhneNeuenBestwertDerBisherBeste) {
+TEST_F(Reports, WithoutANewBestTheBestSoFar) {
     Bestwert = 0.5;  // equal is no improvement
     write("erg.dat", "earlier result\n");
-    EXPECT_EQ(berichte_aus(), Liste + "Absolute best value 0.5 in 1. generation\n\n");
+    EXPECT_EQ(report_output(), List + "Absolute best value 0.5 in 1. generation\n\n");
     EXPECT_FALSE(exists("hist.dat"));
     EXPECT_EQ(read("erg.dat"), "earlier result\n");
 }
 
-TEST_F(Berichte, DieRichtungEntscheidetUeberDenNeuenBestwert) {
-    struct Fall {
-        int richtung;
-        double bester, bisher;
-        bool neu;
-    };
-    const double NaN = std::numeric_limits<double>::quiet_NaN();
-    for (const Fall& f :
-         {Fall{-1, 12, 10, true}, Fall{-1, 8, 10, false}, Fall{1, 8, 10, true},
-          Fall{1, 12, 10, false}, Fall{1, NaN, 10, false}, Fall{-1, 3, NaN, true}}) {
-        groesser = f.richtung;
-        Individuum[0].Wert = f.bester;
-        Bestwert = f.bisher;
-        Bestgeneration = 1;
-        berichte_aus();
-        EXPECT_EQ(Bestgeneration, f.neu ? 3 : 1)
-            << f.richtung << " " << f.bester << " " << f.bisher;
-    }
+struct NewBest {
+    int direction;
+    double best, so_far;
+    bool is_new;
+};
+
+void PrintTo(const NewBest& c, std::ostream* os) {
+    *os << "direction " << c.direction << ": best " << c.best << ", so far " << c.so_far
+        << (c.is_new ? " is new" : " is not new");
 }
 
-TEST_F(Berichte, OhneAnzeigeNurKopfUndTrennlinie) {
+class ReportsDirection : public Reports, public testing::WithParamInterface<NewBest> {};
+
+TEST_P(ReportsDirection, DecidesOnTheNewBest) {
+    const NewBest& c = GetParam();
+    groesser = c.direction;
+    Individuum[0].Wert = c.best;
+    Bestwert = c.so_far;
+    Bestgeneration = 1;
+    report_output();
+    EXPECT_EQ(Bestgeneration, c.is_new ? 3 : 1);
+    EXPECT_EQ(exists("hist.dat"), c.is_new);
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(Values, ReportsDirection,
+                         testing::Values(NewBest{-1, 12, 10, true}, NewBest{-1, 8, 10, false},
+                                         NewBest{1, 8, 10, true}, NewBest{1, 12, 10, false},
+                                         NewBest{1, NaN, 10, false}, NewBest{-1, 3, NaN, true}),
+                         [](const testing::TestParamInfo<NewBest>& info) {
+                             const NewBest& c = info.param;
+                             return std::string(c.direction > 0 ? "Minimize" : "Maximize") +
+                                    std::to_string(info.index) + (c.is_new ? "New" : "NotNew");
+                         });
+
+TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
     anzuzeigen = 0;
     Bestwert = 0.1;
-    EXPECT_EQ(berichte_aus(),
+    EXPECT_EQ(report_output(),
               "Present 0 best individuals:       (sleep time: 2)\n"
               "========================================\n"
               "Absolute best value 0.1 in 1. generation\n\n");
 }
 
-TEST_F(Berichte, UnschreibbareHistorieBeendetDenLaufMitStopnachricht) {
+TEST_F(Reports, ANegativeDisplayListsNothing) {
+    anzuzeigen = -3;
+    Bestwert = 0.1;
+    EXPECT_EQ(report_output(),
+              "Present -3 best individuals:       (sleep time: 2)\n"
+              "========================================\n"
+              "Absolute best value 0.1 in 1. generation\n\n");
+}
+
+TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
     std::filesystem::create_directory(path("hist.dat"));
-    std::string aus;
     testing::internal::CaptureStdout();
     const int status = exit_status([] { berichte(); });
-    aus = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(aus, Liste + "\aFile <hist.dat> couldn't be written!!\n");
+    EXPECT_EQ(out, List + "\aFile <hist.dat> couldn't be written!!\n");
     EXPECT_EQ(pauses, std::vector<int>{5});
     EXPECT_EQ(Bestwert, 0.5);
     EXPECT_FALSE(exists("erg.dat"));
@@ -135,44 +160,43 @@ TEST_F(Berichte, UnschreibbareHistorieBeendetDenLaufMitStopnachricht) {
     EXPECT_TRUE(exists("o2s.msg"));
 }
 
-TEST_F(Berichte, DieErgebnisdateiWirdGanzErsetzt) {
+TEST_F(Reports, TheResultFileIsReplacedWhole) {
     write("erg.dat", std::string(100000, 'x'));
     setze_Grabsteine();
-    EXPECT_EQ(read("erg.dat"), Ergebnis);
-    int dateien = 0;
-    for (const auto& e : std::filesystem::directory_iterator(path("")))
-        dateien += !e.is_directory();
-    EXPECT_EQ(dateien, 1) << "no temporary file may be left behind";
+    EXPECT_EQ(read("erg.dat"), Result);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(path(""))) files += !e.is_directory();
+    EXPECT_EQ(files, 1) << "no temporary file may be left behind";
 }
 
-TEST_F(Berichte, EinVerzeichnisAlsErgebnisdateiBleibtUnberuehrt) {
+TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
     std::filesystem::create_directory(path("erg.dat"));
     setze_Grabsteine();
     EXPECT_TRUE(std::filesystem::is_directory(path("erg.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(path("erg.dat")));
-    const auto eintraege = std::distance(std::filesystem::directory_iterator(path("")),
-                                         std::filesystem::directory_iterator());
-    EXPECT_EQ(eintraege, 1) << "no temporary file may be left behind";
+    const auto entries = std::distance(std::filesystem::directory_iterator(path("")),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1) << "no temporary file may be left behind";
 }
 
-TEST_F(Berichte, ErgebnisdateiInFehlendemVerzeichnisWirdStillUebergangen) {
+TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedSilently) {
     setze_Text(Ergebfile, "fehlt/erg.dat");
     setze_Grabsteine();
     EXPECT_FALSE(exists("fehlt"));
 }
 
-TEST_F(Berichte, EineVerknuepfungAlsErgebnisdateiBleibtErhalten) {
+TEST_F(Reports, ASymbolicLinkAsResultFileIsKept) {
     write("ziel.dat", "old\n");
     std::filesystem::create_symlink("ziel.dat", path("erg.dat"));
     setze_Grabsteine();
     EXPECT_TRUE(std::filesystem::is_symlink(path("erg.dat")));
-    EXPECT_EQ(read("ziel.dat"), Ergebnis);
+    EXPECT_EQ(read("ziel.dat"), Result);
 }
 
-TEST_F(Berichte, DieErgebnisdateiBekommtUeblicheRechte) {
-    const mode_t alt = umask(022);
+TEST_F(Reports, TheResultFileGetsTheUsualPermissions) {
+    const mode_t previous = umask(022);
     setze_Grabsteine();
-    umask(alt);
+    umask(previous);
     struct stat info;
     ASSERT_EQ(stat(path("erg.dat").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);

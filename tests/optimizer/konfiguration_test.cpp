@@ -2,8 +2,10 @@
 // every refusal end to end, with the real program in a scratch directory.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
+#include <limits>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,29 +18,24 @@
 namespace evolvo {
 namespace {
 
-const std::string Banner =
-    "\n\n"
-    "  ************************************************** \n"
-    "  * GAV                                            *\n"
-    "  * for general problem definitions                *\n"
-    "  *                                                *\n"
-    "  **************************************************\n\n";
-
-const std::string Problem =
+const std::string GoodProblem =
     "Testfall\nParameter: 2\nName Start Unten Oben\nx 1 -5 5\nweite 2.5 0 1e6\n";
 
-const std::string Problemecho =
+const std::string ProblemEcho =
     "Working on \"Testfall\":\n\n"
     "Read boundary conditions:\n"
     "0. parameter: \"x\" starting at 1 in [-5;5]\n"
     "1. parameter: \"weite\" starting at 2.5 in [0;1E+06]\n"
     "====================================\n";
 
-struct Eintrag {
-    std::string schluessel, wert;
+const std::string RecombinationRequired = Mit_Rekombination;
+const std::string InbreedingAllowed = Ohne_Rekombination;
+
+struct Entry {
+    std::string key, value;
 };
 
-std::vector<Eintrag> Eintraege() {
+std::vector<Entry> good_entries() {
     return {{"simulator_name", "./sim"},
             {"optidelay", "0"},
             {"individual_number", "20"},
@@ -54,45 +51,56 @@ std::vector<Eintrag> Eintraege() {
             {"auto_stop", "3"}};
 }
 
-std::string Strategie(const std::vector<Eintrag>& eintraege,
-                      const std::string& kopf = "GAV-0.5\nminimize\n") {
-    std::string text = kopf;
-    for (const auto& e : eintraege) text += e.schluessel + " " + e.wert + "\n";
+std::string strategy_text(const std::vector<Entry>& entries,
+                          const std::string& head = "GAV-0.5\nminimize\n") {
+    std::string text = head;
+    for (const auto& e : entries) text += e.key + " " + e.value + "\n";
     return text;
 }
 
-std::string Strategie_mit(const std::string& schluessel, const std::string& wert) {
-    auto eintraege = Eintraege();
-    for (auto& e : eintraege)
-        if (e.schluessel == schluessel) e.wert = wert;
-    return Strategie(eintraege);
+const std::string GoodStrategy = strategy_text(good_entries());
+
+std::string strategy_with(const std::string& key, const std::string& value) {
+    auto entries = good_entries();
+    for (auto& e : entries)
+        if (e.key == key) e.value = value;
+    return strategy_text(entries);
+}
+
+std::string strategy_with_sizes(const std::string& individuals, const std::string& parents,
+                                const std::string& inbreeding, const std::string& display = "5") {
+    auto entries = good_entries();
+    entries[2].value = individuals;
+    entries[3].value = parents;
+    entries[4].value = inbreeding;
+    entries[5].value = display;
+    return strategy_text(entries);
 }
 
 // --- inside the test process ----------------------------------------------
 
-class Konfiguration : public support::InProcessTest {
+class Configuration : public support::InProcessTest {
 protected:
-    std::string lies_beide(const std::string& problem, const std::string& strategie,
-                           float* init_var = nullptr) {
+    std::string read_both(const std::string& problem, const std::string& strategy,
+                          float* init_var = nullptr) {
         write("conditio.dat", problem);
-        write("strateg.dat", strategie);
+        write("strateg.dat", strategy);
         testing::internal::CaptureStdout();
         zeige_Banner();
         lies_Problemdatei();
-        const float v = lies_Strategiedatei();
-        if (init_var) *init_var = v;
+        const float spread = lies_Strategiedatei();
+        if (init_var) *init_var = spread;
         return testing::internal::GetCapturedStdout();
     }
 };
 
-TEST_F(Konfiguration, GuteProgrammdateienWerdenGelesenUndGezeigt) {
+TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     float init_var = 0;
-    const std::string aus = lies_beide(Problem, Strategie(Eintraege()), &init_var);
-    EXPECT_EQ(aus, Banner + Problemecho +
+    const std::string out = read_both(GoodProblem, GoodStrategy, &init_var);
+    EXPECT_EQ(out, Banner + ProblemEcho +
                        "Read strategy parameters:\n"
-                       "No. of individuals: 20\nNo. of parents: 5\n"
-                       "True recombinations required.\n"
-                       "====================================\n\n");
+                       "No. of individuals: 20\nNo. of parents: 5\n" +
+                       RecombinationRequired + "====================================\n\n");
     EXPECT_STREQ(Errorfile, "Errors.Msg");
     EXPECT_STREQ(Name_of_the_Game, "Testfall");
     EXPECT_EQ(Parazahl, 2);
@@ -108,230 +116,207 @@ TEST_F(Konfiguration, GuteProgrammdateienWerdenGelesenUndGezeigt) {
     EXPECT_TRUE(pauses.empty());
 }
 
-TEST_F(Konfiguration, AllesAufEinerZeileLiestSichGleich) {
-    std::string eine_Zeile = Strategie(Eintraege(), "GAV-0.5 maximize ");
-    for (char& c : eine_Zeile)
+TEST_F(Configuration, EverythingOnOneLineReadsTheSame) {
+    std::string one_line = strategy_text(good_entries(), "GAV-0.5 maximize ");
+    for (char& c : one_line)
         if (c == '\n') c = '\t';
-    std::string problem = Problem;
+    std::string problem = GoodProblem;
     for (char& c : problem)
         if (c == '\n') c = ' ';
-    lies_beide(problem + " und was danach kommt", eine_Zeile + " auto_stop 99");
+    read_both(problem + " und was danach kommt", one_line + " auto_stop 99");
     EXPECT_EQ(groesser, -1);
     EXPECT_EQ(Abbruch, 3);
     EXPECT_EQ(Parazahl, 2);
 }
 
-TEST_F(Konfiguration, DiePopulationsgroessenWerdenBegrenzt) {
-    struct Fall {
-        std::string individuen, eltern, inzucht, anzeige;
-        int indizahl, bestenzahl, anzuzeigen;
-        std::string zeile;
-    };
-    const Fall faelle[] = {
-        {"150", "5", "0", "5", 100, 5, 5, "True recombinations required.\n"},
-        {"100", "5", "0", "5", 100, 5, 5, "True recombinations required.\n"},
-        {"150", "120", "0", "5", 100, 99, 5, "True recombinations required.\n"},
-        {"20", "25", "0", "5", 20, 19, 5, "True recombinations required.\n"},
-        {"20", "1", "1", "500", 20, 1, 100, "Mutations without recombination are allowed.\n"},
-        {"20", "5", "7", "-4", 20, 5, -4, "Mutations without recombination are allowed.\n"},
-    };
-    for (const Fall& f : faelle) {
-        SetUp();
-        auto eintraege = Eintraege();
-        eintraege[2].wert = f.individuen;
-        eintraege[3].wert = f.eltern;
-        eintraege[4].wert = f.inzucht;
-        eintraege[5].wert = f.anzeige;
-        const std::string aus = lies_beide(Problem, Strategie(eintraege));
-        EXPECT_EQ(Indizahl, f.indizahl) << f.individuen;
-        EXPECT_EQ(Bestenzahl, f.bestenzahl) << f.eltern;
-        EXPECT_EQ(anzuzeigen, f.anzuzeigen) << f.anzeige;
-        EXPECT_NE(aus.find("No. of individuals: " + std::to_string(f.indizahl) +
-                           "\nNo. of parents: " + std::to_string(f.bestenzahl) + "\n" + f.zeile),
-                  std::string::npos)
-            << aus;
-        TearDown();
-    }
-}
-
-TEST_F(Konfiguration, TexteBisZurFeldbreitePassen) {
+TEST_F(Configuration, TextsUpToTheFieldWidthFit) {
     const std::string name51(51, 'n'), text251(251, 't');
     const std::string problem = "Testfall Parameter: 1 a b c d " + name51 + " 1 0 2\n";
-    lies_beide(problem, Strategie_mit("simulator_name", text251));
+    read_both(problem, strategy_with("simulator_name", text251));
     EXPECT_EQ(std::string(Limits[0].Name), name51);
     EXPECT_EQ(std::string(Simuname), text251);
 }
 
-// --- the real program, end to end -----------------------------------------
-
-struct Verweigerung {
-    const char* fall;
-    std::string problem;    // "-" for no file
-    std::string strategie;  // "-" for no file
-    std::string ausgabe;    // what follows the banner and, where read, the problem echo
-    std::string pauses;
-    bool problem_gezeigt = true;
+// The population sizes as written and as the run uses them.
+struct Clamp {
+    const char* name;
+    std::string individuals, parents, inbreeding, display;
+    int indizahl, bestenzahl, anzuzeigen;
+    std::string shown;  // the echo of the sizes and of the recombination rule
 };
 
-std::string Ohne(const std::string& schluessel) {
-    auto eintraege = Eintraege();
-    std::vector<Eintrag> rest;
-    for (const auto& e : eintraege) {
-        if (e.schluessel == schluessel) break;
-        rest.push_back(e);
+void PrintTo(const Clamp& c, std::ostream* os) {
+    *os << c.name << ": individual_number " << c.individuals << ", best " << c.parents
+        << ", inbreeding " << c.inbreeding << ", display " << c.display;
+}
+
+class ConfigurationClamp : public Configuration, public testing::WithParamInterface<Clamp> {};
+
+TEST_P(ConfigurationClamp, KeepsTheSizesWithinThePopulation) {
+    const Clamp& c = GetParam();
+    const std::string out = read_both(
+        GoodProblem, strategy_with_sizes(c.individuals, c.parents, c.inbreeding, c.display));
+    EXPECT_EQ(Indizahl, c.indizahl);
+    EXPECT_EQ(Bestenzahl, c.bestenzahl);
+    EXPECT_EQ(anzuzeigen, c.anzuzeigen);
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PopulationSizes, ConfigurationClamp,
+    testing::Values(Clamp{"more individuals than slots", "150", "5", "0", "5", 100, 5, 5,
+                          "No. of individuals: 100\nNo. of parents: 5\n" + RecombinationRequired},
+                    Clamp{"exactly the slots", "100", "5", "0", "5", 100, 5, 5,
+                          "No. of individuals: 100\nNo. of parents: 5\n" + RecombinationRequired},
+                    Clamp{"parents beyond the clamped population", "150", "120", "0", "5", 100, 99,
+                          5,
+                          "No. of individuals: 100\nNo. of parents: 99\n" + RecombinationRequired},
+                    Clamp{"more parents than individuals", "20", "25", "0", "5", 20, 19, 5,
+                          "No. of individuals: 20\nNo. of parents: 19\n" + RecombinationRequired},
+                    Clamp{"display beyond the slots", "20", "1", "1", "500", 20, 1, 100,
+                          "No. of individuals: 20\nNo. of parents: 1\n" + InbreedingAllowed},
+                    Clamp{"negative display", "20", "5", "7", "-4", 20, 5, -4,
+                          "No. of individuals: 20\nNo. of parents: 5\n" + InbreedingAllowed}),
+    [](const testing::TestParamInfo<Clamp>& info) { return support::case_name(info.param.name); });
+
+// A number word in the strategy file, and what the run holds after reading it.
+struct NumberWord {
+    const char* name;
+    std::string key, word;
+    double (*held)();
+    double expected;
+};
+
+void PrintTo(const NumberWord& w, std::ostream* os) {
+    *os << w.key << " \"" << w.word << "\" -> " << w.expected;
+}
+
+class ConfigurationNumberWord : public Configuration,
+                                public testing::WithParamInterface<NumberWord> {};
+
+TEST_P(ConfigurationNumberWord, IsReadAsTheRunHoldsIt) {
+    const NumberWord& w = GetParam();
+    read_both(GoodProblem, strategy_with(w.key, w.word));
+    EXPECT_EQ(w.held(), w.expected);
+    EXPECT_TRUE(pauses.empty()) << "accepted";
+}
+
+double held_tau0() { return tau0; }
+double held_individuals() { return Indizahl; }
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    StrategyFile, ConfigurationNumberWord,
+    testing::Values(NumberWord{"float with a plus sign", "tau0", "+5", held_tau0, 5},
+                    NumberWord{"float in hexadecimal", "tau0", "0x1p3", held_tau0, 8},
+                    NumberWord{"float beyond its range", "tau0", "1e999", held_tau0, Infinity},
+                    NumberWord{"int with a plus sign", "individual_number", "+5", held_individuals,
+                               5}),
+    [](const testing::TestParamInfo<NumberWord>& info) {
+        return support::case_name(info.param.name);
+    });
+
+// --- the real program, end to end -----------------------------------------
+
+// What the console shows between the banner and the refusal.
+enum class Before {
+    problem_echo,  // the whole echo of GoodProblem
+    nothing,       // nothing: the refusal's text says all that was shown
+    anything,      // text that depends on unreadable input; only the end is fixed
+};
+
+struct Refusal {
+    std::string name;
+    std::string problem;   // "-" for no file
+    std::string strategy;  // "-" for no file
+    std::string output;    // what follows the banner and what `before` names
+    std::string pauses;
+    Before before = Before::problem_echo;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+const std::string Pause5 = "#pause 5\n";
+
+std::string strategy_ending_before(const std::string& key) {
+    std::vector<Entry> head;
+    for (const auto& e : good_entries()) {
+        if (e.key == key) break;
+        head.push_back(e);
     }
-    return Strategie(rest);
+    return strategy_text(head);
 }
 
-std::string Problem_mit_Zeilen(const std::string& anzahl, const std::string& eintraege) {
-    return "Testfall Parameter: " + anzahl + " Name Start Unten Oben\n" + eintraege;
+std::string problem_with_entries(const std::string& count, const std::string& entries) {
+    return "Testfall Parameter: " + count + " Name Start Unten Oben\n" + entries;
 }
 
-std::vector<Verweigerung> Verweigerungen() {
-    const std::string p5 = "#pause 5\n";
-    std::vector<Verweigerung> faelle = {
-        {"no strategy file", Problem, "-", "Strategy file couldn't be read!\n", p5},
-        {"wrong header", Problem, "GAV-0.4\nminimize\n",
-         "\aFaulty initialization file at header line!\n\n", p5},
-        {"empty strategy file", Problem, "", "\aFaulty initialization file at header line!\n\n",
-         p5},
-        {"direction in capitals", Problem, Strategie(Eintraege(), "GAV-0.5 Minimize "),
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
-        {"shortened direction", Problem, Strategie(Eintraege(), "GAV-0.5 max "),
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
-        {"ends after the header", Problem, "GAV-0.5\n",
-         "\aFaulty initialization file at \"minimize/maximize\"!\n", p5},
-        {"ends before best", Problem, Ohne("best"), "\aFaulty initialization file at \"best\"!\n",
-         ""},
-        {"ends before auto_stop", Problem, Ohne("auto_stop"),
-         "\aFaulty initialization file at \"auto_stop\"!\n", p5},
-        {"swapped entries", Problem,
-         "GAV-0.5 minimize optidelay 0 simulator_name ./sim individual_number 20",
-         "\aFaulty initialization at \"simulator_name\"!\n", p5},
-        {"value missing before the next key", Problem,
-         "GAV-0.5 minimize simulator_name ./sim optidelay individual_number 20",
-         "\aFaulty initialization at \"optidelay\"!\n", p5},
-        {"int that is no number", Problem, Strategie_mit("optidelay", "abc"),
-         "\aFaulty initialization at \"optidelay\"!\n", p5},
-        {"int with a tail", Problem, Strategie_mit("display", "5x"),
-         "\aFaulty initialization file at \"display\"!\n", p5},
-        {"int out of range", Problem, Strategie_mit("individual_number", "99999999999"),
-         "\aFaulty initialization at \"individual_number\"!\n", p5},
-        {"float with a tail", Problem, Strategie_mit("tau0", "0.3,"),
-         "\aFaulty initialization file at \"tau0\"!\n", p5},
-        {"best that is no whole number", Problem, Strategie_mit("best", "1e3"),
+// Bytes of every value, the same for every run.
+std::string junk(std::size_t length, unsigned seed) {
+    std::mt19937 bytes(seed);
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(bytes() & 0xff);
+    return text;
+}
+
+std::vector<Refusal> strategy_refusals() {
+    return {
+        {"no strategy file", GoodProblem, "-", Strategiedatei_fehlt, Pause5},
+        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", Kopfzeile_fehlerhaft, Pause5},
+        {"empty strategy file", GoodProblem, "", Kopfzeile_fehlerhaft, Pause5},
+        {"binary junk as strategy", GoodProblem, junk(5000, 3), Kopfzeile_fehlerhaft, Pause5},
+        {"direction in capitals", GoodProblem, strategy_text(good_entries(), "GAV-0.5 Minimize "),
+         Richtung_fehlerhaft, Pause5},
+        {"shortened direction", GoodProblem, strategy_text(good_entries(), "GAV-0.5 max "),
+         Richtung_fehlerhaft, Pause5},
+        {"ends after the header", GoodProblem, "GAV-0.5\n", Richtung_fehlerhaft, Pause5},
+        {"ends before best", GoodProblem, strategy_ending_before("best"),
          "\aFaulty initialization file at \"best\"!\n", ""},
-        {"over-long simulator name", Problem,
-         Strategie_mit("simulator_name", std::string(252, 's')),
-         "\aFaulty initialization at \"simulator_name\"!\n", p5},
-        {"over-long transfer prefix", Problem,
-         Strategie_mit("transfer_dir", std::string(5000, 'd')),
-         "\aFaulty initialization file at \"transfer_dir\"!\n", p5},
-        {"over-long label", Problem, "GAV-0.5 minimize " + std::string(300, 'x') + " ./sim",
-         "\aFaulty initialization at \"simulator_name\"!\n", p5},
+        {"ends before auto_stop", GoodProblem, strategy_ending_before("auto_stop"),
+         "\aFaulty initialization file at \"auto_stop\"!\n", Pause5},
+        {"swapped entries", GoodProblem,
+         "GAV-0.5 minimize optidelay 0 simulator_name ./sim individual_number 20",
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
+        {"value missing before the next key", GoodProblem,
+         "GAV-0.5 minimize simulator_name ./sim optidelay individual_number 20",
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+        {"over-long simulator name", GoodProblem,
+         strategy_with("simulator_name", std::string(252, 's')),
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
+        {"over-long transfer prefix", GoodProblem,
+         strategy_with("transfer_dir", std::string(5000, 'd')),
+         "\aFaulty initialization file at \"transfer_dir\"!\n", Pause5},
+        {"over-long label", GoodProblem, "GAV-0.5 minimize " + std::string(300, 'x') + " ./sim",
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
     };
-    const std::string eltern_fehlen =
-        "Read strategy parameters:\nNo. of individuals: %I\nNo. of parents: %B\n%R"
-        "\aFaulty initialization file at \"best\": at least 2 parents needed, or 1 with "
-        "\"inbreeding\" 1; the population must be larger by at least 1!\n";
-    struct Eltern {
-        const char* fall;
-        std::string individuen, eltern, inzucht;
-    };
-    for (const Eltern& e :
-         {Eltern{"no parent", "20", "0", "1"}, Eltern{"negative parents", "20", "-2", "1"},
-          Eltern{"one parent without inbreeding", "20", "1", "0"},
-          Eltern{"population of one", "1", "5", "1"}, Eltern{"population of zero", "0", "5", "1"},
-          Eltern{"smallest population", "-2147483648", "5", "1"}}) {
-        auto eintraege = Eintraege();
-        eintraege[2].wert = e.individuen;
-        eintraege[3].wert = e.eltern;
-        eintraege[4].wert = e.inzucht;
-        std::string text = eltern_fehlen;
-        const int indizahl = std::stoi(e.individuen);
-        const int bestenzahl = static_cast<int>(
-            std::max<long long>(INT_MIN, std::min<long long>(std::stoi(e.eltern), indizahl - 1LL)));
-        text.replace(text.find("%I"), 2, std::to_string(indizahl));
-        text.replace(text.find("%B"), 2, std::to_string(bestenzahl));
-        text.replace(text.find("%R"), 2,
-                     e.inzucht == "0" ? "True recombinations required.\n"
-                                      : "Mutations without recombination are allowed.\n");
-        faelle.push_back({e.fall, Problem, Strategie(eintraege), text, p5});
-    }
-    const std::string s = Strategie(Eintraege());
-    const std::string kopf = "Working on \"Testfall\":\n\n";
-    const std::string tabelle = kopf + "Read boundary conditions:\n";
-    const std::string x = "0. parameter: \"x\" starting at 1 in [-5;5]\n";
-    for (Verweigerung v : std::vector<Verweigerung>{
-             {"count that is no number", Problem_mit_Zeilen("zwei", "x 1 -5 5\n"), s,
-              kopf + "\aFaulty problem file at the parameter count: a whole number expected!\n",
-              p5},
-             {"empty problem file", "", s,
-              "Working on \"\":\n\n\aFaulty problem file at the parameter count: a whole number "
-              "expected!\n",
-              p5},
-             {"count zero", Problem_mit_Zeilen("0", ""), s,
-              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, 0 "
-                     "given!\n",
-              p5},
-             {"negative count", Problem_mit_Zeilen("-3", ""), s,
-              kopf + "\aFaulty problem file at the parameter count: at least 1 parameter needed, "
-                     "-3 given!\n",
-              p5},
-             {"huge count", Problem_mit_Zeilen("2000000000", "x 1 -5 5\n"), s,
-              kopf +
-                  "\aFaulty problem file at the parameter count: at most 1000 parameters possible, "
-                  "2000000000 given!\n",
-              p5},
-             {"fewer entries than announced", Problem_mit_Zeilen("3", "x 1 -5 5\ny 1 2 3\n"), s,
-              tabelle + x + "1. parameter: \"y\" starting at 1 in [2;3]\n" +
-                  "\aFaulty problem file at 2. parameter: name, start value, lower and upper bound "
-                  "expected!\n",
-              p5},
-             {"entry that is no number", Problem_mit_Zeilen("2", "x 1 -5 5\ny 1 zwei 3\n"), s,
-              tabelle + x +
-                  "\aFaulty problem file at 1. parameter: name, start value, lower and upper bound "
-                  "expected!\n",
-              p5},
-             {"entry cut short", Problem_mit_Zeilen("1", "x 1 -5"), s,
-              tabelle + "\aFaulty problem file at 0. parameter: name, start value, lower and upper "
-                        "bound expected!\n",
-              p5},
-             {"over-long parameter name",
-              Problem_mit_Zeilen("1", std::string(52, 'n') + " 1 0 2\n"), s,
-              tabelle + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
-              p5},
-             {"over-long problem name", std::string(252, 'P') + " Parameter: 1 a b c d x 1 0 2\n",
-              s, "\aFaulty problem file at the problem name: longer than 251 characters!\n", p5},
-         }) {
-        v.problem_gezeigt = false;
-        faelle.push_back(v);
-    }
-    return faelle;
 }
 
-class Verweigert : public testing::TestWithParam<Verweigerung> {};
-
-TEST_P(Verweigert, MitEigenerMeldungPauseUndStatusNull) {
-    const Verweigerung& v = GetParam();
-    support::ScratchDir dir;
-    if (v.problem != "-") support::write_file(dir / "conditio.dat", v.problem);
-    if (v.strategie != "-") support::write_file(dir / "strateg.dat", v.strategie);
-    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(lauf.status, 0);
-    EXPECT_EQ(lauf.out, Banner + (v.problem_gezeigt ? Problemecho : "") + v.ausgabe);
-    EXPECT_EQ(support::pause_lines(lauf.err), v.pauses);
-    EXPECT_FALSE(support::exists(dir / "h.dat")) << "nothing may be started or written";
-    EXPECT_FALSE(support::exists(dir / "o2s.msg"));
+std::vector<Refusal> number_refusals() {
+    return {
+        {"int that is no number", GoodProblem, strategy_with("optidelay", "abc"),
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+        {"int of nan in a file cut short", GoodProblem,
+         "GAV-0.5 minimize simulator_name ./sim optidelay nan",
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+        {"int of 1e999 in a file cut short", GoodProblem,
+         "GAV-0.5 minimize simulator_name ./sim optidelay 1e999",
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+        {"int in hexadecimal", GoodProblem, strategy_with("individual_number", "0x1p3"),
+         "\aFaulty initialization at \"individual_number\"!\n", Pause5},
+        {"int with a tail", GoodProblem, strategy_with("display", "5x"),
+         "\aFaulty initialization file at \"display\"!\n", Pause5},
+        {"int out of range", GoodProblem, strategy_with("individual_number", "99999999999"),
+         "\aFaulty initialization at \"individual_number\"!\n", Pause5},
+        {"float with a tail", GoodProblem, strategy_with("tau0", "0.3,"),
+         "\aFaulty initialization file at \"tau0\"!\n", Pause5},
+        {"best that is no whole number", GoodProblem, strategy_with("best", "1e3"),
+         "\aFaulty initialization file at \"best\"!\n", ""},
+    };
 }
 
-INSTANTIATE_TEST_SUITE_P(Konfiguration, Verweigert, testing::ValuesIn(Verweigerungen()),
-                         [](const testing::TestParamInfo<Verweigerung>& info) {
-                             return support::case_name(info.param.fall);
-                         });
-
-TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
-    const std::vector<std::pair<std::string, std::string>> meldungen = {
+// Every key spelt wrong in turn: its own message, and no pause after "best".
+std::vector<Refusal> wrong_key_refusals() {
+    const std::vector<std::pair<std::string, std::string>> messages = {
         {"simulator_name", "\aFaulty initialization at \"simulator_name\"!\n"},
         {"optidelay", "\aFaulty initialization at \"optidelay\"!\n"},
         {"individual_number", "\aFaulty initialization at \"individual_number\"!\n"},
@@ -346,38 +331,162 @@ TEST(KonfigurationEndeZuEnde, JederFalscheSchluesselHatSeineMeldung) {
         {"init_var", "\aFaulty initialization file at \"init_var\"!\n"},
         {"auto_stop", "\aFaulty initialization file at \"auto_stop\"!\n"},
     };
-    for (std::size_t k = 0; k < meldungen.size(); ++k) {
-        auto eintraege = Eintraege();
-        eintraege[k].schluessel[0] = 'X';
-        support::ScratchDir dir;
-        support::write_file(dir / "conditio.dat", Problem);
-        support::write_file(dir / "strateg.dat", Strategie(eintraege));
-        const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-        EXPECT_EQ(lauf.status, 0) << meldungen[k].first;
-        EXPECT_EQ(lauf.out, Banner + Problemecho + meldungen[k].second);
-        EXPECT_EQ(support::pause_lines(lauf.err), meldungen[k].first == "best" ? "" : "#pause 5\n");
+    std::vector<Refusal> cases;
+    for (std::size_t k = 0; k < messages.size(); ++k) {
+        auto entries = good_entries();
+        entries[k].key[0] = 'X';
+        cases.push_back({"wrong key " + messages[k].first, GoodProblem, strategy_text(entries),
+                         messages[k].second, messages[k].first == "best" ? "" : Pause5});
     }
+    return cases;
 }
 
-TEST(KonfigurationEndeZuEnde, OhneProblemdateiNurBannerUndEineZeileImFehlerprotokoll) {
+const std::string ParentsMissing = Elternzahl_fehlerhaft;
+
+std::string sizes_shown(const std::string& individuals, const std::string& parents,
+                        const std::string& rule) {
+    return "Read strategy parameters:\nNo. of individuals: " + individuals +
+           "\nNo. of parents: " + parents + "\n" + rule;
+}
+
+std::vector<Refusal> parent_refusals() {
+    return {
+        {"no parent", GoodProblem, strategy_with_sizes("20", "0", "1"),
+         sizes_shown("20", "0", InbreedingAllowed) + ParentsMissing, Pause5},
+        {"negative parents", GoodProblem, strategy_with_sizes("20", "-2", "1"),
+         sizes_shown("20", "-2", InbreedingAllowed) + ParentsMissing, Pause5},
+        {"one parent without inbreeding", GoodProblem, strategy_with_sizes("20", "1", "0"),
+         sizes_shown("20", "1", RecombinationRequired) + ParentsMissing, Pause5},
+        {"population of one", GoodProblem, strategy_with_sizes("1", "5", "1"),
+         sizes_shown("1", "0", InbreedingAllowed) + ParentsMissing, Pause5},
+        {"population of zero", GoodProblem, strategy_with_sizes("0", "5", "1"),
+         sizes_shown("0", "-1", InbreedingAllowed) + ParentsMissing, Pause5},
+        {"smallest population", GoodProblem, strategy_with_sizes("-2147483648", "5", "1"),
+         sizes_shown("-2147483648", "-2147483648", InbreedingAllowed) + ParentsMissing, Pause5},
+    };
+}
+
+std::vector<Refusal> problem_refusals() {
+    const std::string head = "Working on \"Testfall\":\n\n";
+    const std::string table = head + "Read boundary conditions:\n";
+    const std::string x = "0. parameter: \"x\" starting at 1 in [-5;5]\n";
+    const std::string kugel = "Working on \"Kugel\":\n\nRead boundary conditions:\n";
+    const std::string count_expected =
+        "\aFaulty problem file at the parameter count: a whole number expected!\n";
+    const std::string entry_expected = "name, start value, lower and upper bound expected!\n";
+    const std::string s = GoodStrategy;
+    std::vector<Refusal> cases = {
+        {"count that is no number", problem_with_entries("zwei", "x 1 -5 5\n"), s,
+         head + count_expected, Pause5},
+        {"empty problem file", "", s, "Working on \"\":\n\n" + count_expected, Pause5},
+        {"only white space", " \n\t \n", " \n", "Working on \"\":\n\n" + count_expected, Pause5},
+        {"binary junk as problem", junk(5000, 1), s, "\":\n\n" + count_expected, Pause5,
+         Before::anything},
+        {"count zero", problem_with_entries("0", ""), s,
+         head + "\aFaulty problem file at the parameter count: at least 1 parameter needed, 0 "
+                "given!\n",
+         Pause5},
+        {"negative count", problem_with_entries("-3", ""), s,
+         head + "\aFaulty problem file at the parameter count: at least 1 parameter needed, -3 "
+                "given!\n",
+         Pause5},
+        {"huge count", problem_with_entries("2000000000", "x 1 -5 5\n"), s,
+         head + "\aFaulty problem file at the parameter count: at most 1000 parameters possible, "
+                "2000000000 given!\n",
+         Pause5},
+        {"fewer entries than announced", problem_with_entries("3", "x 1 -5 5\ny 1 2 3\n"), s,
+         table + x + "1. parameter: \"y\" starting at 1 in [2;3]\n" +
+             "\aFaulty problem file at 2. parameter: " + entry_expected,
+         Pause5},
+        {"count of 999 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n", s,
+         kugel + "0. parameter: \"x\" starting at 3 in [-10;10]\n" +
+             "\aFaulty problem file at 1. parameter: " + entry_expected,
+         Pause5},
+        {"entry that is no number", problem_with_entries("2", "x 1 -5 5\ny 1 zwei 3\n"), s,
+         table + x + "\aFaulty problem file at 1. parameter: " + entry_expected, Pause5},
+        {"NUL inside a number",
+         "Kugel Parameter: 1 a b c d x 3" + std::string(1, '\0') + "5 -10 10\n", s,
+         kugel + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5},
+        {"entry cut short", problem_with_entries("1", "x 1 -5"), s,
+         table + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5},
+        {"binary junk after a good count", "Kugel Parameter: 2 a b c d\n" + junk(300, 2), s,
+         kugel + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
+         Pause5},
+        {"over-long parameter name", problem_with_entries("1", std::string(52, 'n') + " 1 0 2\n"),
+         s, table + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
+         Pause5},
+        {"over-long problem name", std::string(252, 'P') + " Parameter: 1 a b c d x 1 0 2\n", s,
+         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5},
+        {"a line of two megabytes",
+         std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n", s,
+         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5},
+    };
+    // A refused problem file never gets to the end of its echo.
+    for (Refusal& r : cases)
+        if (r.before == Before::problem_echo) r.before = Before::nothing;
+    return cases;
+}
+
+std::vector<Refusal> refusals() {
+    std::vector<Refusal> all;
+    for (auto part : {strategy_refusals, number_refusals, wrong_key_refusals, parent_refusals,
+                      problem_refusals}) {
+        const auto cases = part();
+        all.insert(all.end(), cases.begin(), cases.end());
+    }
+    return all;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class ConfigurationRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ConfigurationRefusal, ShowsItsMessagePausesAndEndsWithStatusZero) {
+    const Refusal& r = GetParam();
     support::ScratchDir dir;
-    support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
+    if (r.problem != "-") support::write_file(dir / "conditio.dat", r.problem);
+    if (r.strategy != "-") support::write_file(dir / "strateg.dat", r.strategy);
+    const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
+    EXPECT_EQ(run.status, 0);
+    if (r.before == Before::anything) {
+        EXPECT_EQ(run.out.rfind(Banner, 0), 0u) << run.out;
+        EXPECT_TRUE(ends_with(run.out, r.output)) << run.out;
+    } else {
+        EXPECT_EQ(run.out,
+                  Banner + (r.before == Before::problem_echo ? ProblemEcho : "") + r.output);
+    }
+    EXPECT_EQ(support::pause_lines(run.err), r.pauses);
+    EXPECT_FALSE(support::exists(dir / "h.dat")) << "nothing may be started or written";
+    EXPECT_FALSE(support::exists(dir / "o2s.msg")) << "no simulator may be started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConfigurationRefusal, testing::ValuesIn(refusals()),
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                             return support::case_name(info.param.name);
+                         });
+
+TEST(ConfigurationEndToEnd, WithoutAProblemFileOnlyTheBannerAndALineInTheErrorLog) {
+    support::ScratchDir dir;
+    support::write_file(dir / "strateg.dat", GoodStrategy);
     support::write_file(dir / "Errors.Msg", "earlier line\n");
-    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(lauf.status, 0);
-    EXPECT_EQ(lauf.out, Banner);
-    EXPECT_EQ(support::pause_lines(lauf.err), "");
+    const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Banner);
+    EXPECT_EQ(support::pause_lines(run.err), "");
     EXPECT_EQ(support::read_file(dir / "Errors.Msg"),
-              "earlier line\nInitialization file couldn't be opened!!\n\n");
+              std::string("earlier line\n") + Problemdatei_fehlt);
 }
 
-TEST(KonfigurationEndeZuEnde, EinUnschreibbaresFehlerprotokollGehtAufDieStandardfehlerausgabe) {
+TEST(ConfigurationEndToEnd, AnUnwritableErrorLogGoesToStandardError) {
     support::ScratchDir dir;
-    support::write_file(dir / "strateg.dat", Strategie(Eintraege()));
+    support::write_file(dir / "strateg.dat", GoodStrategy);
     std::filesystem::create_directory(dir / "Errors.Msg");
-    const auto lauf = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(lauf.status, 0);
-    EXPECT_NE(lauf.err.find("Initialization file couldn't be opened!!\n"), std::string::npos);
+    const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Initialization file couldn't be opened!!\n"), std::string::npos);
 }
 
 }  // namespace

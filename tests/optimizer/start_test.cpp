@@ -1,74 +1,84 @@
 // Start-up: the simulator's command line, the history heading, the first
 // parents and their evaluation, with a test that plays the simulator.
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "austausch.h"
 #include "in_process.h"
 #include "population.h"
 #include "start.h"
-#include "zufall.h"
 
 namespace evolvo {
 namespace {
 
-const std::string Problem =
+const std::string GoodProblem =
     "Glocke Parameter: 3 Name Start Unten Oben\n"
     "a 2 0 10\n"
     "m 0.5 0.4 0.6\n"  // narrower than the spread: the clamps show
     "s 20 0 10\n";     // start outside its bounds
 
-std::string Strategie(const std::string& eltern = "4", const std::string& init_var = "1",
-                      const std::string& transfer = "./") {
-    return "GAV-0.5 maximize simulator_name ./sim optidelay 0 individual_number 10 best " + eltern +
+std::string strategy(const std::string& parents = "4", const std::string& init_var = "1",
+                     const std::string& transfer = "./") {
+    return "GAV-0.5 maximize simulator_name ./sim optidelay 0 individual_number 10 best " +
+           parents +
            " inbreeding 0 display 3 result_file erg.dat history_file hist.dat transfer_dir " +
            transfer + " tau0 0.1 tau1 0.1 init_var " + init_var + " auto_stop 2\n";
 }
 
-class Start : public support::InProcessTest {
+class Startup : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
-        write("conditio.dat", Problem);
-        write("strateg.dat", Strategie());
+        write("conditio.dat", GoodProblem);
+        write("strateg.dat", strategy());
         write("hist.dat", "Active problem: \"earlier\":\n\n");
         play_simulator(
-            [this](const evolvo::sim::Request&) { return werte.at(requests.size() - 1); });
+            [this](const evolvo::sim::Request&) { return values.at(requests.size() - 1); });
     }
-    std::string init_aus() {
+    std::string init_output() {
         testing::internal::CaptureStdout();
         EXPECT_EQ(init(), 1);
         return testing::internal::GetCapturedStdout();
     }
-    std::vector<double> werte = {5, 9, 7, 1};
+    std::vector<double> values = {5, 9, 7, 1};
 };
 
-TEST_F(Start, StartetDenSimulatorImHintergrund) {
-    init_aus();
+TEST_F(Startup, StartsTheSimulatorInTheBackground) {
+    init_output();
     EXPECT_EQ(commands, std::vector<std::string>{"./sim>/dev/null&\n"});
 }
 
-TEST_F(Start, HaengtDieKopfzeileAnDieHistorie) {
-    init_aus();
+TEST_F(Startup, AppendsTheHeadingToTheHistory) {
+    init_output();
     EXPECT_EQ(read("hist.dat"), "Active problem: \"earlier\":\n\nActive problem: \"Glocke\":\n\n");
 }
 
-TEST_F(Start, BautDieErstenElternInDerReihenfolgeIhrerZiehungen) {
-    init_aus();
-    srand(1);  // the seam's clock says 1
-    EXPECT_EQ(Individuum[0].Kennzahl, rand() % 9999);
-    const double start[] = {2, 0.5, 20}, unten[] = {0, 0.4, 0}, oben[] = {10, 0.6, 10};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Individuum[0].Para[i], start[i]);
-        EXPECT_EQ(Individuum[0].Streu[i], start[i]);
-    }
-    for (int k = 1; k < 4; ++k) {
-        EXPECT_EQ(Individuum[k].Kennzahl, rand() % 9999) << k;
+// The first parents for the seed 1 (the seam's clock says 1): slot 0 at the
+// start values, the others drawn around them, one Kennzahl and then one
+// number per parameter each, clamped to the bounds.
+struct FirstParent {
+    int kennzahl;
+    double para[3];
+};
+
+void PrintTo(const FirstParent& p, std::ostream* os) { *os << "Kennzahl " << p.kennzahl; }
+
+TEST_F(Startup, BuildsTheFirstParentsInTheOrderOfTheirDraws) {
+    init_output();
+    const FirstParent expected[] = {
+        {1, {2, 0.5, 20}},
+        {7261, {1.9120914334543901, 0.46458326975310527, 10}},
+        {88, {2.3927579577013458, 0.4, 10}},    // m drawn below its lower bound
+        {4061, {2.2638477736747338, 0.6, 10}},  // m drawn above its upper bound
+    };
+    const double start[] = {2, 0.5, 20};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("slot " + std::to_string(k) + ", " + testing::PrintToString(expected[k]));
+        EXPECT_EQ(Individuum[k].Kennzahl, expected[k].kennzahl);
         for (int i = 0; i < 3; ++i) {
-            double p = Random(start[i] - 0.5, start[i] + 0.5);
-            p = std::min(std::max(p, unten[i]), oben[i]);
-            EXPECT_EQ(Individuum[k].Para[i], p) << k << "," << i;
-            EXPECT_EQ(Individuum[k].Streu[i], start[i]) << "from the start, not from p";
+            EXPECT_EQ(Individuum[k].Para[i], expected[k].para[i]) << "parameter " << i;
+            EXPECT_EQ(Individuum[k].Streu[i], start[i]) << "from the start, not from the draw";
         }
         EXPECT_EQ(Individuum[k].Mama, 0);
         EXPECT_EQ(Individuum[k].Papa, 0);
@@ -78,12 +88,12 @@ TEST_F(Start, BautDieErstenElternInDerReihenfolgeIhrerZiehungen) {
     EXPECT_EQ(Individuum[4].Kennzahl, 0) << "only Bestenzahl parents";
 }
 
-TEST_F(Start, BewertetJedenElternteilUndNimmtDenWertVonPlatzNull) {
-    const std::string aus = init_aus();
-    EXPECT_NE(aus.find("Parent result no. 0: 5\nParent result no. 1: 9\n"
+TEST_F(Startup, EvaluatesEveryParentAndTakesTheValueOfSlotZero) {
+    const std::string out = init_output();
+    EXPECT_NE(out.find("Parent result no. 0: 5\nParent result no. 1: 9\n"
                        "Parent result no. 2: 7\nParent result no. 3: 1\n"),
               std::string::npos)
-        << aus;
+        << out;
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(support::values(requests[0]), (std::vector<double>{2, 0.5, 20}));
     EXPECT_EQ(support::names(requests[0]), (std::vector<std::string>{"a", "m", "s"}));
@@ -92,14 +102,14 @@ TEST_F(Start, BewertetJedenElternteilUndNimmtDenWertVonPlatzNull) {
     EXPECT_EQ(Bestgeneration, 0);
 }
 
-TEST_F(Start, VonDerAntwortBehaeltEinElternteilNurDenWert) {
+TEST_F(Startup, FromTheAnswerAParentKeepsOnlyTheValue) {
     on_pause = [this] {
         if (!exists("o2s.msg")) return;
         std::remove(path("o2s.msg").c_str());
         write("s2o.dat", support::answer(1234, {{-1, -2}, {-3, -4}}, 42, 7, 8, 9));
         write("s2o.msg", "");
     };
-    init_aus();
+    init_output();
     EXPECT_EQ(Individuum[0].Para[0], 2);
     EXPECT_EQ(Individuum[0].Streu[1], 0.5);
     EXPECT_NE(Individuum[0].Kennzahl, 1234);
@@ -108,50 +118,52 @@ TEST_F(Start, VonDerAntwortBehaeltEinElternteilNurDenWert) {
     EXPECT_EQ(Parazahl, 2) << "the answer's count holds for the rest of the run";
 }
 
-TEST_F(Start, OhneStreuungStartwerteUndSchrittweiteNull) {
-    write("strateg.dat", Strategie("3", "0"));
-    init_aus();
+TEST_F(Startup, WithoutSpreadStartValuesAndStepSizeZero) {
+    write("strateg.dat", strategy("3", "0"));
+    init_output();
     EXPECT_EQ(Individuum[0].Para[2], 20);
     EXPECT_EQ(Individuum[2].Para[0], 2);
     EXPECT_EQ(Individuum[2].Para[2], 10);
     EXPECT_EQ(Individuum[2].Streu[0], 0);
 }
 
-TEST_F(Start, EinEinzigerElternteil) {
+TEST_F(Startup, ASingleParent) {
     write(
         "strateg.dat",
         "GAV-0.5 minimize simulator_name ./sim optidelay 0 individual_number 2 best 1 inbreeding 1 "
         "display 3 result_file erg.dat history_file hist.dat transfer_dir ./ tau0 0.1 tau1 0.1 "
         "init_var 1 auto_stop 2\n");
-    const std::string aus = init_aus();
+    const std::string out = init_output();
     EXPECT_EQ(requests.size(), 1u);
-    EXPECT_EQ(aus.find("Parent result no. 1"), std::string::npos);
+    EXPECT_EQ(out.find("Parent result no. 1"), std::string::npos);
 }
 
-TEST_F(Start, KeinKommandointerpreterBeendetMitMinusEins) {
+TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
     command_result = -1;
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), -1);
-    const std::string aus = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(aus.substr(aus.size() - 45), "\n\n\aSpecified simulator couldn't be started!!\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string message = Simulator_nicht_gestartet;
+    ASSERT_GE(out.size(), message.size());
+    EXPECT_EQ(out.substr(out.size() - message.size()), message);
     EXPECT_EQ(pauses, std::vector<int>{4});
     EXPECT_EQ(read("hist.dat"), "Active problem: \"earlier\":\n\n");
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(Start, AndereErgebnisseDesInterpretersGeltenAlsGestartet) {
+TEST_F(Startup, OtherResultsOfTheInterpreterCountAsStarted) {
     command_result = 127;
-    init_aus();
+    init_output();
     EXPECT_EQ(requests.size(), 4u);
 }
 
-TEST_F(Start, UnschreibbareHistorieSchicktDemSimulatorDieStopnachricht) {
+TEST_F(Startup, AnUnwritableHistorySendsTheSimulatorTheStopMessage) {
     std::filesystem::remove(path("hist.dat"));
     std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), 0);
-    const std::string aus = testing::internal::GetCapturedStdout();
-    EXPECT_NE(aus.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
     EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 0 Parametern\nKennzahl 0\nMama     0\nPapa     0\nAlter    0\n");
     ASSERT_EQ(requests.size(), 1u) << "the stop message, seen by the simulator during the pause";
@@ -159,8 +171,8 @@ TEST_F(Start, UnschreibbareHistorieSchicktDemSimulatorDieStopnachricht) {
     EXPECT_EQ(pauses.back(), 5);
 }
 
-TEST_F(Start, EinElternteilDasNichtVerschicktWerdenKannBeendetMitMinusEins) {
-    write("strateg.dat", Strategie("4", "1", "fehlt/"));
+TEST_F(Startup, AParentThatCannotBeSentEndsWithMinusOne) {
+    write("strateg.dat", strategy("4", "1", "fehlt/"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), -1);
     testing::internal::GetCapturedStdout();

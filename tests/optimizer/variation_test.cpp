@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <set>
 
 #include "in_process.h"
@@ -15,140 +16,146 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class Variation : public support::InProcessTest {
 protected:
-    // Parents in slots 0 and 1 with one parameter in [unten, oben].
-    void zwei_Eltern(double unten, double oben, double para, double streu) {
+    // Parents in slots 0 and 1 with one parameter in [lower, upper].
+    void two_parents(double lower, double upper, double para, double streu) {
         Parazahl = Limitzahl = 1;
         Bestenzahl = 2;
-        Limits[0] = Kondition{"x", para, unten, oben};
+        Limits[0] = Kondition{"x", para, lower, upper};
         for (int k = 0; k < 2; ++k) {
             Individuum[k].Para[0] = para;
             Individuum[k].Streu[0] = streu;
             Individuum[k].Kennzahl = 100 + k;
         }
     }
-    static std::uint32_t nach_Schritten(std::uint32_t zustand, int schritte) {
-        while (schritte-- > 0) zustand = zustand * 69069u + 5u;
-        return zustand;
-    }
-    Indi kind{};
+    Indi child{};
 };
 
-TEST_F(Variation, ZeugeNimmtFuenfMalParazahlPlusDreiSchritte) {
-    for (int parazahl : {0, 1, 3, 7}) {
-        for (int inzucht : {0, 1}) {
-            Parazahl = Limitzahl = parazahl;
-            Inzucht = inzucht;
-            for (int j = 0; j < parazahl; ++j) Limits[j] = Kondition{"p", 0, -1, 1};
+struct DrawCount {
+    int parameters;
+    std::uint32_t state_after;  // from seed 777, after 5 * parameters + 3 draws
+};
+
+void PrintTo(const DrawCount& c, std::ostream* os) { *os << c.parameters << " parameters"; }
+
+TEST_F(Variation, BreedingTakesFiveDrawsPerParameterAndThreeMore) {
+    const DrawCount cases[] = {
+        {0, 1809343824u}, {1, 149429729u}, {3, 4269753255u}, {7, 3233991107u}};
+    for (const DrawCount& c : cases) {
+        for (int inbreeding : {0, 1}) {
+            Parazahl = Limitzahl = c.parameters;
+            Inzucht = inbreeding;
+            for (int j = 0; j < c.parameters; ++j) Limits[j] = Kondition{"p", 0, -1, 1};
             srand(777);
-            zeuge(kind, 0, inzucht ? 0 : 1);
-            EXPECT_EQ(Zufallszustand, nach_Schritten(777, 5 * parazahl + 3))
-                << parazahl << " parameters, inbreeding " << inzucht;
+            zeuge(child, 0, inbreeding ? 0 : 1);
+            EXPECT_EQ(Zufallszustand, c.state_after)
+                << testing::PrintToString(c) << ", inbreeding " << inbreeding;
         }
     }
 }
 
-TEST_F(Variation, WaehleZiehtVerschiedeneElternOhneInzucht) {
+TEST_F(Variation, ChoosingDrawsDifferentParentsWithoutInbreeding) {
     Bestenzahl = 2;
-    std::set<std::pair<int, int>> gesehen;
+    std::set<std::pair<int, int>> seen;
     for (int i = 0; i < 200; ++i) {
-        int paar[2];
-        waehle(paar);
-        ASSERT_NE(paar[0], paar[1]);
-        gesehen.insert({paar[0], paar[1]});
+        int pair[2];
+        waehle(pair);
+        ASSERT_NE(pair[0], pair[1]);
+        seen.insert({pair[0], pair[1]});
     }
-    EXPECT_EQ(gesehen.size(), 2u);  // 0,1 and 1,0
+    EXPECT_EQ(seen.size(), 2u);  // 0,1 and 1,0
 }
 
-TEST_F(Variation, MitInzuchtUndEinemElternteilIstBeidesPlatzNull) {
+TEST_F(Variation, WithInbreedingAndOneParentBothAreSlotZero) {
     Bestenzahl = 1;
     Inzucht = 1;
-    int paar[2] = {-1, -1};
+    int pair[2] = {-1, -1};
     srand(5);
-    waehle(paar);
-    EXPECT_EQ(paar[0], 0);
-    EXPECT_EQ(paar[1], 0);
-    EXPECT_EQ(Zufallszustand, nach_Schritten(5, 2));
+    waehle(pair);
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[1], 0);
+    EXPECT_EQ(Zufallszustand, 2378142675u) << "two draws from seed 5";
 }
 
-TEST_F(Variation, WaehleKehrtAuchBeiZuWenigenElternZurueck) {
-    for (int besten : {-3, 0, 1}) {
-        Bestenzahl = besten;
+TEST_F(Variation, ChoosingReturnsEvenWithTooFewParents) {
+    for (int parents : {-3, 0, 1}) {
+        Bestenzahl = parents;
         Inzucht = 0;
-        int paar[2] = {-1, -1};
-        waehle(paar);
-        EXPECT_EQ(paar[0], 0);
-        EXPECT_EQ(paar[1], 0);
+        int pair[2] = {-1, -1};
+        waehle(pair);
+        EXPECT_EQ(pair[0], 0) << parents << " parents";
+        EXPECT_EQ(pair[1], 0) << parents << " parents";
     }
 }
 
-TEST_F(Variation, OhneLernrateBleibtDieSchrittweiteInIhrenGrenzen) {
-    struct Fall {
-        double streu, erwartet;
-    };
-    const Fall faelle[] = {{0.5, 0.5},   {2, 2},    {5, 4},     {7, 4},
-                           {1e-9, 1e-7}, {0, 1e-7}, {-3, 1e-7}, {NaN, 4}};
-    for (const Fall& f : faelle) {
-        zwei_Eltern(-2, 2, 0, f.streu);
-        zeuge(kind, 0, 1);
-        EXPECT_EQ(kind.Streu[0], f.erwartet) << f.streu;
+struct StepBound {
+    double streu, expected;
+};
+
+void PrintTo(const StepBound& c, std::ostream* os) {
+    *os << "step size " << c.streu << " -> " << c.expected;
+}
+
+TEST_F(Variation, WithoutLearningRateTheStepSizeStaysWithinItsBounds) {
+    const StepBound cases[] = {{0.5, 0.5},   {2, 2},    {5, 4},     {7, 4},
+                               {1e-9, 1e-7}, {0, 1e-7}, {-3, 1e-7}, {NaN, 4}};
+    for (const StepBound& c : cases) {
+        two_parents(-2, 2, 0, c.streu);
+        zeuge(child, 0, 1);
+        EXPECT_EQ(child.Streu[0], c.expected) << testing::PrintToString(c);
     }
 }
 
-TEST_F(Variation, EngeUndVerkehrteGrenzen) {
-    zwei_Eltern(3, 3, 3, 1);
-    zeuge(kind, 0, 1);
-    EXPECT_EQ(kind.Para[0], 3);
-    EXPECT_EQ(kind.Streu[0], 1e-7);
-    zwei_Eltern(5, 1, 3, 1);
-    zeuge(kind, 0, 1);
-    EXPECT_EQ(kind.Para[0], 1);
-    EXPECT_EQ(kind.Streu[0], 1e-7);
+TEST_F(Variation, NarrowAndReversedBounds) {
+    two_parents(3, 3, 3, 1);
+    zeuge(child, 0, 1);
+    EXPECT_EQ(child.Para[0], 3);
+    EXPECT_EQ(child.Streu[0], 1e-7);
+    two_parents(5, 1, 3, 1);
+    zeuge(child, 0, 1);
+    EXPECT_EQ(child.Para[0], 1);
+    EXPECT_EQ(child.Streu[0], 1e-7);
 }
 
-TEST_F(Variation, ParameterBleibenImmerInIhrenGrenzen) {
-    zwei_Eltern(-1, 1, 0.9, 100);
+TEST_F(Variation, ParametersAlwaysStayWithinTheirBounds) {
+    two_parents(-1, 1, 0.9, 100);
     tau0 = tau1 = 3;
     for (int i = 0; i < 2000; ++i) {
-        zeuge(kind, 0, 1);
-        ASSERT_GE(kind.Para[0], -1);
-        ASSERT_LE(kind.Para[0], 1);
-        ASSERT_GE(kind.Streu[0], 1e-7);
-        ASSERT_LE(kind.Streu[0], 2);
+        zeuge(child, 0, 1);
+        ASSERT_GE(child.Para[0], -1);
+        ASSERT_LE(child.Para[0], 1);
+        ASSERT_GE(child.Streu[0], 1e-7);
+        ASSERT_LE(child.Streu[0], 2);
     }
 }
 
-TEST_F(Variation, EinParameterDerKeineZahlIstLandetAufDerUnterenGrenze) {
-    zwei_Eltern(-1, 1, NaN, 0.5);
-    zeuge(kind, 0, 1);
-    EXPECT_EQ(kind.Para[0], -1);
+TEST_F(Variation, AParameterThatIsNoNumberLandsOnTheLowerBound) {
+    two_parents(-1, 1, NaN, 0.5);
+    zeuge(child, 0, 1);
+    EXPECT_EQ(child.Para[0], -1);
 }
 
-TEST_F(Variation, DieMutationsabweichungIstEinfachGenau) {
-    zwei_Eltern(-100, 100, 0, 1.0 / 3);
+TEST_F(Variation, TheMutationDeviateHasSinglePrecision) {
+    two_parents(-100, 100, 0, 1.0 / 3);
     srand(4242);
-    zeuge(kind, 0, 1);
-    // coin, g, d, then the mutation deviate with the (unchanged) step size
-    srand(4242);
-    for (int i = 0; i < 5; ++i) rand();
-    const double abweichung = nRand(0, 1.0 / 3);
-    EXPECT_EQ(kind.Para[0], static_cast<double>(static_cast<float>(abweichung)));
-    EXPECT_NE(kind.Para[0], abweichung);
+    zeuge(child, 0, 1);
+    // The deviate drawn after the coin, g and d, as a double and as a float.
+    const double deviate = -0.26955523048279179;
+    EXPECT_EQ(child.Para[0], -0.26955524086952209);
+    EXPECT_EQ(child.Para[0], static_cast<double>(static_cast<float>(deviate)));
+    EXPECT_NE(child.Para[0], deviate);
 }
 
-TEST_F(Variation, DieSchrittweitenabweichungenSindEinfachGenau) {
-    zwei_Eltern(-100, 100, 0, 1);
+TEST_F(Variation, TheStepSizeDeviatesHaveSinglePrecision) {
+    two_parents(-100, 100, 0, 1);
     tau0 = 0.3f;
     tau1 = 0.2f;
     srand(31337);
-    zeuge(kind, 0, 1);
-    srand(31337);
-    rand();  // the coin
-    const float g = static_cast<float>(nRand(0, tau0));
-    const float d = static_cast<float>(nRand(0, tau1));
-    EXPECT_EQ(kind.Streu[0], std::exp(static_cast<double>(d) + g) * 1.0);
+    zeuge(child, 0, 1);
+    // exp(d + g) for the float deviates g = -0.293109119 and d = -0.264494628
+    EXPECT_EQ(child.Streu[0], 0.57257946674064331);
 }
 
-TEST_F(Variation, RekombinationNimmtParameterUndSchrittweiteVomSelbenElternteil) {
+TEST_F(Variation, RecombinationTakesParameterAndStepSizeFromTheSameParent) {
     Parazahl = Limitzahl = 40;
     Bestenzahl = 2;
     for (int j = 0; j < 40; ++j) {
@@ -158,41 +165,41 @@ TEST_F(Variation, RekombinationNimmtParameterUndSchrittweiteVomSelbenElternteil)
         Individuum[1].Para[j] = 500;
         Individuum[1].Streu[j] = 2e-7;
     }
-    zeuge(kind, 0, 1);
-    int von_a = 0;
+    zeuge(child, 0, 1);
+    int from_first = 0;
     for (int j = 0; j < 40; ++j) {
-        const bool a = std::fabs(kind.Para[j] + 500) < 1e-3;
-        von_a += a;
-        EXPECT_EQ(kind.Streu[j], a ? 1e-7 : 2e-7) << j;
+        const bool first = std::fabs(child.Para[j] + 500) < 1e-3;
+        from_first += first;
+        EXPECT_EQ(child.Streu[j], first ? 1e-7 : 2e-7) << j;
     }
-    EXPECT_GT(von_a, 0);
-    EXPECT_LT(von_a, 40);
+    EXPECT_GT(from_first, 0);
+    EXPECT_LT(from_first, 40);
 }
 
-TEST_F(Variation, AbstammungUndWert) {
-    zwei_Eltern(-1, 1, 0, 0.1);
+TEST_F(Variation, DescentAndValue) {
+    two_parents(-1, 1, 0, 0.1);
     Individuum[0].Kennzahl = 4711;
     Individuum[1].Kennzahl = 815;
-    kind.Wert = 12.5;
-    kind.Alter = 9;
-    zeuge(kind, 1, 0);
-    EXPECT_EQ(kind.Mama, 815);
-    EXPECT_EQ(kind.Papa, 4711);
-    EXPECT_EQ(kind.Alter, 0);
-    EXPECT_EQ(kind.Wert, 12.5);
-    EXPECT_GE(kind.Kennzahl, 0);
-    EXPECT_LE(kind.Kennzahl, 9998);
+    child.Wert = 12.5;
+    child.Alter = 9;
+    zeuge(child, 1, 0);
+    EXPECT_EQ(child.Mama, 815);
+    EXPECT_EQ(child.Papa, 4711);
+    EXPECT_EQ(child.Alter, 0);
+    EXPECT_EQ(child.Wert, 12.5);
+    EXPECT_GE(child.Kennzahl, 0);
+    EXPECT_LE(child.Kennzahl, 9998);
 }
 
-TEST_F(Variation, OhneParameterNurAbstammung) {
+TEST_F(Variation, WithoutParametersOnlyDescent) {
     Parazahl = 0;
     Bestenzahl = 1;
     Individuum[0].Kennzahl = 7;
-    kind.Para[0] = 123;
-    zeuge(kind, 0, 0);
-    EXPECT_EQ(kind.Para[0], 123);
-    EXPECT_EQ(kind.Mama, 7);
-    EXPECT_EQ(kind.Papa, 7);
+    child.Para[0] = 123;
+    zeuge(child, 0, 0);
+    EXPECT_EQ(child.Para[0], 123);
+    EXPECT_EQ(child.Mama, 7);
+    EXPECT_EQ(child.Papa, 7);
 }
 
 }  // namespace

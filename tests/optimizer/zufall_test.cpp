@@ -2,29 +2,57 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "zufall.h"
 
 namespace evolvo {
 namespace {
 
-// The seed after which the next raw output is the given one.
-std::uint32_t Saat_fuer(int ausgabe) {
-    std::uint32_t inverses = 69069u;  // Newton: inverse of an odd number modulo 2^32
-    for (int i = 0; i < 5; ++i) inverses *= 2u - 69069u * inverses;
-    const std::uint32_t naechster = static_cast<std::uint32_t>(ausgabe) << 16;
-    return (naechster - 5u) * inverses;
-}
+// Seeds after which the next raw output is the one named; each is checked
+// against the generator before it is relied on.
+constexpr std::uint32_t SeedForOutput0 = 3264396519u;
+constexpr std::uint32_t SeedForOutput1 = 1771551975u;
+constexpr std::uint32_t SeedForOutput32766 = 4102601959u;
+constexpr std::uint32_t SeedForOutput32767 = 2609757415u;
 
-TEST(Zufall, DieFolgeNachDerSaatEinsIstDieDokumentierte) {
-    for (bool gesaet : {false, true}) {
+TEST(Random, TheSequenceAfterSeedOneIsTheDocumentedOne) {
+    for (bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "seeded with 1" : "never seeded");
         Zufallszustand = 1;  // the state before any seeding
-        if (gesaet) srand(1);
-        for (int erwartet : {1, 7261, 13503, 15223, 8047}) EXPECT_EQ(rand(), erwartet);
+        if (seeded) srand(1);
+        const int outputs[] = {1, 7261, 13503, 15223, 8047};
+        const std::uint32_t states[] = {69074u, 475904815u, 884950952u, 997714317u, 2674863854u};
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(rand(), outputs[k]) << "draw " << k;
+            EXPECT_EQ(Zufallszustand, states[k]) << "draw " << k;
+        }
     }
 }
 
-TEST(Zufall, DieAusgabeHatFuenfzehnBit) {
+struct SeedCase {
+    std::uint32_t seed;
+    int output;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << " -> output " << c.output;
+}
+
+TEST(Random, ThePinnedSeedsGiveTheirOutputs) {
+    const SeedCase cases[] = {{SeedForOutput0, 0},
+                              {SeedForOutput1, 1},
+                              {SeedForOutput32766, 32766},
+                              {SeedForOutput32767, 32767},
+                              {0, 0}};
+    for (const SeedCase& c : cases) {
+        srand(c.seed);
+        EXPECT_EQ(rand(), c.output) << testing::PrintToString(c);
+    }
+}
+
+TEST(Random, TheOutputHasFifteenBits) {
     srand(123456789u);
     for (int i = 0; i < 100000; ++i) {
         const int r = rand();
@@ -33,78 +61,80 @@ TEST(Zufall, DieAusgabeHatFuenfzehnBit) {
     }
 }
 
-TEST(Zufall, DerBruchteilFaltet32767AufNull) {
-    struct Fall {
-        int ausgabe;
-        double bruchteil;
-    };
-    for (const Fall& f :
-         {Fall{0, 0.0}, Fall{32767, 0.0}, Fall{32766, 32766 / 32767.0}, Fall{1, 1 / 32767.0}}) {
-        srand(Saat_fuer(f.ausgabe));
-        EXPECT_EQ(Bruchteil(), f.bruchteil) << f.ausgabe;
-    }
-    srand(0);
-    EXPECT_EQ(rand(), 0);
+struct FractionCase {
+    std::uint32_t seed;
+    int output;
+    double fraction;
+};
+
+void PrintTo(const FractionCase& c, std::ostream* os) {
+    *os << "output " << c.output << " -> " << c.fraction;
 }
 
-TEST(Zufall, RandomGleichverteiltZwischenDenEnden) {
+class RandomFraction : public testing::TestWithParam<FractionCase> {};
+
+TEST_P(RandomFraction, FoldsTheTopOutputOntoZero) {
+    srand(GetParam().seed);
+    EXPECT_EQ(Bruchteil(), GetParam().fraction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RandomFraction,
+                         testing::Values(FractionCase{SeedForOutput0, 0, 0.0},
+                                         FractionCase{SeedForOutput32767, 32767, 0.0},
+                                         FractionCase{SeedForOutput32766, 32766, 0.999969481490524},
+                                         FractionCase{SeedForOutput1, 1, 3.051850947599719e-05}),
+                         [](const testing::TestParamInfo<FractionCase>& info) {
+                             return "Output" + std::to_string(info.param.output);
+                         });
+
+TEST(Random, UniformBetweenItsEnds) {
     srand(1);
-    EXPECT_DOUBLE_EQ(Random(10, 20), 10 + 10 / 32767.0);
-    EXPECT_NEAR(10 + 10 / 32767.0, 10.000305, 1e-6);
-    srand(Saat_fuer(32766));
-    EXPECT_LT(Random(10, 20), 20.0);
+    EXPECT_EQ(Random(10, 20), 10.00030518509476);
+    srand(SeedForOutput32766);
+    EXPECT_EQ(Random(10, 20), 19.99969481490524) << "the upper end is never reached";
     EXPECT_EQ(Random(3.5, 3.5), 3.5);
 }
 
-TEST(Zufall, NRandNachDerSaatEins) {
+TEST(Random, NormalDeviateAfterSeedOne) {
     srand(1);
-    EXPECT_NEAR(nRand(0, 1), 4.48765, 5e-6);
-    EXPECT_EQ(Zufallszustand, 1u * 69069u * 69069u + 5u * 69069u + 5u);
+    EXPECT_EQ(nRand(0, 1), 4.4876487816293062);
+    EXPECT_EQ(Zufallszustand, 475904815u) << "two draws";
 }
 
-TEST(Zufall, NRandMitStreuungNullGibtDenMittelwert) {
+TEST(Random, NormalDeviateWithZeroSpreadIsTheMean) {
     srand(99);
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(nRand(2.5, 0), 2.5);
 }
 
-TEST(Zufall, NRandBeiU1NullGibtDenMittelwertNachZweiSchritten) {
-    srand(Saat_fuer(0));
+TEST(Random, NormalDeviateAtFirstFractionZeroIsTheMeanAfterTwoDraws) {
+    srand(SeedForOutput0);
     EXPECT_EQ(nRand(7, 100), 7.0);
-    srand(Saat_fuer(32767));
+    srand(SeedForOutput32767);
     EXPECT_EQ(nRand(-1, 3), -1.0);
-    std::uint32_t nach_zwei = Saat_fuer(32767);
-    for (int i = 0; i < 2; ++i) nach_zwei = nach_zwei * 69069u + 5u;
-    EXPECT_EQ(Zufallszustand, nach_zwei);
+    EXPECT_EQ(Zufallszustand, 1915944965u) << "both draws taken";
 }
 
-TEST(Zufall, SchritteJeZiehung) {
+TEST(Random, DrawsPerCall) {
     srand(42);
     Random(-1e9, 1e9);
-    const std::uint32_t nach_random = Zufallszustand;
-    srand(42);
-    rand();
-    EXPECT_EQ(nach_random, Zufallszustand);
+    EXPECT_EQ(Zufallszustand, 2900903u) << "uniform: one draw";
     srand(42);
     nRand(0, 1e-300);
-    const std::uint32_t nach_nrand = Zufallszustand;
-    srand(42);
-    rand();
-    rand();
-    EXPECT_EQ(nach_nrand, Zufallszustand);
+    EXPECT_EQ(Zufallszustand, 2793973696u) << "normal: two draws";
 }
 
-TEST(Zufall, NRandHatMittelUndStreuung) {
+TEST(Random, NormalDeviateHasItsMeanAndSpread) {
     srand(2024);
-    double summe = 0, quadrate = 0;
+    double sum = 0, squares = 0;
     const int n = 200000;
     for (int i = 0; i < n; ++i) {
         const double x = nRand(1, 2);
-        summe += x;
-        quadrate += x * x;
+        sum += x;
+        squares += x * x;
     }
-    const double mittel = summe / n;
-    EXPECT_NEAR(mittel, 1, 0.03);
-    EXPECT_NEAR(std::sqrt(quadrate / n - mittel * mittel), 2, 0.03);
+    const double mean = sum / n;
+    EXPECT_NEAR(mean, 1, 0.03);
+    EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 2, 0.03);
 }
 
 }  // namespace

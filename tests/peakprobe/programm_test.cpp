@@ -17,67 +17,67 @@
 namespace {
 
 // The file's content, or nothing when there is no such file.
-std::optional<std::string> Inhalt(const support::ScratchDir& ordner, const std::string& name) {
-    if (!support::exists(ordner / name)) return std::nullopt;
-    return support::read_file(ordner / name);
+std::optional<std::string> content_of(const support::ScratchDir& dir, const std::string& name) {
+    if (!support::exists(dir / name)) return std::nullopt;
+    return support::read_file(dir / name);
 }
 
-support::Result starte(const support::ScratchDir& ordner, const std::string& programm,
-                       const std::vector<std::string>& argumente) {
-    return support::run(programm, ordner.path(), argumente, 30);
+support::Result run_in(const support::ScratchDir& dir, const std::string& program,
+                       const std::vector<std::string>& arguments) {
+    return support::run(program, dir.path(), arguments, 30);
 }
 
-std::vector<std::string> zeilen(const std::string& text) {
-    std::vector<std::string> ergebnis;
-    std::istringstream ein(text);
-    for (std::string zeile; std::getline(ein, zeile);) ergebnis.push_back(zeile);
-    return ergebnis;
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 // n pairs "k y" where only the first 99 have y = 1, so any point read beyond
 // them would show in the mean.
-std::string paare(int n) {
+std::string pairs(int n) {
     std::string text;
     for (int k = 0; k < n; ++k) text += std::to_string(k) + (k < 99 ? " 1\n" : " 10\n");
     return text;
 }
 
-const std::string Beispieldaten = "0 0.3\n1 2.1\n2 0.2\n";
-const std::vector<std::string> Beispielzeilen = {
+const std::string Example_data = "0 0.3\n1 2.1\n2 0.2\n";
+const std::vector<std::string> Example_lines = {
     "0: 0.000000 0.300000 | 0.270671 ==> Qsum = 0.000860",
     "1: 1.000000 2.100000 | 2.000000 ==> Qsum = 0.010860",
     "2: 2.000000 0.200000 | 0.270671 ==> Qsum = 0.015855",
 };
-const std::string Beispielergebnis = "Mittlerer quadrat. Fehler: 0.005285\n";
+const std::string Example_output = "Mittlerer quadrat. Fehler: 0.005285\n";
 
-struct Fall {
+struct Case {
     std::string name;
-    std::vector<std::string> argumente;
-    std::optional<std::string> daten;      // mess.dat; none: no such file
-    std::optional<std::string> vorher;     // fehler.erg before the run; none: absent
-    bool ausgabe_ist_ordner;               // fehler.erg is a directory
-    bool scheitert;                        // expects the logged pause and status 255
-    int punkte;                            // console lines of data points
-    std::vector<std::string> stichproben;  // console lines expected, in this order
-    std::string schluss;                   // how the console output ends
-    std::optional<std::string> ausgabe;    // fehler.erg afterwards; none: absent
+    std::vector<std::string> arguments;
+    std::optional<std::string> data;    // points.dat; none: no such file
+    std::optional<std::string> before;  // mean.erg before the run; none: absent
+    bool output_is_dir;                 // mean.erg is a directory
+    bool fails;                         // expects the logged pause and status 255
+    int points;                         // console lines of data points
+    std::vector<std::string> samples;   // console lines expected, in this order
+    std::string ending;                 // how the console output ends
+    std::optional<std::string> output;  // mean.erg afterwards; none: absent
 };
 
-std::vector<std::string> mit(const std::string& A, const std::string& M, const std::string& s) {
-    return {"mess.dat", A, M, s, "fehler.erg"};
+std::vector<std::string> with(const std::string& A, const std::string& M, const std::string& s) {
+    return {"points.dat", A, M, s, "mean.erg"};
 }
 
-const char* const Keine_Paare = "Messdatenfile enthaelt keine vollstaendigen Messdaten!!\n";
-const char* const Falsche_Anzahl = "Falsche Anzahl von Parametern!!\n";
+const char* const No_pairs = "Messdatenfile enthaelt keine vollstaendigen Messdaten!!\n";
+const char* const Wrong_count = "Falsche Anzahl von Parametern!!\n";
 
-const std::vector<Fall> Faelle = {
-    {"Rechenbeispiel", mit("2", "1", "0.5"), Beispieldaten, std::nullopt, false, false, 3,
-     Beispielzeilen, "Ergebnis: 0.005285\n", Beispielergebnis},
-    {"SiebteZahlWirdVerworfen", mit("2", "1", "0.5"), "0 0.3 1 2.1 2 0.2 5\n", std::nullopt, false,
-     false, 3, Beispielzeilen, "Ergebnis: 0.005285\n", Beispielergebnis},
-    {"AchtundneunzigPaare",
-     mit("0", "0", "1"),
-     paare(98),
+const std::vector<Case> Cases = {
+    {"WorkedExample", with("2", "1", "0.5"), Example_data, std::nullopt, false, false, 3,
+     Example_lines, "Ergebnis: 0.005285\n", Example_output},
+    {"SeventhNumberIsDropped", with("2", "1", "0.5"), "0 0.3 1 2.1 2 0.2 5\n", std::nullopt, false,
+     false, 3, Example_lines, "Ergebnis: 0.005285\n", Example_output},
+    {"NinetyEightPairs",
+     with("0", "0", "1"),
+     pairs(98),
      std::nullopt,
      false,
      false,
@@ -86,9 +86,9 @@ const std::vector<Fall> Faelle = {
       "97: 97.000000 1.000000 | 0.000000 ==> Qsum = 98.000000"},
      "Ergebnis: 1.000000\n",
      "Mittlerer quadrat. Fehler: 1.000000\n"},
-    {"NeunundneunzigPaare",
-     mit("0", "0", "1"),
-     paare(99),
+    {"NinetyNinePairs",
+     with("0", "0", "1"),
+     pairs(99),
      std::nullopt,
      false,
      false,
@@ -96,9 +96,9 @@ const std::vector<Fall> Faelle = {
      {"98: 98.000000 1.000000 | 0.000000 ==> Qsum = 99.000000"},
      "Ergebnis: 1.000000\n",
      "Mittlerer quadrat. Fehler: 1.000000\n"},
-    {"HundertfuenfzigPaareGebenDieErsten99",
-     mit("0", "0", "1"),
-     paare(150),
+    {"HundredFiftyPairsGiveTheFirst99",
+     with("0", "0", "1"),
+     pairs(150),
      std::nullopt,
      false,
      false,
@@ -106,8 +106,8 @@ const std::vector<Fall> Faelle = {
      {"98: 98.000000 1.000000 | 0.000000 ==> Qsum = 99.000000"},
      "Ergebnis: 1.000000\n",
      "Mittlerer quadrat. Fehler: 1.000000\n"},
-    {"WortInDenDatenLaesstNullpunkteBis99",
-     mit("2", "1", "0.5"),
+    {"WordInTheDataLeavesZeroPointsUpTo99",
+     with("2", "1", "0.5"),
      "0 0.3\n1 abc 2 0.2\n",
      std::nullopt,
      false,
@@ -119,9 +119,9 @@ const std::vector<Fall> Faelle = {
       "98: 0.000000 0.000000 | 0.270671 ==> Qsum = 11.107321"},
      "Ergebnis: 0.112195\n",
      "Mittlerer quadrat. Fehler: 0.112195\n"},
-    {"AmplitudeKeineZahlGibtNull",
-     mit("abc", "1", "0.5"),
-     Beispieldaten,
+    {"AmplitudeNotANumberGivesZero",
+     with("abc", "1", "0.5"),
+     Example_data,
      std::nullopt,
      false,
      false,
@@ -131,9 +131,9 @@ const std::vector<Fall> Faelle = {
       "2: 2.000000 0.200000 | 0.000000 ==> Qsum = 4.539999"},
      "Ergebnis: 1.513333\n",
      "Mittlerer quadrat. Fehler: 1.513333\n"},
-    {"BreiteNullGibtDieSpitze",
-     mit("2", "1", "0"),
-     Beispieldaten,
+    {"ZeroWidthGivesThePeak",
+     with("2", "1", "0"),
+     Example_data,
      std::nullopt,
      false,
      false,
@@ -143,28 +143,28 @@ const std::vector<Fall> Faelle = {
       "2: 2.000000 0.200000 | 0.000000 ==> Qsum = 0.140000"},
      "Ergebnis: 0.046667\n",
      "Mittlerer quadrat. Fehler: 0.046667\n"},
-    {"VierArgumente",
-     {"mess.dat", "2", "1", "0.5"},
-     Beispieldaten,
+    {"FourArguments",
+     {"points.dat", "2", "1", "0.5"},
+     Example_data,
      std::nullopt,
      false,
      true,
      0,
      {},
-     Falsche_Anzahl,
+     Wrong_count,
      std::nullopt},
-    {"SechsArgumente",
-     {"mess.dat", "2", "1", "0.5", "fehler.erg", "mehr"},
-     Beispieldaten,
+    {"SixArguments",
+     {"points.dat", "2", "1", "0.5", "mean.erg", "more"},
+     Example_data,
      std::nullopt,
      false,
      true,
      0,
      {},
-     Falsche_Anzahl,
+     Wrong_count,
      std::nullopt},
-    {"DatenfileFehlt",
-     mit("2", "1", "0.5"),
+    {"DataFileMissing",
+     with("2", "1", "0.5"),
      std::nullopt,
      std::nullopt,
      false,
@@ -173,82 +173,81 @@ const std::vector<Fall> Faelle = {
      {},
      "Messdatenfile konnte nicht gelesen werden!!\n",
      std::nullopt},
-    {"LeeresDatenfile",
-     mit("2", "1", "0.5"),
+    {"EmptyDataFile",
+     with("2", "1", "0.5"),
      "",
      std::nullopt,
      false,
      true,
      0,
      {},
-     Keine_Paare,
+     No_pairs,
      std::nullopt},
-    {"NurEinXLaesstFruehereAusgabeStehen",
-     mit("2", "1", "0.5"),
+    {"LoneXLeavesEarlierOutput",
+     with("2", "1", "0.5"),
      "7\n",
-     "alt\n",
+     "old\n",
      false,
      true,
      0,
      {},
-     Keine_Paare,
-     "alt\n"},
-    {"AusgabeNichtAnlegbar", mit("2", "1", "0.5"), Beispieldaten, std::nullopt, true, true, 3,
-     Beispielzeilen, "Ergebnis: 0.005285\nErgebnisfile konnte nicht geschrieben werden!!\n",
+     No_pairs,
+     "old\n"},
+    {"OutputCannotBeCreated", with("2", "1", "0.5"), Example_data, std::nullopt, true, true, 3,
+     Example_lines, "Ergebnis: 0.005285\nErgebnisfile konnte nicht geschrieben werden!!\n",
      std::nullopt},
 };
 
-void PrintTo(const Fall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class ProgrammTest : public ::testing::TestWithParam<Fall> {
+class PeakprobeProgram : public ::testing::TestWithParam<Case> {
 protected:
-    support::ScratchDir ordner;
+    support::ScratchDir dir;
 };
 
-void pruefe_Konsole(const Fall& fall, const std::string& konsole) {
-    EXPECT_EQ(zeilen(konsole).size(), fall.punkte + zeilen(fall.schluss).size()) << konsole;
-    ASSERT_GE(konsole.size(), fall.schluss.size());
-    EXPECT_EQ(konsole.substr(konsole.size() - fall.schluss.size()), fall.schluss);
-    const auto gezeigt = zeilen(konsole);
-    auto stelle = gezeigt.begin();
-    for (const auto& zeile : fall.stichproben) {
-        stelle = std::find(stelle, gezeigt.end(), zeile);
-        EXPECT_NE(stelle, gezeigt.end()) << "fehlt oder ausser der Reihe: " << zeile;
+void check_console(const Case& c, const std::string& console) {
+    EXPECT_EQ(lines_of(console).size(), c.points + lines_of(c.ending).size()) << console;
+    ASSERT_GE(console.size(), c.ending.size());
+    EXPECT_EQ(console.substr(console.size() - c.ending.size()), c.ending);
+    const auto shown = lines_of(console);
+    auto found = shown.begin();
+    for (const auto& line : c.samples) {
+        found = std::find(found, shown.end(), line);
+        EXPECT_NE(found, shown.end()) << "missing or out of order: " << line;
     }
 }
 
-TEST_P(ProgrammTest, Fall) {
-    const Fall& fall = GetParam();
-    if (fall.daten) support::write_file(ordner / "mess.dat", *fall.daten);
-    if (fall.vorher) support::write_file(ordner / "fehler.erg", *fall.vorher);
-    if (fall.ausgabe_ist_ordner) std::filesystem::create_directory(ordner / "fehler.erg");
+TEST_P(PeakprobeProgram, RunsAsTheCaseSays) {
+    const Case& c = GetParam();
+    if (c.data) support::write_file(dir / "points.dat", *c.data);
+    if (c.before) support::write_file(dir / "mean.erg", *c.before);
+    if (c.output_is_dir) std::filesystem::create_directory(dir / "mean.erg");
 
-    const support::Result ausgang =
-        starte(ordner, fall.scheitert ? PEAKPROBE_PAUSELOG : PEAKPROBE_PROGRAMM, fall.argumente);
+    const support::Result result =
+        run_in(dir, c.fails ? PEAKPROBE_PAUSELOG : PEAKPROBE_PROGRAM, c.arguments);
 
-    pruefe_Konsole(fall, ausgang.out);
-    EXPECT_EQ(ausgang.err, fall.scheitert ? "#pause 5\n" : "");
-    EXPECT_EQ(ausgang.status, fall.scheitert ? 255 : 0);
-    if (fall.ausgabe_ist_ordner) {
-        EXPECT_TRUE(std::filesystem::is_directory(ordner / "fehler.erg"));
+    check_console(c, result.out);
+    EXPECT_EQ(result.err, c.fails ? "#pause 5\n" : "");
+    EXPECT_EQ(result.status, c.fails ? 255 : 0);
+    if (c.output_is_dir) {
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "mean.erg"));
     } else {
-        EXPECT_EQ(Inhalt(ordner, "fehler.erg"), fall.ausgabe);
+        EXPECT_EQ(content_of(dir, "mean.erg"), c.output);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabelle, ProgrammTest, ::testing::ValuesIn(Faelle),
+INSTANTIATE_TEST_SUITE_P(Table, PeakprobeProgram, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(ProgrammZweimal, ZweiterLaufErsetztDasErgebnisGanz) {
-    support::ScratchDir ordner;
-    support::write_file(ordner / "mess.dat", Beispieldaten);
-    support::write_file(ordner / "fehler.erg",
-                        "ein viel laengerer frueherer Inhalt\nueber zwei Zeilen\n");
+TEST(PeakprobeProgram, SecondRunReplacesTheWholeOutput) {
+    support::ScratchDir dir;
+    support::write_file(dir / "points.dat", Example_data);
+    support::write_file(dir / "mean.erg", "a much longer earlier content\nover two lines\n");
 
-    EXPECT_EQ(starte(ordner, PEAKPROBE_PROGRAMM, mit("2", "1", "0.5")).status, 0);
-    EXPECT_EQ(Inhalt(ordner, "fehler.erg"), Beispielergebnis);
-    EXPECT_EQ(starte(ordner, PEAKPROBE_PROGRAMM, mit("abc", "1", "0.5")).status, 0);
-    EXPECT_EQ(Inhalt(ordner, "fehler.erg"), "Mittlerer quadrat. Fehler: 1.513333\n");
+    EXPECT_EQ(run_in(dir, PEAKPROBE_PROGRAM, with("2", "1", "0.5")).status, 0);
+    EXPECT_EQ(content_of(dir, "mean.erg"), Example_output);
+    EXPECT_EQ(run_in(dir, PEAKPROBE_PROGRAM, with("abc", "1", "0.5")).status, 0);
+    EXPECT_EQ(content_of(dir, "mean.erg"), "Mittlerer quadrat. Fehler: 1.513333\n");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "common.h"
+#include "system.h"
+
+namespace fuzz {
+
+namespace {
+
+void skip_pause(int /*sekunden*/) {}
+void throw_exit(int status) { throw Exit{status}; }
+
+}  // namespace
+
+void replace_peakprobe_seam() {
+    // From the real hooks, so that one added later is never left unset.
+    peakprobe::Systemzugang zugang = peakprobe::echter_Systemzugang();
+    zugang.warte = skip_pause;
+    zugang.beende = throw_exit;
+    peakprobe::systemzugang() = zugang;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,63 @@
+// The strategy file strateg.dat as the user writes it, behind a valid
+// problem file.
+#include <cstdint>
+#include <cstring>
+
+#include "common.h"
+#include "konfiguration.h"
+#include "population.h"
+
+namespace {
+
+constexpr const char* ProblemFile =
+    "Glockenkurve\n"
+    "Parameterzahl 3\n"
+    "Name Start Unten Oben\n"
+    "Amplitude 1.0 0.0 10.0\n"
+    "Mitte 0.0 -5.0 5.0\n"
+    "Breite 1.0 0.01 4.0\n";
+
+template <std::size_t N>
+bool terminated(const char (&text)[N]) {
+    return std::memchr(text, '\0', N) != nullptr;
+}
+
+void check_strategy() {
+    using namespace evolvo;
+    FUZZ_CHECK(groesser == -1 || groesser == 1);
+    FUZZ_CHECK(Indizahl <= Platzzahl);
+    FUZZ_CHECK(Bestenzahl >= 1 && Bestenzahl < Indizahl);
+    FUZZ_CHECK(Bestenzahl >= 2 || Inzucht != 0);
+    FUZZ_CHECK(anzuzeigen <= Platzzahl);
+    FUZZ_CHECK(terminated(Simuname) && terminated(Ergebfile) && terminated(Histofile) &&
+               terminated(Transdir));
+    FUZZ_CHECK(Parazahl == 3 && Limitzahl == 3);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::set_up(argc, argv);
+    fuzz::write_file("conditio.dat", ProblemFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::write_file("strateg.dat", data, size);
+    evolvo::setze_Anfangszustand();
+    fuzz::replace_evolvo_seam();
+    try {
+        evolvo::zeige_Banner();
+        evolvo::lies_Problemdatei();
+    } catch (const fuzz::Exit&) {
+        fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);
+    }
+    try {
+        evolvo::lies_Strategiedatei();
+        check_strategy();
+    } catch (const fuzz::Exit& end) {
+        // A faulty configuration file ends the program with status 0.
+        FUZZ_CHECK(end.status == 0);
+    }
+    return 0;
+}

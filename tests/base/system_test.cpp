@@ -1,0 +1,213 @@
+// The seam: what the program's own calls add around the hooks (flushing
+// standard output, refusing to carry on after an end that returned) and the
+// directory that a wait for a file watches.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <stdio_ext.h>
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "system.h"
+
+namespace evolvo {
+namespace {
+
+// Standard output sent into a pipe for the life of the object, so that a
+// hook can see what had reached the file by the time it ran. Assertions wait
+// until it is gone, or their messages would go into the pipe.
+class StdoutPipe {
+public:
+    StdoutPipe() {
+        std::fflush(stdout);
+        if (pipe(ends_) != 0) return;
+        fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+        saved_ = dup(STDOUT_FILENO);
+        dup2(ends_[1], STDOUT_FILENO);
+    }
+    ~StdoutPipe() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+        for (int end : ends_)
+            if (end >= 0) close(end);
+    }
+    StdoutPipe(const StdoutPipe&) = delete;
+    StdoutPipe& operator=(const StdoutPipe&) = delete;
+
+    // What has arrived so far.
+    std::string arrived() {
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(ends_[0], buffer, sizeof buffer)) > 0) arrived_.append(buffer, n);
+        return arrived_;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+    std::string arrived_;
+};
+
+// Writes text that stays in standard output's buffer until a flush; the bytes
+// still buffered afterwards, which a test needs to be more than none.
+std::size_t leave_in_buffer(const char* text) {
+    std::fputs(text, stdout);
+    return __fpending(stdout);
+}
+
+// Thrown by a hook that ends the program, so that the test goes on.
+struct Ended {
+    int status;
+};
+
+class SystemSeam : public testing::Test {
+protected:
+    void TearDown() override { systemzugang() = echter_Systemzugang(); }
+};
+
+TEST_F(SystemSeam, WaitFlushesStandardOutputBeforeTheHookRuns) {
+    std::string seen;
+    std::vector<int> waits;
+    std::size_t buffered = 0;
+    {
+        StdoutPipe out;
+        systemzugang().warte = [&](int seconds) {
+            seen = out.arrived();
+            waits.push_back(seconds);
+        };
+        buffered = leave_in_buffer("Generation: 1");
+        warte(4);
+    }
+    ASSERT_GT(buffered, 0u) << "standard output must be buffered for this test";
+    EXPECT_EQ(seen, "Generation: 1");
+    EXPECT_EQ(waits, std::vector<int>{4});
+}
+
+TEST_F(SystemSeam, EndFlushesStandardOutputBeforeTheHookRuns) {
+    std::string seen;
+    std::size_t buffered = 0;
+    int status = 0;
+    {
+        StdoutPipe out;
+        systemzugang().beende = [&](int given) {
+            seen = out.arrived();
+            throw Ended{given};
+        };
+        // Read after the catch: the analyzer does not follow the exception
+        // out of a call that does not return.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
+        buffered = leave_in_buffer("last words");
+        try {
+            beende(-1);
+        } catch (const Ended& end) {
+            status = end.status;
+        }
+    }
+    ASSERT_GT(buffered, 0u) << "standard output must be buffered for this test";
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(seen, "last words");
+}
+
+TEST_F(SystemSeam, CommandPassesTheLineAndFlushesFirst) {
+    std::string seen, line;
+    std::size_t buffered = 0;
+    int result = 0;
+    {
+        StdoutPipe out;
+        systemzugang().kommando = [&](const char* given) {
+            seen = out.arrived();
+            line = given;
+            return 42;
+        };
+        buffered = leave_in_buffer("starting");
+        result = kommando("./sim>/dev/null&\n");
+    }
+    ASSERT_GT(buffered, 0u) << "standard output must be buffered for this test";
+    EXPECT_EQ(result, 42) << "the hook's result comes back";
+    EXPECT_EQ(line, "./sim>/dev/null&\n");
+    EXPECT_EQ(seen, "starting");
+}
+
+TEST_F(SystemSeam, TheClockComesFromItsHook) {
+    systemzugang().uhrzeit = [] { return std::time_t{1234567}; };
+    EXPECT_EQ(uhrzeit(), 1234567);
+}
+
+TEST_F(SystemSeam, AWaitForAFileWatchesItsDirectoryForTheLongestLook) {
+    std::vector<std::string> directories;
+    std::vector<int> limits;
+    systemzugang().beobachte = [&](const char* directory, int milliseconds) {
+        directories.push_back(directory);
+        limits.push_back(milliseconds);
+    };
+    warte_auf_Aenderung("tausch/s2o.msg");
+    warte_auf_Aenderung("s2o.msg");
+    EXPECT_EQ(directories, (std::vector<std::string>{"tausch", "."}));
+    EXPECT_EQ(limits, (std::vector<int>{20, 20}));
+}
+
+TEST(SystemSeamReal, EveryHookIsSet) {
+    const Systemzugang real = echter_Systemzugang();
+    EXPECT_TRUE(real.warte);
+    EXPECT_TRUE(real.uhrzeit);
+    EXPECT_TRUE(real.beende);
+    EXPECT_TRUE(real.kommando);
+    EXPECT_TRUE(real.beobachte);
+    const Systemzugang& in_use = systemzugang();
+    EXPECT_TRUE(in_use.warte && in_use.uhrzeit && in_use.beende && in_use.kommando &&
+                in_use.beobachte)
+        << "the hooks in use start as the real ones";
+}
+
+TEST(SystemSeamDeathTest, EndAbortsWhenTheHookReturns) {
+    EXPECT_EXIT(
+        {
+            systemzugang().beende = [](int) {};
+            beende(0);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(SystemSeamDeathTest, TheRealEndExitsWithTheStatus) {
+    EXPECT_EXIT(beende(7), testing::ExitedWithCode(7), "");
+}
+
+struct DirectoryCase {
+    const char* name;
+    std::string file, directory;
+};
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) {
+    *os << "\"" << c.file << "\" -> \"" << c.directory << "\"";
+}
+
+class DirectoryOf : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryOf, IsThePartBeforeTheLastSlash) {
+    EXPECT_EQ(Verzeichnis_von(GetParam().file), GetParam().directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DirectoryOf,
+                         testing::Values(DirectoryCase{"BareName", "o2s.msg", "."},
+                                         DirectoryCase{"Empty", "", "."},
+                                         DirectoryCase{"Dot", "./o2s.msg", "."},
+                                         DirectoryCase{"OneFolder", "tausch/o2s.msg", "tausch"},
+                                         DirectoryCase{"TwoFolders", "a/b/o2s.msg", "a/b"},
+                                         DirectoryCase{"Root", "/o2s.msg", "/"},
+                                         DirectoryCase{"Absolute", "/tmp/o2s.msg", "/tmp"},
+                                         DirectoryCase{"TrailingSlash", "tausch/", "tausch"},
+                                         DirectoryCase{"DoubleSlash", "a//o2s.msg", "a/"}),
+                         [](const testing::TestParamInfo<DirectoryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace evolvo

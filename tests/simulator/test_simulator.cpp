@@ -1,0 +1,281 @@
+// A simulator for tests of whole evolvo runs. It keeps the simulator's side of
+// the transfer files through the library every simulator of the project uses,
+// and on request misbehaves in the ways a real simulator might, so that a test
+// can watch evolvo cope.
+//
+// evolvo starts it with one word and no arguments, so a test starts it through
+// a small shell script that passes the options below. Requests are counted
+// from 1; the stop message is not counted.
+//
+//   --transfer PREFIX    the transfer prefix, as "transfer_dir" in strateg.dat
+//   --center C           value = sum of (x - C)^2 over the parameters (C = 0)
+//   --default-value V    value V for every request that --value does not name
+//   --value K=V          value V for request K ("nan" is a value too)
+//   --word-value K=W     the value item of answer K is the word W, as written
+//   --late K=MS          wait MS milliseconds before answering request K
+//   --two-part K=L       answer K with its first L lines only, announce it, and
+//                        complete the file after the --follow-up delay
+//   --follow-up MS       that delay (1000)
+//   --count K=C          the answer to K announces and carries C parameters: the
+//                        first of the request's, then lines "extraI 0 0"
+//   --set K=P            the answer to K returns P for every parameter
+//   --mute K             take request K and every later one, but never answer
+//   --stop-file K        create the file "stop" when request K is taken
+//   --block K=NAME       when request K is taken, put a directory where the
+//                        transfer file NAME (o2s.dat, o2s.msg) belongs, answer
+//                        K, then only watch o2s.dat for the stop message
+//   --idle S             end (status 3) after S seconds without a request (60)
+//
+// In the working directory it keeps "simulator.pid" (its process id), the log
+// "requests.log" (one line for each request and for the stop message) and, when
+// it ended through the stop message, the marker "stopped".
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator_side.h"
+
+namespace test_simulator {
+
+namespace {
+
+namespace sim = evolvo::sim;
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::string transfer;
+    double center = 0;
+    bool has_default = false;
+    double default_value = 0;
+    std::map<int, double> values;
+    std::map<int, std::string> word_values;
+    std::map<int, int> late;
+    std::map<int, int> two_part;
+    int follow_up = 1000;
+    std::map<int, int> counts;
+    std::map<int, double> set;
+    int mute = 0;
+    int stop_file = 0;
+    std::map<int, std::string> blocks;
+    int idle = 60;
+};
+
+[[noreturn]] void refuse(const std::string& reason) {
+    std::fprintf(stderr, "test_simulator: %s\n", reason.c_str());
+    std::exit(64);
+}
+
+// --- options ----------------------------------------------------------------
+
+std::pair<int, std::string> key_and_value(const std::string& text) {
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) refuse("K=V expected: " + text);
+    return {std::atoi(text.substr(0, equals).c_str()), text.substr(equals + 1)};
+}
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+int integer(const std::string& text) { return std::atoi(text.c_str()); }
+std::string word(const std::string& text) { return text; }
+
+template <typename T, typename Convert>
+void enter(std::map<int, T>& table, const std::string& text, Convert convert) {
+    const auto [key, value] = key_and_value(text);
+    table[key] = convert(value);
+}
+
+void set_option(Settings& s, const std::string& name, const std::string& value) {
+    if (name == "--transfer")
+        s.transfer = value;
+    else if (name == "--center")
+        s.center = number(value);
+    else if (name == "--default-value")
+        s.has_default = true, s.default_value = number(value);
+    else if (name == "--value")
+        enter(s.values, value, number);
+    else if (name == "--word-value")
+        enter(s.word_values, value, word);
+    else if (name == "--late")
+        enter(s.late, value, integer);
+    else if (name == "--two-part")
+        enter(s.two_part, value, integer);
+    else if (name == "--follow-up")
+        s.follow_up = integer(value);
+    else if (name == "--count")
+        enter(s.counts, value, integer);
+    else if (name == "--set")
+        enter(s.set, value, number);
+    else if (name == "--mute")
+        s.mute = integer(value);
+    else if (name == "--stop-file")
+        s.stop_file = integer(value);
+    else if (name == "--block")
+        enter(s.blocks, value, word);
+    else if (name == "--idle")
+        s.idle = integer(value);
+    else
+        refuse("unknown option " + name);
+}
+
+Settings read_options(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc) refuse(std::string("value missing after ") + argv[i]);
+        set_option(s, argv[i], argv[i + 1]);
+    }
+    return s;
+}
+
+// --- files ------------------------------------------------------------------
+
+void rest(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void append(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::app) << text;
+}
+
+void log(const std::string& line) { append("requests.log", line + "\n"); }
+
+std::string log_line(const std::string& kind, const sim::Request& r) {
+    std::string line = kind + " parameters " + std::to_string(r.count);
+    for (const sim::Parameter& p : r.parameters)
+        line += " " + p.name + " " + p.value_text + " " + p.step_text;
+    return line + " Kennzahl " + std::to_string(r.kennzahl) + " Mama " + std::to_string(r.mama) +
+           " Papa " + std::to_string(r.papa) + " Alter " + std::to_string(r.alter);
+}
+
+// --- the answer -------------------------------------------------------------
+
+template <typename T>
+const T* find(const std::map<int, T>& table, int key) {
+    const auto entry = table.find(key);
+    return entry != table.end() ? &entry->second : nullptr;
+}
+
+double value(const Settings& s, int nr, const sim::Request& r) {
+    if (const double* v = find(s.values, nr)) return *v;
+    if (s.has_default) return s.default_value;
+    double sum = 0;
+    for (const sim::Parameter& p : r.parameters) sum += std::pow(p.value - s.center, 2);
+    return sum;
+}
+
+// The request's own numbers, changed where the settings ask for it.
+sim::Answer answer_to(const Settings& s, int nr, const sim::Request& r) {
+    sim::Answer a = sim::echo(r, value(s, nr, r));
+    if (const std::string* w = find(s.word_values, nr)) a.wert = *w;
+    if (const double* p = find(s.set, nr))
+        for (sim::Parameter& parameter : a.parameters) parameter.value_text = sim::number_text(*p);
+    if (const int* count = find(s.counts, nr)) {
+        a.count = *count;
+        a.parameters.resize(std::min<std::size_t>(a.parameters.size(), *count));
+        for (int i = static_cast<int>(a.parameters.size()); i < *count; ++i)
+            a.parameters.push_back({"extra" + std::to_string(i), "0", "0", 0, 0});
+    }
+    return a;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to && i < lines.size(); ++i) text += lines[i];
+    return text;
+}
+
+// An answer meant to arrive in two halves is announced with its first lines
+// only; the rest is appended to the same file later.
+void answer(const Settings& s, int nr, const sim::Request& r) {
+    const std::vector<std::string> lines = sim::answer_lines(answer_to(s, nr, r));
+    const int* first = find(s.two_part, nr);
+    const std::size_t shown = first ? static_cast<std::size_t>(*first) : lines.size();
+    if (!sim::deliver_answer(s.transfer, joined(lines, 0, shown)))
+        std::perror((s.transfer + sim::answer_file).c_str());
+    if (shown >= lines.size()) return;
+    rest(s.follow_up);
+    append(s.transfer + sim::answer_file, joined(lines, shown, lines.size()));
+}
+
+// --- the run ----------------------------------------------------------------
+
+// False when no request came for the idle limit: evolvo is gone.
+bool await_request(const Settings& s) {
+    const auto limit = Clock::now() + std::chrono::seconds(s.idle);
+    while (!sim::take_notice(s.transfer)) {
+        if (Clock::now() > limit) return false;
+        rest(3);
+    }
+    return true;
+}
+
+[[noreturn]] void end_by_stop(const sim::Request& r) {
+    const std::string line = log_line("stop", r);
+    log(line);
+    sim::write_file("stopped", line + "\n");
+    std::exit(0);
+}
+
+[[noreturn]] void end_idle() {
+    log("idle");
+    std::exit(3);
+}
+
+void block(const Settings& s, const std::string& name) {
+    const std::string path = s.transfer + name;
+    std::remove(path.c_str());
+    if (mkdir(path.c_str(), 0755) != 0) std::perror(path.c_str());
+}
+
+// With a transfer file blocked no notice can come; the stop message can still
+// show in the request file.
+[[noreturn]] void watch_request(const Settings& s) {
+    const auto limit = Clock::now() + std::chrono::seconds(s.idle);
+    while (Clock::now() < limit) {
+        const auto r = sim::read_request(s.transfer);
+        if (r && r->is_stop()) end_by_stop(*r);
+        rest(3);
+    }
+    end_idle();
+}
+
+void serve(const Settings& s, int nr, const sim::Request& r) {
+    log(log_line("request " + std::to_string(nr), r));
+    if (nr == s.stop_file) sim::create_empty("stop");
+    if (s.mute > 0 && nr >= s.mute) return;
+    const std::string* blocked = find(s.blocks, nr);
+    if (blocked) block(s, *blocked);
+    if (const int* ms = find(s.late, nr)) rest(*ms);
+    answer(s, nr, r);
+    if (blocked) watch_request(s);
+}
+
+int run(const Settings& s) {
+    sim::write_file("simulator.pid", std::to_string(getpid()) + "\n");
+    for (int nr = 0;;) {
+        if (!await_request(s)) end_idle();
+        const auto r = sim::read_request(s.transfer);
+        if (!r) {
+            log("unreadable");
+            continue;
+        }
+        if (r->is_stop()) end_by_stop(*r);
+        serve(s, ++nr, *r);
+    }
+}
+
+}  // namespace
+
+}  // namespace test_simulator
+
+int main(int argc, char** argv) {
+    return test_simulator::run(test_simulator::read_options(argc, argv));
+}
