@@ -72,8 +72,12 @@ void belege_Transferdateien() {
     for (;;) {
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
-            melde(formatiere("%s couldn't be created: %s", name.c_str(), std::strerror(errno)));
-            beende(1);
+            // The hand-over itself will fail the way it always has.
+            melde(
+                formatiere("%s couldn't be created: %s; a second run on these transfer files "
+                           "would not be noticed",
+                           name.c_str(), std::strerror(errno)));
+            return;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) verweigere_Sperre(fd);

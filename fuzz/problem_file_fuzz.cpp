@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         evolvo::lies_Problemdatei();
         check_problem();
     } catch (const fuzz::Exit& end) {
-        // A faulty configuration file ends the program with status 0.
-        FUZZ_CHECK(end.status == 0);
+        // A faulty configuration file ends the program with status 1.
+        FUZZ_CHECK(end.status == 1);
     }
     return 0;
 }

@@ -386,19 +386,27 @@ TEST_F(WholeRun, AnOffspringLivesOnWithTheParametersOfItsAnswer) {
 
 // --- a simulator that falls silent -------------------------------------------------
 
-// The exchange has no time-out: evolvo waits until it is ended from outside.
-TEST_F(WholeRun, WithoutAnAnswerEvolvoWaitsForever) {
+// The exchange has no time-out: evolvo waits until it is ended from outside,
+// and a signal then runs the stop sequence.
+TEST_F(WholeRun, WithoutAnAnswerEvolvoWaitsUntilASignalStopsIt) {
     write_problem(Plane);
     write_strategy(Strategy{});
     write_simulator("--default-value 10 --mute 3");
 
     const auto result = run(2);
     EXPECT_EQ(result.status, 124) << "ended by the time limit";
-    EXPECT_EQ(support::pause_lines(result.err), "#pause 1\n") << "it waits without pausing";
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 1\n#pause 4\n")
+        << "it waits without pausing, then stops";
+    EXPECT_NE(result.err.find("evolvo: stopped by signal 15 (Terminated)\n"), std::string::npos)
+        << result.err;
     EXPECT_EQ(evaluations(), 3);
     EXPECT_EQ(generation_headers(result.out), 1);
     EXPECT_FALSE(exists("Errors.Msg"));
-    EXPECT_FALSE(exists("Status.Erg"));
+    EXPECT_TRUE(exists("Status.Erg"));
+    // The time limit's signal reaches the simulator too, so the stop message
+    // may find it gone; it is sent all the same.
+    EXPECT_EQ(read(std::string(Transfer) + "o2s.dat").rfind("Individuum mit 0 Parametern\n", 0),
+              0u);
 }
 
 }  // namespace whole_run

@@ -45,17 +45,18 @@ TEST_F(Hardening, NumbersOutOfRangeRunByTheRules) {
     EXPECT_TRUE(simulator_stopped());
 }
 
-TEST_F(Hardening, ReversedBoundsSetTheParameterToTheUpperOne) {
+// Reversed bounds would pin the parameter to its upper bound for the whole
+// run: refused before the simulator is started.
+TEST_F(Hardening, ReversedBoundsAreRefusedBeforeTheSimulatorStarts) {
     write_problem({{"x", 3, 10, -10}});
     const auto result = run_with("--center 0");
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_TRUE(simulator_stopped());
-    const auto logged = requests();
-    ASSERT_GT(logged.size(), 3u);
-    for (std::size_t k = 2; k < logged.size(); ++k) {
-        if (logged[k].stop) continue;
-        EXPECT_EQ(logged[k].parameters.at(0).value, "-10") << "request " << k + 1;
-    }
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("\aFaulty problem file at 0. parameter: lower bound of \"x\" above "
+                              "its upper bound!\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 5\n");
+    EXPECT_FALSE(exists("simulator.pid")) << "no simulator may be started";
 }
 
 TEST_F(Hardening, ASimulatorWhoseAnswerNeverCompletesEndsTheRunWithoutLoss) {

@@ -151,7 +151,7 @@ TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
     testing::internal::CaptureStdout();
     const int status = exit_status([] { berichte(); });
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(out, List + "\aFile <hist.dat> couldn't be written!!\n");
     EXPECT_EQ(pauses, std::vector<int>{5});
     EXPECT_EQ(Bestwert, 0.5);
@@ -165,7 +165,8 @@ TEST_F(Reports, TheResultFileIsReplacedWhole) {
     setze_Grabsteine();
     EXPECT_EQ(read("erg.dat"), Result);
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(path(""))) files += !e.is_directory();
+    for (const auto& e : std::filesystem::directory_iterator(path("")))
+        files += !e.is_directory() && e.path().filename() != "sim";
     EXPECT_EQ(files, 1) << "no temporary file may be left behind";
 }
 
@@ -174,8 +175,9 @@ TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
     setze_Grabsteine();
     EXPECT_TRUE(std::filesystem::is_directory(path("erg.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(path("erg.dat")));
-    const auto entries = std::distance(std::filesystem::directory_iterator(path("")),
-                                       std::filesystem::directory_iterator());
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(path("")))
+        entries += e.path().filename() != "sim";
     EXPECT_EQ(entries, 1) << "no temporary file may be left behind";
 }
 

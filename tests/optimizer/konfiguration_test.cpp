@@ -444,13 +444,13 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 class ConfigurationRefusal : public testing::TestWithParam<Refusal> {};
 
-TEST_P(ConfigurationRefusal, ShowsItsMessagePausesAndEndsWithStatusZero) {
+TEST_P(ConfigurationRefusal, ShowsItsMessagePausesAndEndsWithStatusOne) {
     const Refusal& r = GetParam();
     support::ScratchDir dir;
     if (r.problem != "-") support::write_file(dir / "conditio.dat", r.problem);
     if (r.strategy != "-") support::write_file(dir / "strateg.dat", r.strategy);
     const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     if (r.before == Before::anything) {
         EXPECT_EQ(run.out.rfind(Banner, 0), 0u) << run.out;
         EXPECT_TRUE(ends_with(run.out, r.output)) << run.out;
@@ -473,9 +473,11 @@ TEST(ConfigurationEndToEnd, WithoutAProblemFileOnlyTheBannerAndALineInTheErrorLo
     support::write_file(dir / "strateg.dat", GoodStrategy);
     support::write_file(dir / "Errors.Msg", "earlier line\n");
     const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Banner);
     EXPECT_EQ(support::pause_lines(run.err), "");
+    EXPECT_EQ(run.err, "evolvo: Initialization file couldn't be opened!!\n")
+        << "the log's line shows at once";
     EXPECT_EQ(support::read_file(dir / "Errors.Msg"),
               std::string("earlier line\n") + Problemdatei_fehlt);
 }
@@ -485,8 +487,10 @@ TEST(ConfigurationEndToEnd, AnUnwritableErrorLogGoesToStandardError) {
     support::write_file(dir / "strateg.dat", GoodStrategy);
     std::filesystem::create_directory(dir / "Errors.Msg");
     const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("Initialization file couldn't be opened!!\n"), std::string::npos);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "evolvo: Initialization file couldn't be opened!!\n"
+              "evolvo: Errors.Msg couldn't be written: Is a directory\n");
 }
 
 }  // namespace

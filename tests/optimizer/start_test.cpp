@@ -161,7 +161,7 @@ TEST_F(Startup, AnUnwritableHistorySendsTheSimulatorTheStopMessage) {
     std::filesystem::remove(path("hist.dat"));
     std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(exit_status([] { init(); }), 0);
+    EXPECT_EQ(exit_status([] { init(); }), 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
     EXPECT_EQ(read("o2s.dat"),

@@ -1,5 +1,6 @@
 #include "in_process.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,10 @@ void InProcessTest::SetUp() {
     char previous[4096];
     previous_dir_ = getcwd(previous, sizeof previous) ? previous : "/";
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    // The tests' strategy files name ./sim; start-up looks for a program the
+    // command interpreter could run before it hands over the command line.
+    write("sim", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(path("sim").c_str(), 0755), 0);
 }
 
 void InProcessTest::TearDown() {
