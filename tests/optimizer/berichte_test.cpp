@@ -181,9 +181,12 @@ TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
     EXPECT_EQ(entries, 1) << "no temporary file may be left behind";
 }
 
-TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedSilently) {
+TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedWithALineOnStandardError) {
     setze_Text(Ergebfile, "fehlt/erg.dat");
+    testing::internal::CaptureStderr();
     setze_Grabsteine();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "evolvo: result file fehlt/erg.dat couldn't be written: No such file or directory\n");
     EXPECT_FALSE(exists("fehlt"));
 }
 
