@@ -105,10 +105,10 @@ protected:
     }
 
     // The run stopped as a signal asks: the stop sequence complete.
-    void expect_signal_stop(const std::string& console, const std::string& err, int number) {
+    void expect_signal_stop(const std::string& console, const std::string& err,
+                            const std::string& reason) {
         EXPECT_TRUE(ends_with(console, Stop_notice)) << console;
-        EXPECT_EQ(notices(err), "evolvo: stopped by signal " + std::to_string(number) + " (" +
-                                    strsignal(number) + ")\n");
+        EXPECT_EQ(notices(err), reason);
         const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", PlaneNames);
         EXPECT_EQ(status.generations, 2);
         EXPECT_EQ(status.parents.size(), 2u);
@@ -374,14 +374,29 @@ protected:
     std::string errors() const { return support::read_file(output / "stderr"); }
 };
 
-TEST_F(LoudFailureSignal, TermWhileWaitingForAnAnswerRunsTheStopSequence) {
+const char* const Stopped_by_term = "evolvo: stopped by signal 15 (Terminated)\n";
+
+struct SignalCase {
+    int number;
+    const char* reason;  // on standard error
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << "signal " << c.number; }
+
+class LoudFailureSignalSent : public LoudFailureSignal,
+                              public testing::WithParamInterface<SignalCase> {};
+
+// Sent to evolvo alone, as kill(1) does; its simulator hears of it only
+// through the stop message.
+TEST_P(LoudFailureSignalSent, WhileWaitingForAnAnswerRunsTheStopSequence) {
+    const SignalCase& c = GetParam();
     Started evolvo(EVOLVO_PROGRAM, dir.path(), output.path());
     ASSERT_TRUE(request_logged(dir.path(), 5, 20)) << errors();
     ASSERT_TRUE(evolvo.running());
-    ASSERT_EQ(kill(evolvo.pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(evolvo.pid(), c.number), 0);
     // The pause of 4 s after the stop notice is cut short too.
-    EXPECT_EQ(evolvo.wait(3.5), 128 + SIGTERM) << console();
-    expect_signal_stop(console(), errors(), SIGTERM);
+    EXPECT_EQ(evolvo.wait(3.5), 128 + c.number) << console();
+    expect_signal_stop(console(), errors(), c.reason);
     const auto request = whole_run::lines(read(std::string(Transfer) + "o2s.dat"));
     ASSERT_FALSE(request.empty());
     EXPECT_EQ(request[0], "Individuum mit 0 Parametern");
@@ -390,6 +405,15 @@ TEST_F(LoudFailureSignal, TermWhileWaitingForAnAnswerRunsTheStopSequence) {
                       "history.txt", "requests.log", "simulator.pid", "stopped"});
     expect_only(Transfer, {"o2s.dat"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureSignalSent,
+    testing::Values(SignalCase{SIGTERM, Stopped_by_term},
+                    SignalCase{SIGINT, "evolvo: stopped by signal 2 (Interrupt)\n"},
+                    SignalCase{SIGHUP, "evolvo: stopped by signal 1 (Hangup)\n"}),
+    [](const testing::TestParamInfo<SignalCase>& info) {
+        return std::string(sigabbrev_np(info.param.number));
+    });
 
 // The terminal sends its interrupt to the whole foreground group; the
 // simulator, started in the background, ignores it and must still end
@@ -418,7 +442,7 @@ TEST_F(LoudFailureSignal, AnInterruptIgnoredAtTheStartStaysIgnored) {
     EXPECT_FALSE(exists("stopped"));
     ASSERT_EQ(kill(evolvo.pid(), SIGTERM), 0);
     EXPECT_EQ(evolvo.wait(10), 128 + SIGTERM) << console();
-    expect_signal_stop(console(), errors(), SIGTERM);
+    expect_signal_stop(console(), errors(), Stopped_by_term);
 }
 
 // --- two runs on the same transfer files ------------------------------------------------
@@ -444,6 +468,7 @@ TEST_F(LoudFailureLock, ASecondRunOnTheSameTransferFilesIsRefused) {
               "another run (" +
                   holder + "); not started\n");
     EXPECT_EQ(support::pause_lines(second.err), "");
+    EXPECT_EQ(whole_run::generation_headers(second.out), 0) << second.out;
     EXPECT_EQ(read(std::string(Transfer) + "o2s.dat"), request);
     EXPECT_EQ(transfer_files(), before) << "the first run's transfer files stay";
     EXPECT_EQ(read("requests.log"), log) << "no second simulator";
@@ -453,7 +478,7 @@ TEST_F(LoudFailureLock, ASecondRunOnTheSameTransferFilesIsRefused) {
     ASSERT_TRUE(first.running());
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
     EXPECT_EQ(first.wait(10), 128 + SIGTERM);
-    expect_signal_stop(console(), errors(), SIGTERM);
+    expect_signal_stop(console(), errors(), Stopped_by_term);
 }
 
 TEST_F(LoudFailureLock, ALockFileLeftByAKilledRunDoesNotBlock) {
