@@ -445,6 +445,28 @@ TEST_F(LoudFailureSignal, AnInterruptIgnoredAtTheStartStaysIgnored) {
     expect_signal_stop(console(), errors(), Stopped_by_term);
 }
 
+// Two signals that wait together while evolvo is stopped reach it one right
+// after the other, before it can take the first: the second ends it at once,
+// without the stop sequence.
+TEST_F(LoudFailureSignal, ASecondSignalEndsTheRunAtOnce) {
+    Started evolvo(EVOLVO_PROGRAM, dir.path(), output.path());
+    ASSERT_TRUE(request_logged(dir.path(), 5, 20)) << errors();
+    ASSERT_TRUE(evolvo.halt(5));
+    ASSERT_EQ(kill(evolvo.pid(), SIGINT), 0);
+    ASSERT_EQ(kill(evolvo.pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(evolvo.pid(), SIGCONT), 0);
+    // The kernel hands out the lower number first, but the test need not
+    // rely on that.
+    const int status = evolvo.wait(10);
+    EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status;
+    EXPECT_EQ(console().find("Program stop by user"), std::string::npos) << console();
+    EXPECT_EQ(notices(errors()), "");
+    EXPECT_FALSE(exists("Status.Erg"));
+    const auto request = whole_run::lines(read(std::string(Transfer) + "o2s.dat"));
+    ASSERT_FALSE(request.empty());
+    EXPECT_NE(request[0], "Individuum mit 0 Parametern") << "no stop message";
+}
+
 // --- two runs on the same transfer files ------------------------------------------------
 
 // Both runs on the shipped program's pauses, as in the signal tests.

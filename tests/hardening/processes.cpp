@@ -125,6 +125,23 @@ bool Started::running() {
     return false;
 }
 
+bool Started::halt(double seconds) {
+    if (pid_ <= 0 || reaped_ || kill(pid_, SIGSTOP) != 0) return false;
+    const auto limit = after(seconds);
+    do {
+        int raw = 0;
+        const pid_t got = waitpid(pid_, &raw, WUNTRACED | WNOHANG);
+        if (got == pid_ && WIFSTOPPED(raw)) return true;
+        if (got == pid_) {
+            reaped_ = true;
+            status_ = decoded(raw);
+            return false;
+        }
+        rest();
+    } while (Clock::now() < limit);
+    return false;
+}
+
 int Started::wait(double seconds) {
     const auto limit = after(seconds);
     while (running() && Clock::now() < limit) rest();

@@ -25,6 +25,9 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running();
+    // Stops it as job control does and waits until it is stopped, so that
+    // signals sent meanwhile wait together until it goes on.
+    bool halt(double seconds);
     // The exit status; -N when signal N ended it, -1000 when it did not end
     // within the given seconds.
     int wait(double seconds);
