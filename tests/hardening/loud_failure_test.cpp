@@ -254,6 +254,9 @@ TEST_F(LoudFailure, TransferFilesOfAnEarlierRunAreRemovedUnread) {
     write_problem(Plane);
     prepare("--default-value 10 --value 5=1");
     const std::string t = Transfer;
+    support::write_file(path(t + "o2s.dat"),
+                        "Individuum mit 2 Parametern\nx 3 1.5\ny 2 1\n"
+                        "Kennzahl 1 Mama 0 Papa 0 Alter 0\n");
     support::write_file(path(t + "o2s.msg"), "");
     support::write_file(path(t + "s2o.dat"),
                         "Individuum mit 2 Parametern\nx 3 1.5\ny 2 1\n"
@@ -263,7 +266,8 @@ TEST_F(LoudFailure, TransferFilesOfAnEarlierRunAreRemovedUnread) {
     const auto result = run();
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(notices(result.err),
-              "evolvo: removed transfer files left by an earlier run: transfer/o2s.msg "
+              "evolvo: removed transfer files left by an earlier run: transfer/o2s.dat "
+              "transfer/o2s.msg "
               "transfer/s2o.dat transfer/s2o.msg\n"
               "evolvo: stopped by \"auto_stop\": 3 generations without a new best, the best "
               "found in generation 2\n");

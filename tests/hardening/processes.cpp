@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,13 @@ int decoded(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return -WTERMSIG(raw);
     return -1000;
+}
+
+// A test process that is killed must not leave evolvo waiting for ever: the
+// started process goes with it.
+void end_with_parent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
 }
 
 // Only calls that are safe between fork and exec.
@@ -105,7 +113,9 @@ int read_number(const std::string& path) {
 Started::Started(const std::string& program, const std::string& dir, const std::string& out_dir,
                  bool ignore_interrupt) {
     const std::string out = out_dir + "/stdout", err = out_dir + "/stderr";
+    const pid_t test = getpid();
     pid_ = fork();
+    if (pid_ == 0) end_with_parent(test);
     if (pid_ == 0) become(program.c_str(), dir.c_str(), out.c_str(), err.c_str(), ignore_interrupt);
 }
 
@@ -153,7 +163,10 @@ int Started::wait(double seconds) {
 TerminalSession::TerminalSession(const std::string& program, const std::string& dir,
                                  const std::string& out_dir)
     : status_file_(out_dir + "/status"), pid_file_(out_dir + "/pid") {
+    const pid_t test = getpid();
     leader_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    // Without its leader the terminal hangs up, and evolvo stops on that.
+    if (leader_ == 0) end_with_parent(test);
     if (leader_ == 0) lead(program.c_str(), dir.c_str(), status_file_.c_str(), pid_file_.c_str());
     if (leader_ > 0) reader_ = std::thread([this] { drain(); });
 }
