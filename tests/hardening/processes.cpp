@@ -41,9 +41,15 @@ void end_with_parent(pid_t parent) {
     if (getppid() != parent) _exit(126);
 }
 
+void reset_signals() {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+}
+
 // Only calls that are safe between fork and exec.
 [[noreturn]] void become(const char* program, const char* dir, const char* out, const char* err,
                          bool ignore_interrupt) {
+    // The test itself may run as a background job, with the interrupt ignored.
+    reset_signals();
     if (ignore_interrupt) signal(SIGINT, SIG_IGN);
     const int in = open("/dev/null", O_RDONLY);
     const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,6 +99,7 @@ int read_number(const std::string& path) {
         char ready;
         close(go[1]);
         if (read(go[0], &ready, 1) != 1 || chdir(dir) != 0) _exit(126);
+        reset_signals();
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
