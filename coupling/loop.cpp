@@ -217,15 +217,20 @@ int serve(const Setup& s) {
         }
         LogLine line;
         const Evaluated e = evaluate(s, *request, line);
-        if (e.stopped) return 128 + received_signal;
+        if (e.stopped) {
+            if (!e.dir.empty()) remove_directory(e.dir);
+            return 128 + received_signal;
+        }
         const auto answer = evolvo::sim::answer_text(evolvo::sim::echo(*request, e.value));
         if (!evolvo::sim::deliver_answer(s.transfer, answer)) {
             complain("the answer cannot be written to " + s.transfer + evolvo::sim::answer_file +
                      ": " + std::strerror(errno));
             return 1;
         }
+        // The answer goes first: evolvo breeds the next request meanwhile.
         if (!append_log(s.log, line))
             complain("the evaluation log " + s.log + " cannot be written");
+        if (!e.dir.empty()) remove_directory(e.dir);
     }
 }
 
@@ -305,7 +310,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
 
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line) {
     const double start = now();
-    Evaluated result{std::nan(""), false};
+    Evaluated result{std::nan(""), false, ""};
     line.kennzahl = r.kennzahl;
     line.parameters = r.parameters;
     std::string dir;
@@ -321,7 +326,7 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
             complain("evaluation " + std::to_string(r.kennzahl) + ": " + line.failure +
                      "; answering nan");
     }
-    if (!dir.empty() && !s.config.keep_directories) remove_directory(dir);
+    if (!s.config.keep_directories) result.dir = dir;
     line.value = result.value;
     line.seconds = now() - start;
     return result;

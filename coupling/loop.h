@@ -50,6 +50,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
 struct Evaluated {
     double value;
     bool stopped = false;  // a signal came while the command ran
+    std::string dir;       // the evaluation directory, for the caller to remove
 };
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& request, LogLine& line);
 

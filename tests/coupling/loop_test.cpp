@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +27,15 @@ protected:
         }
     }
 
-    void start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    void start(const std::vector<std::pair<std::string, std::string>>& environment = {},
+               rlim_t address_space = RLIM_INFINITY) {
         support::write_file(dir_ / "errors.txt", "");
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(dir_.path().c_str()) != 0) _exit(126);
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            const rlimit limit{address_space, address_space};
+            setrlimit(RLIMIT_AS, &limit);
             freopen("errors.txt", "w", stderr);
             execl(EVOLVO_SIM_PROGRAM, EVOLVO_SIM_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
@@ -188,6 +192,20 @@ TEST_F(CouplingProgram, ALinkedCaseDirectoryIsSharedAndKeptDirectoriesStay) {
     EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "7"));
     EXPECT_EQ(stop(), 0);
     EXPECT_EQ(support::read_file(dir_ / "runs/5/evolvo-sim.stdout"), "7 1 2\n");
+}
+
+// An output larger than all the memory evolvo-sim may have: 330 MB against
+// an address space of 200 MB. The value on its last line is found all the
+// same, since the output is read a line at a time.
+TEST_F(CouplingProgram, AnOutputLargerThanItsMemoryIsReadToTheEnd) {
+    support::write_file(
+        dir_ / "evolvo-sim.cfg",
+        "command { yes 'a line of filler text' | head -n 15000000; echo value {{A}}{{B}}; }"
+        " > big.txt\nvalue big.txt line 15000001 word 2\n");
+    start({}, 200u << 20);
+    EXPECT_EQ(ask("4", "2", 5), answer(5, "4", "2", "42"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(), "");
 }
 
 // Weighted sum of squared deviations: 2 * (3 - 1)^2 + 0.5 * (1 - 5)^2 = 16.
