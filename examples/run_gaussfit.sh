@@ -39,9 +39,8 @@ build() {
     # options it was configured with.
     options=
     [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
-    # shellcheck disable=SC2086 # empty or one word
+    # shellcheck disable=SC2086 # empty or one word, and a word list
     if ! { cmake -S "$root" -B "$build_dir" $options &&
-        # shellcheck disable=SC2086 # a word list
         cmake --build "$build_dir" -j2 --target $targets &&
         cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/gaussfit-build.log" 2>&1; then
         cat "$build_dir/gaussfit-build.log" >&2
