@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,18 +22,29 @@ double now() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-[[noreturn]] void become_command(const std::string& command, const std::string& dir,
-                                 const std::string& stdout_file) {
-    setpgid(0, 0);
+// Started with posix_spawn, which glibc does with vfork: no copy of this
+// process's page tables per evaluation, which a fork-and-exec would cost.
+pid_t spawn(const std::string& command, const std::string& dir, const std::string& stdout_file) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(dir.c_str()) != 0)
-        _exit(127);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", &files, &attributes, const_cast<char* const*>(argv), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
 }
 
 int status_of(int raw) {
@@ -75,10 +87,11 @@ Finished run_command(const std::string& command, const std::string& dir,
                      const std::string& stdout_file, double time_limit, bool (*stop_requested)()) {
     Finished f;
     const double deadline = time_limit > 0 ? now() + time_limit : 0;
-    const pid_t pid = fork();
-    if (pid < 0) return f;
-    if (pid == 0) become_command(command, dir, stdout_file);
-    setpgid(pid, pid);  // also here, so that the group exists before any kill
+    const pid_t pid = spawn(command, dir, stdout_file);
+    if (pid < 0) {
+        f.status = 127;
+        return f;
+    }
     int raw = 0;
     const bool ended = wait_for(pid, deadline, stop_requested, raw, f.stopped);
     kill(-pid, SIGKILL);
