@@ -28,7 +28,8 @@ protected:
     }
 
     void start(const std::vector<std::pair<std::string, std::string>>& environment = {},
-               rlim_t address_space = RLIM_INFINITY) {
+               rlim_t address_space = RLIM_INFINITY,
+               const std::string& program = EVOLVO_SIM_PROGRAM) {
         support::write_file(dir_ / "errors.txt", "");
         pid_ = fork();
         if (pid_ == 0) {
@@ -37,7 +38,7 @@ protected:
             const rlimit limit{address_space, address_space};
             setrlimit(RLIMIT_AS, &limit);
             freopen("errors.txt", "w", stderr);
-            execl(EVOLVO_SIM_PROGRAM, EVOLVO_SIM_PROGRAM, static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -232,6 +233,26 @@ TEST_F(CouplingProgram, AnInstanceUsesItsPrefixDirectoriesAndLog) {
     EXPECT_TRUE(support::exists(dir_ / "evolvo-sim.work/3/8/evolvo-sim.stdout"));
     EXPECT_TRUE(support::exists(dir_ / "evolvo-sim.3.csv"));
     EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.csv"));
+}
+
+// A configuration that starts with "#!" and the path of evolvo-sim is a
+// simulator of its own, to be named as "simulator_name".
+TEST_F(CouplingProgram, AConfigurationRunsAsAProgramOfItsOwn) {
+    support::write_file(dir_ / "fit.sim",
+                        std::string("#!") + EVOLVO_SIM_PROGRAM +
+                            "\ncommand echo {{A}} {{B}}\nvalue stdout line 1 word 1\n");
+    chmod((dir_ / "fit.sim").c_str(), 0755);
+    start({}, RLIM_INFINITY, "./fit.sim");
+    EXPECT_EQ(ask("6", "2", 5), answer(5, "6", "2", "6"));
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(CouplingProgram, TheConfigurationFileCanBeNamedInTheEnvironment) {
+    support::write_file(dir_ / "other.cfg",
+                        "command echo {{A}} {{B}}\nvalue stdout line 1 word 2\n");
+    start({{"EVOLVO_SIM_CONFIG", "other.cfg"}});
+    EXPECT_EQ(ask("6", "2", 5), answer(5, "6", "2", "2"));
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(CouplingProgram, TheTransferPrefixComesFromTheStrategyFile) {
