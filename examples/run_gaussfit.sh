@@ -3,14 +3,16 @@
 # a bell curve to examples/gaussfit/messdaten.dat in a scratch copy of that
 # folder, and prints the fitted parameters.
 #
-#   examples/run_gaussfit.sh [scratch directory]
+#   examples/run_gaussfit.sh [--evolvo-sim] [scratch directory]
 #
+# With --evolvo-sim the simulator is evolvo-sim with the few lines of
+# evolvo-sim.cfg instead of the hand-written simulator.sh.
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
 # Environment:
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
-#   EVOLVO_PROGRAM, EVOLVO_PEAKPROBE
-#                              prebuilt programs; when both are set, nothing is built
+#   EVOLVO_PROGRAM, EVOLVO_PEAKPROBE (and EVOLVO_SIM_PROGRAM with --evolvo-sim)
+#                              prebuilt programs; when all are set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
 set -eu
 
@@ -18,21 +20,28 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 template=$here/gaussfit
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+simulator=simulator.sh
+if [ "${1:-}" = --evolvo-sim ]; then
+    simulator=evolvo-sim
+    shift
+fi
 
 # Installs into a prefix inside the build directory, so the programs are
 # taken from where an installation puts them rather than from the build tree.
 build() {
     build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
     prefix=$build_dir/install
-    echo "Building evolvo and peakprobe in $build_dir ..."
+    targets="evolvo peakprobe"
+    [ "$simulator" = evolvo-sim ] && targets="$targets evolvo-sim"
+    echo "Building $targets in $build_dir ..."
     mkdir -p "$build_dir"
     # A fresh directory needs no test framework; an existing one keeps the
     # options it was configured with.
     options=
     [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
-    # shellcheck disable=SC2086 # empty or one word
+    # shellcheck disable=SC2086 # empty or one word, and a word list
     if ! { cmake -S "$root" -B "$build_dir" $options &&
-        cmake --build "$build_dir" -j2 --target evolvo peakprobe &&
+        cmake --build "$build_dir" -j2 --target $targets &&
         cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/gaussfit-build.log" 2>&1; then
         cat "$build_dir/gaussfit-build.log" >&2
         echo "run_gaussfit.sh: the build failed" >&2
@@ -40,6 +49,7 @@ build() {
     fi
     EVOLVO_PROGRAM=$prefix/bin/evolvo
     EVOLVO_PEAKPROBE=$prefix/bin/peakprobe
+    EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
 }
 
 set_up_scratch() {
@@ -61,6 +71,10 @@ fill_scratch() {
         if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
     done
     cp -p "$EVOLVO_PEAKPROBE" "$scratch/peakprobe"
+    if [ "$simulator" = evolvo-sim ]; then
+        cp -p "$EVOLVO_SIM_PROGRAM" "$scratch/evolvo-sim"
+        cp -p "$template/strateg-evolvo-sim.dat" "$scratch/strateg.dat"
+    fi
 }
 
 absolute() {
@@ -75,6 +89,7 @@ clean_up() {
     if [ -n "${evolvo_pid:-}" ] && kill -0 "$evolvo_pid" 2>/dev/null; then
         kill "$evolvo_pid" 2>/dev/null || :
     fi
+    end_evolvo_sim
     [ -n "${scratch:-}" ] && [ -f "$scratch/simulator.pid" ] || return 0
     pid=$(cat "$scratch/simulator.pid")
     if ps -p "$pid" -o args= 2>/dev/null | grep -q simulator.sh; then
@@ -84,16 +99,29 @@ clean_up() {
     rm -f "$scratch/simulator.pid"
 }
 
+# evolvo-sim keeps no process id file; one that outlives evolvo is found as
+# the evolvo-sim working in the scratch directory.
+end_evolvo_sim() {
+    [ "$simulator" = evolvo-sim ] && [ -n "${scratch:-}" ] || return 0
+    for proc in /proc/[0-9]*; do
+        [ "$(cat "$proc/comm" 2>/dev/null)" = evolvo-sim ] || continue
+        [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$scratch" ] || continue
+        echo "run_gaussfit.sh: ending the simulator left behind (process ${proc#/proc/})" >&2
+        kill "${proc#/proc/}" 2>/dev/null || :
+    done
+}
+
 # evolvo stops by itself through "auto_stop". Should it not, the stop file
 # asks it to, and if even that goes unheard it is ended.
 # The simulator's settings are cleared, so that none of the caller's own
 # leaks into the example.
 run_evolvo() {
-    echo "Running evolvo in $scratch (its console goes to evolvo.log) ..."
+    echo "Running evolvo with $simulator in $scratch (its console goes to evolvo.log) ..."
     (
         cd "$scratch"
         exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
             -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
+            -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
             EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" >evolvo.log
     ) &
     evolvo_pid=$!
@@ -150,11 +178,13 @@ draw() {
 }
 
 set_up_scratch "$@"
-if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_PEAKPROBE:-}" ]; then
+if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_PEAKPROBE:-}" ] ||
+    { [ "$simulator" = evolvo-sim ] && [ -z "${EVOLVO_SIM_PROGRAM:-}" ]; }; then
     build
 fi
 EVOLVO_PROGRAM=$(absolute "$EVOLVO_PROGRAM")
 EVOLVO_PEAKPROBE=$(absolute "$EVOLVO_PEAKPROBE")
+[ "$simulator" = evolvo-sim ] && EVOLVO_SIM_PROGRAM=$(absolute "$EVOLVO_SIM_PROGRAM")
 trap clean_up EXIT
 trap 'exit 130' INT TERM HUP
 fill_scratch

@@ -2,12 +2,17 @@
 # The example command end to end, with the programs of this build: the fit
 # must come out at the least-squares optimum of the shipped points, the run
 # must end by itself, no simulator may outlive it, and the committed example
-# folder must stay untouched.
+# folder must stay untouched. Given evolvo-sim, the run is the example's
+# evolvo-sim variant, which must also log every evaluation and leave neither
+# a process nor an evaluation directory behind.
 #
-#   gaussfit_test.sh <repository> <evolvo> <peakprobe>
+#   gaussfit_test.sh <repository> <evolvo> <peakprobe> [<evolvo-sim>]
 set -u
 
 root=$1
+evolvo_sim=${4:-}
+variant=
+[ -n "$evolvo_sim" ] && variant=--evolvo-sim
 top=$(mktemp -d "${TMPDIR:-/tmp}/gaussfit_test.XXXXXX")
 scratch=
 failed=0
@@ -19,6 +24,9 @@ clean_up() {
         pid=$(cat "$scratch/simulator.pid")
         ps -p "$pid" -o args= 2>/dev/null | grep -q simulator.sh && kill "$pid"
     fi
+    if [ -n "$scratch" ] && [ -n "$evolvo_sim" ]; then
+        for pid in $(evolvo_sim_in "$scratch"); do kill "$pid"; done
+    fi
     rm -rf "$top"
 }
 trap clean_up EXIT
@@ -26,6 +34,26 @@ trap clean_up EXIT
 fail() {
     echo "FAILED: $*" >&2
     failed=1
+}
+
+# The process ids of evolvo-sim processes working in a directory.
+evolvo_sim_in() {
+    for proc in /proc/[0-9]*; do
+        [ "$(cat "$proc/comm" 2>/dev/null)" = evolvo-sim ] &&
+            [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$1" ] && echo "${proc#/proc/}"
+    done
+}
+
+# What only the evolvo-sim variant leaves: a line in the evaluation log for
+# each evaluation (the heading and over a hundred), and nothing else.
+check_evolvo_sim() {
+    [ -n "$evolvo_sim" ] || return 0
+    [ -n "$(evolvo_sim_in "$1")" ] && fail "evolvo-sim outlived the run"
+    grep -q "evolvo-sim:" "$2" && fail "evolvo-sim complained: $(grep evolvo-sim: "$2")"
+    head -n 1 "$1/evolvo-sim.csv" | grep -qx "Kennzahl,Amplitude,Mitte,Breite,value,exit_status,seconds,failure" ||
+        fail "the evaluation log has no heading"
+    [ "$(wc -l <"$1/evolvo-sim.csv")" -gt 100 ] || fail "the evaluation log has too few lines"
+    [ -z "$(ls -A "$1/evolvo-sim.work" 2>/dev/null)" ] || fail "evaluation directories were left"
 }
 
 # The optimum that examples/gaussfit/least_squares.py finds for messdaten.dat,
@@ -86,9 +114,11 @@ hit=0
 for attempt in 1 2; do
     scratch=$top/run$attempt
     log=$top/output$attempt.txt
-    EVOLVO_PROGRAM=$2 EVOLVO_PEAKPROBE=$3 EVOLVO_EXAMPLE_TIME_LIMIT=90 timeout -k 5 150 \
-        sh "$root/examples/run_gaussfit.sh" "$scratch" >"$log" 2>&1
+    # shellcheck disable=SC2086 # empty or one word
+    EVOLVO_PROGRAM=$2 EVOLVO_PEAKPROBE=$3 EVOLVO_SIM_PROGRAM=$evolvo_sim EVOLVO_EXAMPLE_TIME_LIMIT=90 \
+        timeout -k 5 150 sh "$root/examples/run_gaussfit.sh" $variant "$scratch" >"$log" 2>&1
     check_run "$scratch" "$log" $?
+    check_evolvo_sim "$scratch" "$log"
     [ "$failed" -eq 0 ] || break
     if miss=$(check_parameters "$scratch/Status.Erg"); then
         hit=1

@@ -1,0 +1,26 @@
+// Runs the user's command line through /bin/sh -c in the evaluation
+// directory, in a process group of its own, so that a time limit or a stop
+// ends everything the command started.
+#pragma once
+
+#include <string>
+
+namespace evolvo::coupling {
+
+struct Finished {
+    int status = -1;  // exit status, or 128 + signal number
+    bool timed_out = false;
+    bool stopped = false;  // evolvo-sim itself was told to end meanwhile
+};
+
+// Standard output goes to stdout_file, standard error stays evolvo-sim's;
+// time_limit 0 waits for ever. The whole group is ended when the limit is
+// reached, when the shell has ended (nothing of an evaluation may write into
+// the next one), and when stop_requested() turns true.
+Finished run_command(const std::string& command, const std::string& dir,
+                     const std::string& stdout_file, double time_limit, bool (*stop_requested)());
+
+// A text for the log: "0", "137", "time limit".
+std::string status_text(const Finished& f);
+
+}  // namespace evolvo::coupling

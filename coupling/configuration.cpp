@@ -1,0 +1,263 @@
+#include "configuration.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace evolvo::coupling {
+
+namespace {
+
+const char* const blanks = " \t\r";
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// What follows the first n words of a line, without the blanks around it.
+std::string rest_after(const std::string& line, size_t n) {
+    size_t at = line.find_first_not_of(blanks);
+    for (size_t i = 0; i < n && at != std::string::npos; ++i) {
+        at = line.find_first_of(blanks, at);
+        if (at != std::string::npos) at = line.find_first_not_of(blanks, at);
+    }
+    if (at == std::string::npos) return "";
+    const size_t end = line.find_last_not_of(blanks);
+    return line.substr(at, end + 1 - at);
+}
+
+// One line of the file, with what every key needs to read its value.
+struct Line {
+    const std::string& file;
+    int number;
+    std::string text;
+    std::vector<std::string> words;
+
+    [[noreturn]] void fail(const std::string& what) const { throw ConfigError(file, number, what); }
+    const std::string& key() const { return words[0]; }
+    void want_words(size_t n) const {
+        if (words.size() != n + 1)
+            fail("\"" + key() + "\" takes " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                 ", found " + std::to_string(words.size() - 1));
+    }
+    double number_at(size_t i, double lowest) const {
+        char* end = nullptr;
+        errno = 0;
+        const double x = std::strtod(words[i].c_str(), &end);
+        if (*end != '\0' || errno != 0 || !std::isfinite(x))
+            fail("\"" + words[i] + "\" is not a number");
+        if (x < lowest) fail("\"" + words[i] + "\" is negative");
+        return x;
+    }
+    long count_at(size_t i) const {
+        const std::string& w = words[i];
+        if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9 ||
+            std::atol(w.c_str()) < 1)
+            fail("\"" + w + "\" is not a whole number from 1");
+        return std::atol(w.c_str());
+    }
+    bool yes_no(size_t i) const {
+        if (words[i] == "yes") return true;
+        if (words[i] == "no") return false;
+        fail("\"" + key() + "\" is yes or no, not \"" + words[i] + "\"");
+    }
+};
+
+std::string source_of(const std::string& word) { return word == "stdout" ? "" : word; }
+
+// "SOURCE regex REGEX" or "SOURCE line N word M", from word `first` on.
+Locator locator_at(const Line& l, size_t first) {
+    Locator at;
+    at.config_line = l.number;
+    if (l.words.size() < first + 3)
+        l.fail("\"" + l.key() + "\" wants SOURCE regex REGEX or SOURCE line N word M");
+    at.source = source_of(l.words[first]);
+    const std::string& how = l.words[first + 1];
+    if (how == "regex") {
+        at.by_regex = true;
+        at.pattern = rest_after(l.text, first + 2);
+        try {
+            at.regex = std::regex(at.pattern, std::regex::ECMAScript);
+        } catch (const std::regex_error& e) {
+            l.fail("bad regular expression \"" + at.pattern + "\": " + e.what());
+        }
+        if (at.regex.mark_count() < 1)
+            l.fail("the regular expression \"" + at.pattern + "\" has no group for the number");
+        return at;
+    }
+    if (how == "line" && l.words.size() == first + 5 && l.words[first + 3] == "word") {
+        at.line = l.count_at(first + 2);
+        at.word = l.count_at(first + 4);
+        return at;
+    }
+    l.fail("\"" + l.key() + "\" wants SOURCE regex REGEX or SOURCE line N word M");
+}
+
+void set_rule(Configuration& c, const Line& l, Rule rule) {
+    if (c.rule != Rule::none && c.rule != rule)
+        l.fail(
+            "a second kind of value rule: use \"value\", \"observation\" or \"series\", one kind "
+            "only");
+    if (rule != Rule::observations && c.rule == rule) l.fail("a second \"" + l.key() + "\" line");
+    c.rule = rule;
+}
+
+void read_series(Configuration& c, const Line& l) {
+    if (l.words.size() != 8 || l.words[4] != "measured")
+        l.fail("\"series\" wants TABLE XCOLUMN YCOLUMN measured DATAFILE XCOLUMN YCOLUMN");
+    Series& s = c.series;
+    s.table = l.words[1];
+    s.x_column = static_cast<int>(l.count_at(2));
+    s.y_column = static_cast<int>(l.count_at(3));
+    s.measured = l.words[5];
+    s.measured_x = static_cast<int>(l.count_at(6));
+    s.measured_y = static_cast<int>(l.count_at(7));
+    s.config_line = l.number;
+}
+
+void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen) {
+    const std::string& key = l.key();
+    static const char* const once[] = {
+        "command", "time_limit",   "work_dir",      "case_dir",     "case_mode", "keep_directories",
+        "log",     "transfer_dir", "allow_outside", "problem_file", "patience"};
+    for (const char* k : once)
+        if (key == k && seen[key]++) l.fail("\"" + key + "\" is given twice");
+    if (key == "command") {
+        c.command = rest_after(l.text, 1);
+        c.command_line = l.number;
+        if (c.command.empty()) l.fail("\"command\" wants a command line");
+    } else if (key == "template") {
+        if (l.words.size() != 2 && l.words.size() != 3)
+            l.fail("\"template\" wants SOURCE [TARGET]");
+        std::string target = l.words.size() == 3 ? l.words[2] : l.words[1];
+        if (l.words.size() == 2) target = target.substr(target.find_last_of('/') + 1);
+        c.templates.push_back({l.words[1], target, l.number});
+    } else if (key == "output") {
+        l.want_words(1);
+        c.outputs.push_back(l.words[1]);
+    } else if (key == "value") {
+        set_rule(c, l, Rule::value);
+        c.value = locator_at(l, 1);
+    } else if (key == "observation") {
+        set_rule(c, l, Rule::observations);
+        if (l.words.size() < 5)
+            l.fail("\"observation\" wants NAME TARGET WEIGHT and where the number stands");
+        Observation o{l.words[1], l.number_at(2, -HUGE_VAL), l.number_at(3, 0), locator_at(l, 4)};
+        c.observations.push_back(o);
+    } else if (key == "series") {
+        set_rule(c, l, Rule::series);
+        read_series(c, l);
+    } else if (key == "time_limit") {
+        l.want_words(1);
+        c.time_limit = l.number_at(1, 0);
+    } else if (key == "patience") {
+        l.want_words(1);
+        c.patience = l.number_at(1, 0);
+    } else if (key == "work_dir") {
+        l.want_words(1);
+        c.work_dir = l.words[1];
+    } else if (key == "case_dir") {
+        l.want_words(1);
+        c.case_dir = l.words[1];
+        c.case_dir_line = l.number;
+    } else if (key == "case_mode") {
+        l.want_words(1);
+        if (l.words[1] != "copy" && l.words[1] != "link")
+            l.fail("\"case_mode\" is copy or link, not \"" + l.words[1] + "\"");
+        c.link_case = l.words[1] == "link";
+    } else if (key == "keep_directories") {
+        l.want_words(1);
+        c.keep_directories = l.yes_no(1);
+    } else if (key == "allow_outside") {
+        l.want_words(1);
+        c.allow_outside = l.yes_no(1);
+    } else if (key == "log") {
+        l.want_words(1);
+        c.log = l.words[1];
+    } else if (key == "transfer_dir") {
+        l.want_words(1);
+        c.transfer_dir = l.words[1];
+    } else if (key == "problem_file") {
+        l.want_words(1);
+        c.problem_file = l.words[1];
+    } else {
+        l.fail("unknown key \"" + key + "\"");
+    }
+}
+
+// Paths inside the evaluation directory may leave it only by permission.
+void check_paths(const Configuration& c) {
+    if (c.allow_outside) return;
+    auto check = [&](const std::string& path, int line, const char* what) {
+        if (leaves_directory(path))
+            throw ConfigError(c.file, line,
+                              std::string(what) + " \"" + path +
+                                  "\" leaves the evaluation directory (allow it with "
+                                  "\"allow_outside yes\")");
+    };
+    for (const TemplateFile& t : c.templates) check(t.target, t.config_line, "the template target");
+    if (c.rule == Rule::value) check(c.value.source, c.value.config_line, "the output file");
+    for (const Observation& o : c.observations)
+        check(o.where.source, o.where.config_line, "the output file");
+    if (c.rule == Rule::series) check(c.series.table, c.series.config_line, "the output table");
+}
+
+void check_outputs(const Configuration& c, const std::vector<int>& output_lines) {
+    for (size_t i = 0; i < c.outputs.size(); ++i)
+        if (!c.allow_outside && leaves_directory(c.outputs[i]))
+            throw ConfigError(c.file, output_lines[i],
+                              "the output file \"" + c.outputs[i] +
+                                  "\" leaves the evaluation directory (allow it with "
+                                  "\"allow_outside yes\")");
+}
+
+}  // namespace
+
+bool leaves_directory(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return true;
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (part == "..") return true;
+    return false;
+}
+
+Configuration parse_configuration(const std::string& text, const std::string& file) {
+    Configuration c;
+    c.file = file;
+    std::map<std::string, int> seen;
+    std::vector<int> output_lines;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++number;
+        Line l{file, number, raw, words_of(raw)};
+        if (l.words.empty() || l.words[0][0] == '#') continue;
+        if (l.key() == "output") output_lines.push_back(number);
+        read_line(c, l, seen);
+    }
+    const int end = number + 1;
+    if (c.command.empty()) throw ConfigError(file, end, "no \"command\" line");
+    if (c.rule == Rule::none)
+        throw ConfigError(file, end,
+                          "no value rule: add a \"value\", \"observation\" or \"series\" line");
+    check_paths(c);
+    check_outputs(c, output_lines);
+    return c;
+}
+
+Configuration read_configuration(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) throw ConfigError(file, 0, std::string("cannot be read: ") + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_configuration(text.str(), file);
+}
+
+}  // namespace evolvo::coupling

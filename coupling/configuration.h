@@ -1,0 +1,85 @@
+// How evolvo-sim runs a user's program: a small line-based text file of
+// "key value" lines, read once before the first request. Every mistake is a
+// ConfigError naming the file and line, so that the user sees it on evolvo's
+// console before any evaluation has run.
+#pragma once
+
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace evolvo::coupling {
+
+class ConfigError : public std::runtime_error {
+public:
+    ConfigError(const std::string& file, int line, const std::string& what)
+        : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what) {}
+};
+
+// Where one number stands in an output: a line matched by a regular
+// expression (the first group is the number), or a line and word number.
+struct Locator {
+    std::string source;  // a file in the evaluation directory; empty: standard output
+    bool by_regex = false;
+    std::string pattern;
+    std::regex regex;
+    long line = 0, word = 0;  // both from 1
+    int config_line = 0;
+};
+
+struct Observation {
+    std::string name;
+    double target = 0, weight = 1;
+    Locator where;
+};
+
+// The simulated series (two columns of an output table) against measured
+// points (two columns of a data file); columns count from 1.
+struct Series {
+    std::string table;
+    int x_column = 1, y_column = 2;
+    std::string measured;
+    int measured_x = 1, measured_y = 2;
+    int config_line = 0;
+};
+
+struct TemplateFile {
+    std::string source, target;
+    int config_line = 0;
+};
+
+enum class Rule { none, value, observations, series };
+
+struct Configuration {
+    std::string file;
+    std::string command;
+    int command_line = 0;
+    std::vector<TemplateFile> templates;
+    std::vector<std::string> outputs;
+    Rule rule = Rule::none;
+    Locator value;
+    std::vector<Observation> observations;
+    Series series;
+    double time_limit = 0;  // seconds; 0: none
+    std::string work_dir = "evolvo-sim.work";
+    std::string case_dir;
+    int case_dir_line = 0;
+    bool link_case = false;
+    bool keep_directories = false;
+    std::string log = "evolvo-sim.csv";
+    std::string transfer_dir;  // empty: from strateg.dat, else "./"
+    bool allow_outside = false;
+    std::string problem_file = "conditio.dat";
+    double patience = 600;  // seconds without a request; 0: for ever
+};
+
+// The configuration in text, read from file (named in the messages).
+Configuration parse_configuration(const std::string& text, const std::string& file);
+Configuration read_configuration(const std::string& file);
+
+// True when a path names something outside the directory it is taken in:
+// absolute, or with a ".." part.
+bool leaves_directory(const std::string& path);
+
+}  // namespace evolvo::coupling

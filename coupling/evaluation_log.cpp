@@ -1,0 +1,51 @@
+#include "evaluation_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace evolvo::coupling {
+
+namespace {
+
+// A field in quotes when it holds a separator, a quote or a line break.
+std::string field(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c == '\n' ? ' ' : c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters) {
+    std::string out = "Kennzahl";
+    for (const auto& p : parameters) out += "," + field(p.name);
+    return out + ",value,exit_status,seconds,failure\n";
+}
+
+std::string log_line(const LogLine& l) {
+    std::string out = std::to_string(l.kennzahl);
+    for (const auto& p : l.parameters) out += "," + p.value_text;
+    char value[32], seconds[32];
+    std::snprintf(value, sizeof value, "%.15g", l.value);
+    std::snprintf(seconds, sizeof seconds, "%.6f", l.seconds);
+    return out + "," + value + "," + l.exit_status + "," + seconds + "," + field(l.failure) + "\n";
+}
+
+bool append_log(const std::string& file, const LogLine& line) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::string text = log_line(line);
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) text = log_heading(line.parameters) + text;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace evolvo::coupling

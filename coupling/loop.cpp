@@ -1,0 +1,354 @@
+#include "loop.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "command.h"
+#include "evaluation_dir.h"
+#include "evaluation_log.h"
+
+namespace evolvo::coupling {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile sig_atomic_t received_signal = 0;
+
+void note_signal(int signal) { received_signal = signal; }
+bool stop_requested() { return received_signal != 0; }
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void complain(const std::string& what) { std::cerr << "evolvo-sim: " << what << std::endl; }
+
+bool read_text(const std::string& file, std::string& text) {
+    return evolvo::sim::read_file(file, text);
+}
+
+// "transfer_dir" of the strategy file beside, read as evolvo reads it: words.
+std::string strategy_transfer_dir() {
+    std::ifstream in("strateg.dat");
+    for (std::string word; in >> word;)
+        if (word == "transfer_dir" && in >> word) return word;
+    return "./";
+}
+
+std::string with_instance(const std::string& log, const std::string& instance) {
+    const size_t dot = log.find_last_of('.');
+    const size_t slash = log.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return log + "." + instance;
+    return log.substr(0, dot) + "." + instance + log.substr(dot);
+}
+
+Template load_template(const TemplateFile& t, const Configuration& c) {
+    std::string text;
+    if (!read_text(t.source, text))
+        throw ConfigError(c.file, t.config_line,
+                          "the template " + t.source + " cannot be read: " + std::strerror(errno));
+    return parse_template(text, t.source);
+}
+
+std::vector<Point> load_measured(const Configuration& c) {
+    std::ifstream in(c.series.measured);
+    if (!in)
+        throw ConfigError(c.file, c.series.config_line,
+                          "the measured data " + c.series.measured + " cannot be read");
+    auto points = read_points(in, c.series.measured_x, c.series.measured_y);
+    if (points.empty())
+        throw ConfigError(c.file, c.series.config_line,
+                          "the measured data " + c.series.measured +
+                              " holds no points in columns " + std::to_string(c.series.measured_x) +
+                              " and " + std::to_string(c.series.measured_y));
+    return points;
+}
+
+std::string source_file(const std::string& dir, const std::string& source) {
+    return source.empty() ? dir + "/evolvo-sim.stdout" : dir + "/" + source;
+}
+
+Extracted number_at(const std::string& dir, const Locator& where) {
+    std::ifstream in(source_file(dir, where.source));
+    if (!in)
+        return {std::nullopt,
+                (where.source.empty() ? std::string("standard output") : where.source) +
+                    " cannot be read"};
+    Extracted e = find_number(in, where);
+    if (!e.number)
+        e.failure = (where.source.empty() ? "standard output" : where.source) + ": " + e.failure;
+    return e;
+}
+
+Extracted extract(const Setup& s, const std::string& dir) {
+    const Configuration& c = s.config;
+    if (c.rule == Rule::value) return number_at(dir, c.value);
+    if (c.rule == Rule::series) {
+        std::ifstream table(dir + "/" + c.series.table);
+        if (!table) return {std::nullopt, c.series.table + " cannot be read"};
+        Extracted e = series_deviation(table, c.series, s.measured);
+        if (!e.number) e.failure = c.series.table + ": " + e.failure;
+        return e;
+    }
+    double sum = 0;
+    for (const Observation& o : c.observations) {
+        Extracted e = number_at(dir, o.where);
+        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
+    }
+    return {sum, ""};
+}
+
+std::string seconds_text(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+}
+
+// Renders, runs and extracts; a failure of a step is the text returned.
+std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,
+                      LogLine& line, Evaluated& result) {
+    for (size_t i = 0; i < s.templates.size(); ++i)
+        write_whole(dir + "/" + s.config.templates[i].target, render(s.templates[i], r.parameters));
+    setenv("EVOLVO_SIM_KENNZAHL", std::to_string(r.kennzahl).c_str(), 1);
+    const Finished f = run_command(render(s.command, r.parameters), dir, source_file(dir, ""),
+                                   s.config.time_limit, stop_requested);
+    line.exit_status = status_text(f);
+    if (f.stopped) {
+        result.stopped = true;
+        return "evolvo-sim was told to end";
+    }
+    if (f.timed_out)
+        return "the command ran longer than the time limit of " +
+               seconds_text(s.config.time_limit) + " s and was ended";
+    if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
+    Extracted e = extract(s, dir);
+    if (!e.number) return e.failure;
+    result.value = *e.number;
+    return "";
+}
+
+// Waits for the notice of a request with inotify on the transfer directory;
+// the looks between wake-ups are bounded, so that a notice whose event was
+// missed (another host's file system) is still found within 20 ms.
+std::optional<evolvo::sim::Request> wait_for_request(const Setup& s, int& status) {
+    const std::string dir = fs::path(s.transfer).parent_path().empty()
+                                ? "."
+                                : fs::path(s.transfer).parent_path().string();
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd >= 0) inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    const double since = now();
+    std::optional<evolvo::sim::Request> request;
+    for (;;) {
+        if (evolvo::sim::take_notice(s.transfer)) {
+            request = evolvo::sim::read_request(s.transfer);
+            if (!request) {
+                complain(s.transfer + evolvo::sim::request_file + " is not a request; ending");
+                status = 1;
+            }
+            break;
+        }
+        if (received_signal) {
+            status = 128 + received_signal;
+            break;
+        }
+        if (s.config.patience > 0 && now() - since > s.config.patience) {
+            complain("no request for " + seconds_text(s.config.patience) +
+                     " s, evolvo seems to be gone; ending");
+            status = 1;
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (fd >= 0 && poll(&p, 1, 20) > 0) {
+            char events[4096];
+            while (read(fd, events, sizeof events) > 0) {
+            }
+        } else if (fd < 0) {
+            usleep(20000);
+        }
+    }
+    if (fd >= 0) close(fd);
+    return request;
+}
+
+void catch_signals() {
+    struct sigaction a {};
+    a.sa_handler = note_signal;
+    sigemptyset(&a.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &a, nullptr);
+}
+
+std::string config_file_of(int argc, char** argv) {
+    if (argc > 1) return argv[1];
+    const char* named = std::getenv("EVOLVO_SIM_CONFIG");
+    return named && *named ? named : "evolvo-sim.cfg";
+}
+
+const char* usage =
+    "usage: evolvo-sim [CONFIGURATION]\n"
+    "A simulator for evolvo that runs a program of your own for each request, as the\n"
+    "configuration file (default evolvo-sim.cfg, or EVOLVO_SIM_CONFIG) describes.\n";
+
+int serve(const Setup& s) {
+    bool first = true;
+    for (;;) {
+        int status = 0;
+        const auto request = wait_for_request(s, status);
+        if (!request) return status;
+        if (request->is_stop()) return 0;
+        if (first) {
+            check_names(s, request_names(*request, s.transfer + evolvo::sim::request_file));
+            first = false;
+        }
+        LogLine line;
+        const Evaluated e = evaluate(s, *request, line);
+        if (e.stopped) {
+            if (!e.dir.empty()) remove_directory(e.dir);
+            return 128 + received_signal;
+        }
+        const auto answer = evolvo::sim::answer_text(evolvo::sim::echo(*request, e.value));
+        if (!evolvo::sim::deliver_answer(s.transfer, answer)) {
+            complain("the answer cannot be written to " + s.transfer + evolvo::sim::answer_file +
+                     ": " + std::strerror(errno));
+            return 1;
+        }
+        // The answer goes first: evolvo breeds the next request meanwhile.
+        if (!append_log(s.log, line))
+            complain("the evaluation log " + s.log + " cannot be written");
+        if (!e.dir.empty()) remove_directory(e.dir);
+    }
+}
+
+}  // namespace
+
+std::optional<Names> problem_names(const std::string& text, const std::string& file) {
+    std::istringstream in(text);
+    std::vector<std::pair<std::string, int>> words;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (++number == 1) continue;  // the problem's name
+        std::istringstream ws(line);
+        for (std::string w; ws >> w;) words.emplace_back(w, number);
+    }
+    if (words.size() < 6 || words[0].first != "Parameterzahl:") return std::nullopt;
+    const long count = std::atol(words[1].first.c_str());
+    if (count < 1 || words.size() < 6 + 4 * static_cast<size_t>(count)) return std::nullopt;
+    Names n;
+    n.file = file;
+    for (long i = 0; i < count; ++i) {
+        n.names.push_back(words[6 + 4 * i].first);
+        n.lines.push_back(words[6 + 4 * i].second);
+    }
+    return n;
+}
+
+Names request_names(const evolvo::sim::Request& request, const std::string& file) {
+    Names n;
+    n.file = file;
+    for (size_t i = 0; i < request.parameters.size(); ++i) {
+        n.names.push_back(request.parameters[i].name);
+        n.lines.push_back(static_cast<int>(i) + 2);
+    }
+    return n;
+}
+
+void check_names(const Setup& s, const Names& n) {
+    for (const Template& t : s.templates) check_placeholders(t, n.names, n.file);
+    check_placeholders(s.command, n.names, n.file);
+    for (size_t i = 0; i < n.names.size(); ++i) {
+        bool used = uses(s.command, n.names[i]);
+        for (const Template& t : s.templates) used = used || uses(t, n.names[i]);
+        if (!used)
+            throw ConfigError(n.file, n.lines[i],
+                              "the parameter " + n.names[i] +
+                                  " has no placeholder in any template nor in the command");
+    }
+}
+
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*)) {
+    Setup s;
+    s.config = read_configuration(config_file);
+    const Configuration& c = s.config;
+    for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
+    s.command = parse_template(c.command, c.file, c.command_line);
+    if (c.rule == Rule::series) s.measured = load_measured(c);
+    if (!c.case_dir.empty() && !fs::is_directory(c.case_dir))
+        throw ConfigError(c.file, c.case_dir_line,
+                          "the case directory " + c.case_dir + " is not a directory");
+    s.home = fs::current_path().string();
+    const char* transfer = environment("EVOLVO_TRANSFER");
+    s.transfer = transfer && *transfer     ? transfer
+                 : !c.transfer_dir.empty() ? c.transfer_dir
+                                           : strategy_transfer_dir();
+    s.work = (fs::path(s.home) / c.work_dir).string();
+    s.log = c.log;
+    const char* instance = environment("EVOLVO_INSTANCE");
+    if (instance && *instance) {
+        s.work += std::string("/") + instance;
+        s.log = with_instance(c.log, instance);
+    }
+    std::string problem;
+    if (read_text(c.problem_file, problem))
+        if (auto names = problem_names(problem, c.problem_file)) check_names(s, *names);
+    return s;
+}
+
+Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line) {
+    const double start = now();
+    Evaluated result{std::nan(""), false, ""};
+    line.kennzahl = r.kennzahl;
+    line.parameters = r.parameters;
+    std::string dir;
+    try {
+        dir = prepare_directory(s.config, s.work, r.kennzahl);
+        line.failure = run_steps(s, r, dir, line, result);
+    } catch (const std::exception& e) {
+        line.failure = e.what();
+    }
+    if (!line.failure.empty()) {
+        result.value = std::nan("");
+        if (!result.stopped)
+            complain("evaluation " + std::to_string(r.kennzahl) + ": " + line.failure +
+                     "; answering nan");
+    }
+    if (!s.config.keep_directories) result.dir = dir;
+    line.value = result.value;
+    line.seconds = now() - start;
+    return result;
+}
+
+int run_program(int argc, char** argv) {
+    if (argc > 2 ||
+        (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
+        std::cerr << usage;
+        return argc == 2 ? 0 : 2;
+    }
+    catch_signals();
+    Setup s;
+    try {
+        s = set_up(config_file_of(argc, argv),
+                   [](const char* name) -> const char* { return std::getenv(name); });
+        setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+        return serve(s);
+    } catch (const ConfigError& e) {
+        complain(e.what());
+        return 2;
+    }
+}
+
+}  // namespace evolvo::coupling

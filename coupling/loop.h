@@ -1,0 +1,59 @@
+// evolvo-sim's run: set up from the configuration, then take each request,
+// evaluate it through the user's program and answer, until the stop message.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "evaluation_log.h"
+#include "extraction.h"
+#include "simulator_side.h"
+#include "template.h"
+
+namespace evolvo::coupling {
+
+struct Setup {
+    Configuration config;
+    std::vector<Template> templates;  // beside config.templates
+    Template command;
+    std::vector<Point> measured;  // of a series rule
+    std::string home;             // the working directory, absolute
+    std::string transfer;         // prefix of the transfer files
+    std::string work;             // where the evaluation directories are made
+    std::string log;              // the evaluation log
+};
+
+// Where each name stands, for the messages.
+struct Names {
+    std::vector<std::string> names;
+    std::vector<int> lines;
+    std::string file;
+};
+
+// The parameter names of a problem file; nothing when it is missing or not
+// in the expected form (evolvo refuses such a file itself).
+std::optional<Names> problem_names(const std::string& text, const std::string& file);
+Names request_names(const evolvo::sim::Request& request, const std::string& file);
+
+// Every placeholder names a parameter and every parameter has a placeholder;
+// throws ConfigError otherwise.
+void check_names(const Setup& s, const Names& names);
+
+// Reads the configuration and the files it names and checks them against the
+// problem file; throws ConfigError. environment: the value of a variable or
+// nullptr, as getenv.
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*));
+
+// The value of one request; also fills the log line.
+struct Evaluated {
+    double value;
+    bool stopped = false;  // a signal came while the command ran
+    std::string dir;       // the evaluation directory, for the caller to remove
+};
+Evaluated evaluate(const Setup& s, const evolvo::sim::Request& request, LogLine& line);
+
+int run_program(int argc, char** argv);
+
+}  // namespace evolvo::coupling

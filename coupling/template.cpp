@@ -1,0 +1,123 @@
+#include "template.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "configuration.h"
+
+namespace evolvo::coupling {
+
+namespace {
+
+int line_at(const std::string& text, size_t at, int first_line) {
+    int line = first_line;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+// The conversion of a format: '%', flags, width, precision, one of eEfFgGaA.
+size_t conversion_end(const std::string& f, size_t at) {
+    size_t i = at + 1;
+    while (i < f.size() && std::strchr("-+ #0", f[i])) ++i;
+    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    }
+    if (i < f.size() && std::strchr("eEfFgGaA", f[i])) return i + 1;
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string format_problem(const std::string& f) {
+    int conversions = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (i + 1 < f.size() && f[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        const size_t end = conversion_end(f, i);
+        if (end == std::string::npos)
+            return "the format \"" + f + "\" has a conversion other than one of %e %f %g %a";
+        ++conversions;
+        i = end - 1;
+    }
+    if (conversions != 1)
+        return "the format \"" + f + "\" must have exactly one conversion such as %.6e";
+    return "";
+}
+
+Template parse_template(const std::string& text, const std::string& file, int first_line) {
+    Template t;
+    t.file = file;
+    size_t from = 0;
+    for (size_t open; (open = text.find("{{", from)) != std::string::npos;) {
+        const int line = line_at(text, open, first_line);
+        const size_t close = text.find("}}", open + 2);
+        if (close == std::string::npos || text.find('\n', open) < close)
+            throw ConfigError(file, line,
+                              "the placeholder \"" +
+                                  text.substr(open, text.find('\n', open) - open) +
+                                  "\" is not closed by }} on its line");
+        const std::string inside = text.substr(open + 2, close - open - 2);
+        const size_t colon = inside.find(':');
+        Placeholder p{inside.substr(0, colon),
+                      colon == std::string::npos ? "" : inside.substr(colon + 1), line};
+        if (p.name.empty() || p.name.find_first_of(" \t") != std::string::npos)
+            throw ConfigError(file, line, "the placeholder {{" + inside + "}} names no parameter");
+        if (colon != std::string::npos) {
+            const std::string problem = format_problem(p.format);
+            if (!problem.empty()) throw ConfigError(file, line, problem);
+        }
+        t.texts.push_back(text.substr(from, open - from));
+        t.holes.push_back(p);
+        from = close + 2;
+    }
+    t.texts.push_back(text.substr(from));
+    return t;
+}
+
+void check_placeholders(const Template& t, const std::vector<std::string>& names,
+                        const std::string& names_from) {
+    for (const Placeholder& p : t.holes) {
+        bool known = false;
+        for (const std::string& n : names) known = known || n == p.name;
+        if (!known)
+            throw ConfigError(
+                t.file, p.line,
+                "the placeholder {{" + p.name + "}} names no parameter of " + names_from);
+    }
+}
+
+bool uses(const Template& t, const std::string& name) {
+    for (const Placeholder& p : t.holes)
+        if (p.name == name) return true;
+    return false;
+}
+
+std::string render(const Template& t, const std::vector<evolvo::sim::Parameter>& parameters) {
+    std::string out = t.texts[0];
+    for (size_t i = 0; i < t.holes.size(); ++i) {
+        const Placeholder& p = t.holes[i];
+        for (const evolvo::sim::Parameter& q : parameters) {
+            if (q.name != p.name) continue;
+            if (p.format.empty()) {
+                out += q.value_text;
+            } else {
+                const int n = std::snprintf(nullptr, 0, p.format.c_str(), q.value);
+                std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+                std::snprintf(text.data(), text.size(), p.format.c_str(), q.value);
+                text.pop_back();
+                out += text;
+            }
+            break;
+        }
+        out += t.texts[i + 1];
+    }
+    return out;
+}
+
+}  // namespace evolvo::coupling

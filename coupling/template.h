@@ -1,0 +1,42 @@
+// The user's own input files with a placeholder where each parameter goes:
+// {{Name}} puts the value as evolvo wrote it, {{Name:%.6e}} formats it with a
+// printf-style format of one floating conversion. The command line is a
+// template too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "simulator_side.h"
+
+namespace evolvo::coupling {
+
+struct Placeholder {
+    std::string name;
+    std::string format;  // empty: the value's text as received
+    int line = 0;
+};
+
+struct Template {
+    std::string file;                // for messages
+    std::vector<std::string> texts;  // one more than holes: text, hole, text, ...
+    std::vector<Placeholder> holes;
+};
+
+// Throws ConfigError (file and line of the template) on an unclosed
+// placeholder, an empty name or a bad format.
+Template parse_template(const std::string& text, const std::string& file, int first_line = 1);
+
+// What is wrong with a format for one number; empty when it is fine.
+std::string format_problem(const std::string& format);
+
+// Throws ConfigError when a placeholder names none of the names.
+void check_placeholders(const Template& t, const std::vector<std::string>& names,
+                        const std::string& names_from);
+
+bool uses(const Template& t, const std::string& name);
+
+// The text with every placeholder replaced; the names were checked before.
+std::string render(const Template& t, const std::vector<evolvo::sim::Parameter>& parameters);
+
+}  // namespace evolvo::coupling

@@ -1,0 +1,183 @@
+#!/bin/sh
+# The filter-fit example in one command: fits the resistance, inductance and
+# capacitance of a series RLC band-pass to the measured magnitude response in
+# examples/filterfit/messdaten.dat, with ngspice as the simulation code behind
+# evolvo-sim, in a scratch copy of that folder; prints the fitted values
+# beside the known ones and draws the response with gnuplot when present.
+#
+#   examples/run_filterfit.sh [scratch directory]
+#
+# Without an argument the scratch directory is a new one under /tmp; a given
+# one must be new or empty. The committed example files are never written.
+# ngspice is installed with apt-get where it is missing and the command runs
+# as root; otherwise the command says how to install it and ends with 3.
+# Environment:
+#   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
+#   EVOLVO_PROGRAM, EVOLVO_SIM_PROGRAM
+#                              prebuilt programs; when both are set, nothing is built
+#   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
+#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+template=$here/filterfit
+time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+
+# The values the measured points were made from (make_data.py).
+known="R_Ohm 100 L_mH 10 C_nF 100"
+
+ensure_ngspice() {
+    command -v ngspice >/dev/null 2>&1 && return 0
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "Installing ngspice with apt-get ..."
+        if DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ngspice \
+            >/tmp/filterfit-apt.log 2>&1 ||
+            { apt-get update >>/tmp/filterfit-apt.log 2>&1 &&
+                DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ngspice \
+                    >>/tmp/filterfit-apt.log 2>&1; }; then
+            command -v ngspice >/dev/null 2>&1 && return 0
+        fi
+        echo "run_filterfit.sh: apt-get could not install ngspice (see /tmp/filterfit-apt.log)" >&2
+    else
+        echo "run_filterfit.sh: ngspice is not installed; install it first" \
+            "(Debian and Ubuntu: sudo apt-get install ngspice)" >&2
+    fi
+    exit 3
+}
+
+build() {
+    build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
+    prefix=$build_dir/install
+    echo "Building evolvo and evolvo-sim in $build_dir ..."
+    mkdir -p "$build_dir"
+    options=
+    [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
+    # shellcheck disable=SC2086 # empty or one word
+    if ! { cmake -S "$root" -B "$build_dir" $options &&
+        cmake --build "$build_dir" -j2 --target evolvo evolvo-sim &&
+        cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/filterfit-build.log" 2>&1; then
+        cat "$build_dir/filterfit-build.log" >&2
+        echo "run_filterfit.sh: the build failed" >&2
+        exit 1
+    fi
+    EVOLVO_PROGRAM=$prefix/bin/evolvo
+    EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
+}
+
+set_up_scratch() {
+    if [ $# -gt 0 ]; then
+        mkdir -p "$1"
+        if [ -n "$(ls -A "$1")" ]; then
+            echo "run_filterfit.sh: $1 is not empty" >&2
+            exit 1
+        fi
+        scratch=$(cd "$1" && pwd)
+    else
+        scratch=$(mktemp -d "${TMPDIR:-/tmp}/filterfit.XXXXXX")
+    fi
+}
+
+absolute() {
+    echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+
+# An evolvo-sim that outlives evolvo is the one working in the scratch
+# directory; it is ended by its process id.
+clean_up() {
+    if [ -n "${evolvo_pid:-}" ] && kill -0 "$evolvo_pid" 2>/dev/null; then
+        kill "$evolvo_pid" 2>/dev/null || :
+    fi
+    [ -n "${scratch:-}" ] || return 0
+    for proc in /proc/[0-9]*; do
+        [ "$(cat "$proc/comm" 2>/dev/null)" = evolvo-sim ] || continue
+        [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$scratch" ] || continue
+        echo "run_filterfit.sh: ending the simulator left behind (process ${proc#/proc/})" >&2
+        kill "${proc#/proc/}" 2>/dev/null || :
+    done
+}
+
+run_evolvo() {
+    echo "Running evolvo with evolvo-sim and ngspice in $scratch (its console goes to evolvo.log) ..."
+    (
+        cd "$scratch"
+        # shellcheck disable=SC2086 # a word list
+        exec env -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
+            "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
+    ) &
+    evolvo_pid=$!
+    seconds=0
+    while kill -0 "$evolvo_pid" 2>/dev/null; do
+        sleep 1
+        seconds=$((seconds + 1))
+        if [ "$seconds" -eq "$time_limit" ]; then
+            echo "run_filterfit.sh: still running after $time_limit s, creating the stop file" >&2
+            : >"$scratch/stop"
+        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
+            echo "run_filterfit.sh: evolvo does not stop; ending it" >&2
+            kill "$evolvo_pid" 2>/dev/null || :
+        fi
+    done
+    status=0
+    wait "$evolvo_pid" || status=$?
+    echo "evolvo ended after $seconds s with exit status $status."
+    return "$status"
+}
+
+show_result() {
+    result=$scratch/Status.Erg
+    if [ ! -f "$result" ]; then
+        echo "run_filterfit.sh: evolvo wrote no Status.Erg; see $scratch/evolvo.log" >&2
+        return 1
+    fi
+    echo
+    sed -n 1p "$result"
+    awk -v known="$known" '
+        BEGIN { n = split(known, k, " "); for (i = 1; i < n; i += 2) want[k[i]] = k[i + 1]
+                printf "%-10s %12s %8s\n", "Parameter", "fitted", "known" }
+        /^Coefficients of the individual no\. 0:/ { on = 1 }
+        on && /^$/ { exit }
+        on && /^Value:/ { value = $2 }
+        on && $3 == "+/-" { name = $1; sub(/:$/, "", name)
+                            printf "%-10s %12s %8s\n", name, $2, want[name] }
+        END { printf "mean squared deviation %s dB^2 over the measured points\n", value }' "$result"
+    # One log per instance in a parallel run, each with its heading.
+    lines=$(cat "$scratch"/evolvo-sim*.csv 2>/dev/null | grep -vc '^Kennzahl,' || :)
+    echo "Every evaluation ($lines) is in $scratch/evolvo-sim*.csv."
+    if command -v python3 >/dev/null 2>&1; then
+        echo
+        echo "Least-squares optimum for comparison (least_squares.py):"
+        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
+    fi
+}
+
+draw() {
+    echo
+    if command -v gnuplot >/dev/null 2>&1; then
+        (cd "$scratch" && sh ./plot.sh) || echo "run_filterfit.sh: plot.sh failed" >&2
+    else
+        echo "No picture: gnuplot is not installed (Debian: apt-get install gnuplot-nox)."
+    fi
+}
+
+set_up_scratch "$@"
+ensure_ngspice
+if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_SIM_PROGRAM:-}" ]; then
+    build
+fi
+EVOLVO_PROGRAM=$(absolute "$EVOLVO_PROGRAM")
+EVOLVO_SIM_PROGRAM=$(absolute "$EVOLVO_SIM_PROGRAM")
+trap clean_up EXIT
+trap 'exit 130' INT TERM HUP
+for file in "$template"/*; do
+    if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
+done
+cp -p "$EVOLVO_SIM_PROGRAM" "$scratch/evolvo-sim"
+run_status=0
+run_evolvo || run_status=$?
+clean_up
+show_result || run_status=1
+draw
+echo
+echo "All files of the run are in $scratch"
+exit "$run_status"

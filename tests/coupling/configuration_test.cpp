@@ -1,0 +1,286 @@
+// Every mistake in a configuration is refused before the first request is
+// taken: one line "evolvo-sim: FILE:LINE: what is wrong" on standard error and
+// exit status 2, with the request that was already waiting left untouched.
+#include "configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+
+#include "files.h"
+#include "programs.h"
+
+namespace {
+
+const char* const problem =
+    "Probe\nParameterzahl: 2\nName Start Unten Oben\nBreite 1.0 0.0 2.0\nHoehe 3.0 0.0 9.0\n";
+const char* const good_template = "width {{Breite}}\nheight {{Hoehe:%.3e}}\n";
+
+struct Mistake {
+    const char* name;
+    const char* config;
+    std::map<std::string, std::string> files;  // besides conditio.dat and in.tmpl
+    const char* message;
+};
+
+void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
+
+class CouplingConfigurationMistake : public ::testing::TestWithParam<Mistake> {};
+
+TEST_P(CouplingConfigurationMistake, IsNamedWithFileAndLineBeforeAnyRequest) {
+    const Mistake& m = GetParam();
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat", problem);
+    support::write_file(dir / "in.tmpl", good_template);
+    for (const auto& [name, content] : m.files) support::write_file(dir / name, content);
+    support::write_file(dir / "evolvo-sim.cfg", m.config);
+    support::write_file(dir / "o2s.dat",
+                        "Individuum mit 2 Parametern\nBreite 1 0.1\nHoehe 3 0.3\nKennzahl 7\n"
+                        "Mama 0\nPapa 0\nAlter 0\n");
+    support::write_file(dir / "o2s.msg", "");
+
+    const support::Result r = support::run(EVOLVO_SIM_PROGRAM, dir.path(), "", 20);
+
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string(m.message) + "\n");
+    EXPECT_TRUE(support::exists(dir / "o2s.msg")) << "the request was taken";
+    EXPECT_FALSE(support::exists(dir / "s2o.dat"));
+    EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv"));
+}
+
+const char* const run_cat = "template in.tmpl\ncommand cat in.tmpl\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingConfigurationMistake,
+    ::testing::Values(
+        Mistake{"unknown_key",
+                "template in.tmpl\ncomand cat in.tmpl\nvalue stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:2: unknown key \"comand\""},
+        Mistake{
+            "missing_template",
+            "template nowhere.tmpl\ncommand true\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:1: the template nowhere.tmpl cannot be read: No such file "
+            "or directory"},
+        Mistake{"placeholder_without_parameter",
+                "template other.tmpl\ncommand cat other.tmpl {{Breite}} {{Hoehe}}\nvalue stdout "
+                "line 1 word 1\n",
+                {{"other.tmpl", "a\nb {{Tiefe}}\n"}},
+                "evolvo-sim: other.tmpl:2: the placeholder {{Tiefe}} names no parameter of "
+                "conditio.dat"},
+        Mistake{"placeholder_in_command_without_parameter",
+                "template in.tmpl\ncommand cat in.tmpl {{Laenge}}\nvalue stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:2: the placeholder {{Laenge}} names no parameter of "
+                "conditio.dat"},
+        Mistake{
+            "parameter_never_used",
+            "command echo {{Breite}}\nvalue stdout line 1 word 1\n",
+            {},
+            "evolvo-sim: conditio.dat:5: the parameter Hoehe has no placeholder in any template "
+            "nor in the command"},
+        Mistake{"bad_regular_expression",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout regex width ([0-9\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: bad regular expression \"width ([0-9\": Unexpected "
+                "character within '[...]' in regular expression"},
+        Mistake{"regular_expression_without_group",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout regex width [0-9]+\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: the regular expression \"width [0-9]+\" has no "
+                "group for "
+                "the number"},
+        Mistake{"no_value_rule",
+                "template in.tmpl\ncommand cat in.tmpl\n# no value yet\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: no value rule: add a \"value\", \"observation\" or "
+                "\"series\" line"},
+        Mistake{"no_command",
+                "template in.tmpl\nvalue stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: no \"command\" line"},
+        Mistake{"two_kinds_of_value_rule",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 2\n"
+                "observation w 1 1 stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: a second kind of value rule: use \"value\", "
+                "\"observation\" or \"series\", one kind only"},
+        Mistake{
+            "output_leaving_the_directory",
+            "template in.tmpl\ncommand cat in.tmpl\noutput ../result.txt\nvalue stdout line 1 word "
+            "2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:3: the output file \"../result.txt\" leaves the evaluation "
+            "directory (allow it with \"allow_outside yes\")"},
+        Mistake{
+            "absolute_template_target",
+            "template in.tmpl /tmp/in.txt\ncommand cat /tmp/in.txt\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:1: the template target \"/tmp/in.txt\" leaves the "
+            "evaluation directory (allow it with \"allow_outside yes\")"},
+        Mistake{"value_file_leaving_the_directory",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue sub/../../x.txt line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: the output file \"sub/../../x.txt\" leaves the "
+                "evaluation directory (allow it with \"allow_outside yes\")"},
+        Mistake{"integer_format",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"f.tmpl", "{{Breite}}\n{{Hoehe:%d}}\n"}},
+                "evolvo-sim: f.tmpl:2: the format \"%d\" has a conversion other than one of %e %f "
+                "%g %a"},
+        Mistake{
+            "two_conversions",
+            "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+            {{"f.tmpl", "{{Breite:%g %g}} {{Hoehe}}\n"}},
+            "evolvo-sim: f.tmpl:1: the format \"%g %g\" must have exactly one conversion such as "
+            "%.6e"},
+        Mistake{"unclosed_placeholder",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"f.tmpl", "x\n{{Breite} {{Hoehe}}\n"}},
+                "evolvo-sim: f.tmpl:2: the placeholder {{Breite} {{Hoehe}} names no parameter"},
+        Mistake{
+            "placeholder_open_to_the_line_end",
+            "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+            {{"f.tmpl", "{{Hoehe}}\n{{Breite\n}}\n"}},
+            "evolvo-sim: f.tmpl:2: the placeholder \"{{Breite\" is not closed by }} on its line"},
+        Mistake{"measured_data_missing",
+                "template in.tmpl\ncommand cat in.tmpl\nseries t.txt 1 2 measured none.dat 1 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: the measured data none.dat cannot be read"},
+        Mistake{
+            "measured_data_without_points",
+            "template in.tmpl\ncommand cat in.tmpl\nseries t.txt 1 2 measured m.dat 1 3\n",
+            {{"m.dat", "# f gain\n1 2\n3 4\n"}},
+            "evolvo-sim: evolvo-sim.cfg:3: the measured data m.dat holds no points in columns 1 "
+            "and 3"},
+        Mistake{
+            "time_limit_not_a_number",
+            "template in.tmpl\ncommand cat in.tmpl\ntime_limit soon\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:3: \"soon\" is not a number"},
+        Mistake{
+            "negative_time_limit",
+            "template in.tmpl\ncommand cat in.tmpl\ntime_limit -1\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:3: \"-1\" is negative"},
+        Mistake{"word_number_zero",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 0\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"0\" is not a whole number from 1"},
+        Mistake{
+            "case_mode_unknown",
+            "template in.tmpl\ncommand cat in.tmpl\ncase_mode move\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:3: \"case_mode\" is copy or link, not \"move\""},
+        Mistake{
+            "case_dir_missing",
+            "template in.tmpl\ncommand cat in.tmpl\ncase_dir nocase\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:3: the case directory nocase is not a directory"},
+        Mistake{"key_given_twice",
+                "template in.tmpl\ncommand cat in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 "
+                "word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"command\" is given twice"},
+        Mistake{"keep_directories_not_yes_or_no",
+                "template in.tmpl\ncommand cat in.tmpl\nkeep_directories 1\nvalue stdout line 1 "
+                "word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"keep_directories\" is yes or no, not \"1\""},
+        Mistake{"observation_weight_negative",
+                "template in.tmpl\ncommand cat in.tmpl\nobservation w 1 -2 stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"-2\" is negative"}),
+    [](const ::testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
+
+// The same checks with the names of the first request, where no problem file
+// tells them before.
+TEST(CouplingConfigurationRequest, NamesUnknownToThePlaceholdersEndTheRunAtTheFirstRequest) {
+    support::ScratchDir dir;
+    support::write_file(dir / "in.tmpl", good_template);
+    support::write_file(dir / "evolvo-sim.cfg",
+                        std::string(run_cat) + "value stdout line 1 word 2\n");
+    support::write_file(dir / "o2s.dat",
+                        "Individuum mit 2 Parametern\nBreite 1 0.1\nTiefe 3 0.3\nKennzahl 7\n"
+                        "Mama 0\nPapa 0\nAlter 0\n");
+    support::write_file(dir / "o2s.msg", "");
+
+    const support::Result r = support::run(EVOLVO_SIM_PROGRAM, dir.path(), "", 20);
+
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "evolvo-sim: in.tmpl:2: the placeholder {{Hoehe}} names no parameter of ./o2s.dat\n");
+    EXPECT_FALSE(support::exists(dir / "s2o.dat"));
+}
+
+TEST(CouplingConfigurationFile, AMissingConfigurationIsNamed) {
+    support::ScratchDir dir;
+    const support::Result r = support::run(EVOLVO_SIM_PROGRAM, dir.path(), "other.cfg", 20);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "evolvo-sim: other.cfg: cannot be read: No such file or directory\n");
+}
+
+// What the reader makes of a good file: defaults, the paths it allows, the
+// rest of a line taken whole.
+TEST(CouplingConfigurationParse, ReadsEveryKey) {
+    using evolvo::coupling::parse_configuration;
+    const auto c = parse_configuration(
+        "# a comment\n"
+        "  command  ./model --in input.txt   # not a comment\n"
+        "template a.tmpl\n"
+        "template sub/b.tmpl ../b.txt\n"
+        "output out.txt\n"
+        "observation peak 2.5 4 out.txt regex ^peak=(\\S+) #x\n"
+        "observation width -1 0.5 stdout line 3 word 2\n"
+        "time_limit 2.5\npatience 0\nwork_dir w\ncase_dir c\ncase_mode link\nkeep_directories yes\n"
+        "log l.csv\ntransfer_dir t/\nallow_outside yes\nproblem_file p.dat\n",
+        "x.cfg");
+    EXPECT_EQ(c.command, "./model --in input.txt   # not a comment");
+    EXPECT_EQ(c.command_line, 2);
+    ASSERT_EQ(c.templates.size(), 2u);
+    EXPECT_EQ(c.templates[0].target, "a.tmpl");
+    EXPECT_EQ(c.templates[1].source, "sub/b.tmpl");
+    EXPECT_EQ(c.templates[1].target, "../b.txt");
+    ASSERT_EQ(c.observations.size(), 2u);
+    EXPECT_EQ(c.observations[0].where.pattern, "^peak=(\\S+) #x");
+    EXPECT_EQ(c.observations[0].target, 2.5);
+    EXPECT_EQ(c.observations[0].weight, 4);
+    EXPECT_EQ(c.observations[1].where.source, "");
+    EXPECT_EQ(c.observations[1].where.line, 3);
+    EXPECT_EQ(c.observations[1].where.word, 2);
+    EXPECT_EQ(c.time_limit, 2.5);
+    EXPECT_EQ(c.patience, 0);
+    EXPECT_EQ(c.work_dir, "w");
+    EXPECT_TRUE(c.link_case);
+    EXPECT_TRUE(c.keep_directories);
+    EXPECT_EQ(c.log, "l.csv");
+    EXPECT_EQ(c.transfer_dir, "t/");
+    EXPECT_EQ(c.problem_file, "p.dat");
+}
+
+TEST(CouplingConfigurationParse, DefaultsWhereNothingIsSaid) {
+    const auto c =
+        evolvo::coupling::parse_configuration("command m\nvalue o.txt line 2 word 1\n", "x");
+    EXPECT_EQ(c.work_dir, "evolvo-sim.work");
+    EXPECT_EQ(c.log, "evolvo-sim.csv");
+    EXPECT_EQ(c.transfer_dir, "");
+    EXPECT_EQ(c.time_limit, 0);
+    EXPECT_EQ(c.patience, 600);
+    EXPECT_FALSE(c.allow_outside);
+    EXPECT_FALSE(c.keep_directories);
+    EXPECT_EQ(c.problem_file, "conditio.dat");
+}
+
+TEST(CouplingConfigurationParse, PathsLeavingTheDirectory) {
+    using evolvo::coupling::leaves_directory;
+    EXPECT_TRUE(leaves_directory("/etc/passwd"));
+    EXPECT_TRUE(leaves_directory(".."));
+    EXPECT_TRUE(leaves_directory("a/../../b"));
+    EXPECT_TRUE(leaves_directory("a/.."));  // counted as leaving: no ".." is needed inside
+    EXPECT_FALSE(leaves_directory("a/b..c/d"));
+    EXPECT_FALSE(leaves_directory("./out.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// evolvo-sim as evolvo meets it: a real process in a scratch directory, fed
+// requests through the transfer files. The fixture ends the process in any
+// case, so that no failing test leaves one behind.
+#include "loop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "files.h"
+
+namespace {
+
+class CouplingProgram : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void start(const std::vector<std::pair<std::string, std::string>>& environment = {},
+               rlim_t address_space = RLIM_INFINITY,
+               const std::string& program = EVOLVO_SIM_PROGRAM) {
+        support::write_file(dir_ / "errors.txt", "");
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            const rlimit limit{address_space, address_space};
+            setrlimit(RLIMIT_AS, &limit);
+            freopen("errors.txt", "w", stderr);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // Sends a request as evolvo does and returns the answer's text.
+    std::string ask(const std::string& a, const std::string& b, long kennzahl,
+                    const std::string& prefix = "") {
+        support::write_file(dir_ / (prefix + "o2s.dat"), "Individuum mit 2 Parametern\nA " + a +
+                                                             " 0.1\nB " + b + " 0.2\nKennzahl " +
+                                                             std::to_string(kennzahl) +
+                                                             "\nMama 1\nPapa 2\nAlter 3\n");
+        support::write_file(dir_ / (prefix + "o2s.msg"), "");
+        for (int i = 0; i < 10000 && !support::exists(dir_ / (prefix + "s2o.msg")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!support::exists(dir_ / (prefix + "s2o.msg"))) return "no answer";
+        unlink((dir_ / (prefix + "s2o.msg")).c_str());
+        return support::read_file(dir_ / (prefix + "s2o.dat"));
+    }
+
+    // Sends the stop message and returns the exit status.
+    int stop(const std::string& prefix = "") {
+        support::write_file(dir_ / (prefix + "o2s.dat"),
+                            "Individuum mit 0 Parametern\nKennzahl 9\nMama 0\nPapa 0\nAlter 0\n");
+        support::write_file(dir_ / (prefix + "o2s.msg"), "");
+        return wait_for_end();
+    }
+
+    int wait_for_end() {
+        int raw = 0;
+        for (int i = 0; i < 5000; ++i) {
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
+    std::string errors() { return support::read_file(dir_ / "errors.txt"); }
+
+    support::ScratchDir dir_;
+    pid_t pid_ = -1;
+};
+
+std::string answer(long kennzahl, const std::string& a, const std::string& b,
+                   const std::string& wert) {
+    return "Antwort zu Kennzahl " + std::to_string(kennzahl) + " mit 2 Parametern\nA " + a +
+           " 0.1\nB " + b + " 0.2\nMama 1\nPapa 2\nAlter 3\nWert " + wert + "\n";
+}
+
+// A model that reads an input file and writes an output file, as most codes
+// do; the value is A * B, the model's "energy".
+TEST_F(CouplingProgram, RendersRunsExtractsAnswersAndLogs) {
+    support::write_file(dir_ / "model.in", "a = {{A}}\nb = {{B:%.3f}}\n");
+    support::write_file(
+        dir_ / "evolvo-sim.cfg",
+        "template model.in input.txt\n"
+        "command awk '/a =/ { a = $3 } /b =/ { b = $3 } END { print \"energy\", a * b }'"
+        " input.txt > result.txt; cat input.txt\n"
+        "output result.txt\n"
+        "value result.txt regex ^energy (\\S+)\n");
+    start();
+    EXPECT_EQ(ask("1.5", "2", 11), answer(11, "1.5", "2", "3"));
+    EXPECT_EQ(ask("2.5E-01", "4.0004", 12), answer(12, "2.5E-01", "4.0004", "1"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(), "");
+    const std::string log = support::read_file(dir_ / "evolvo-sim.csv");
+    EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+              "Kennzahl,A,B,value,exit_status,seconds,failure\n");
+    EXPECT_NE(log.find("\n11,1.5,2,3,0,"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n12,2.5E-01,4.0004,1,0,"), std::string::npos) << log;
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.work/11")) << "the directory was kept";
+}
+
+struct FailureCase {
+    const char* name;
+    const char* config;
+    const char* message;  // after "evolvo-sim: evaluation 5: "
+    const char* exit_status;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CouplingProgramFailure : public CouplingProgram,
+                               public ::testing::WithParamInterface<FailureCase> {};
+
+// Each failed step answers nan, says so on standard error and in the log,
+// and the next request is served as usual.
+TEST_P(CouplingProgramFailure, AnswersNanAndGoesOn) {
+    const FailureCase& c = GetParam();
+    support::write_file(dir_ / "evolvo-sim.cfg", c.config);
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "nan"));
+    EXPECT_EQ(errors(),
+              std::string("evolvo-sim: evaluation 5: ") + c.message + "; answering nan\n");
+    const std::string log = support::read_file(dir_ / "evolvo-sim.csv");
+    EXPECT_NE(log.find(std::string("\n5,1,2,nan,") + c.exit_status + ","), std::string::npos)
+        << log;
+    std::string in_csv;  // quotes doubled
+    for (const char* m = c.message; *m; ++m)
+        in_csv += *m == '"' ? std::string("\"\"") : std::string(1, *m);
+    EXPECT_NE(log.find(in_csv), std::string::npos) << log;
+    EXPECT_EQ(stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingProgramFailure,
+    ::testing::Values(
+        FailureCase{"exit_status",
+                    "command echo 1 {{A}} {{B}}; exit 4\nvalue stdout line 1 word 1\n",
+                    "the command ended with exit status 4", "4"},
+        FailureCase{"time_limit",
+                    "command sleep 20 {{A}} {{B}}\ntime_limit 0.2\nvalue stdout line 1 word 1\n",
+                    "the command ran longer than the time limit of 0.2 s and was ended",
+                    "time limit"},
+        FailureCase{"not_found", "command echo x {{A}} {{B}}\nvalue stdout regex ^y (\\S+)\n",
+                    "standard output: no line matches \"^y (\\S+)\"", "0"},
+        FailureCase{"not_a_number", "command echo v {{A}}x {{B}}\nvalue stdout line 1 word 2\n",
+                    "standard output: line 1 word 2 \"1x\" is not a number", "0"},
+        FailureCase{"output_missing", "command true {{A}} {{B}}\nvalue out.txt line 1 word 1\n",
+                    "out.txt cannot be read", "0"},
+        FailureCase{"observation_missing",
+                    "command echo {{A}} {{B}}\nobservation a 1 1 stdout line 1 word 1\n"
+                    "observation b 2 1 stdout line 1 word 3\n",
+                    "observation b: standard output: there is no line 1 word 3", "0"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// An output of an earlier evaluation in the case directory can never be
+// taken for this one's: declared outputs are removed before the run.
+TEST_F(CouplingProgram, NeverAStaleValueFromTheCaseDirectory) {
+    mkdir((dir_ / "case").c_str(), 0755);
+    support::write_file(dir_ / "case/mesh.dat", "mesh\n");
+    support::write_file(dir_ / "case/result.txt", "99\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command test -f mesh.dat && [ {{A}} != 0 ] && echo {{B}} > result.txt\n"
+                        "case_dir case\noutput result.txt\nvalue result.txt line 1 word 1\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "2"));
+    EXPECT_EQ(ask("0", "3", 6), answer(6, "0", "3", "nan"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(support::read_file(dir_ / "case/result.txt"), "99\n");
+}
+
+TEST_F(CouplingProgram, ALinkedCaseDirectoryIsSharedAndKeptDirectoriesStay) {
+    mkdir((dir_ / "case").c_str(), 0755);
+    support::write_file(dir_ / "case/table.dat", "7\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command test -L table.dat && echo $(cat table.dat) {{A}} {{B}}\n"
+                        "case_dir case\ncase_mode link\nkeep_directories yes\nwork_dir runs\n"
+                        "value stdout line 1 word 1\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "7"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(support::read_file(dir_ / "runs/5/evolvo-sim.stdout"), "7 1 2\n");
+}
+
+// An output larger than all the memory evolvo-sim may have: 330 MB against
+// an address space of 200 MB. The value on its last line is found all the
+// same, since the output is read a line at a time.
+TEST_F(CouplingProgram, AnOutputLargerThanItsMemoryIsReadToTheEnd) {
+    support::write_file(
+        dir_ / "evolvo-sim.cfg",
+        "command { yes 'a line of filler text' | head -n 15000000; echo value {{A}}{{B}}; }"
+        " > big.txt\nvalue big.txt line 15000001 word 2\n");
+    start({}, 200u << 20);
+    EXPECT_EQ(ask("4", "2", 5), answer(5, "4", "2", "42"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+// Weighted sum of squared deviations: 2 * (3 - 1)^2 + 0.5 * (1 - 5)^2 = 16.
+TEST_F(CouplingProgram, ObservationsGiveTheWeightedSumOfSquares) {
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command printf 'p %s\\nq %s\\n' {{A}} {{B}}\n"
+                        "observation p 1 2 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    start();
+    EXPECT_EQ(ask("3", "1", 5), answer(5, "3", "1", "16"));
+    EXPECT_EQ(stop(), 0);
+}
+
+// Under evolvo --parallel each instance has its own prefix and instance
+// number: the transfer files, the work directories and the log are its own.
+TEST_F(CouplingProgram, AnInstanceUsesItsPrefixDirectoriesAndLog) {
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command echo {{A}} {{B}} $EVOLVO_SIM_KENNZAHL\nkeep_directories yes\n"
+                        "value stdout line 1 word 3\n");
+    mkdir((dir_ / "evolvo.3").c_str(), 0755);
+    start({{"EVOLVO_TRANSFER", "evolvo.3/"}, {"EVOLVO_INSTANCE", "3"}});
+    EXPECT_EQ(ask("1", "2", 8, "evolvo.3/"), answer(8, "1", "2", "8"));
+    EXPECT_EQ(stop("evolvo.3/"), 0);
+    EXPECT_TRUE(support::exists(dir_ / "evolvo-sim.work/3/8/evolvo-sim.stdout"));
+    EXPECT_TRUE(support::exists(dir_ / "evolvo-sim.3.csv"));
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.csv"));
+}
+
+// A configuration that starts with "#!" and the path of evolvo-sim is a
+// simulator of its own, to be named as "simulator_name".
+TEST_F(CouplingProgram, AConfigurationRunsAsAProgramOfItsOwn) {
+    support::write_file(dir_ / "fit.sim",
+                        std::string("#!") + EVOLVO_SIM_PROGRAM +
+                            "\ncommand echo {{A}} {{B}}\nvalue stdout line 1 word 1\n");
+    chmod((dir_ / "fit.sim").c_str(), 0755);
+    start({}, RLIM_INFINITY, "./fit.sim");
+    EXPECT_EQ(ask("6", "2", 5), answer(5, "6", "2", "6"));
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(CouplingProgram, TheConfigurationFileCanBeNamedInTheEnvironment) {
+    support::write_file(dir_ / "other.cfg",
+                        "command echo {{A}} {{B}}\nvalue stdout line 1 word 2\n");
+    start({{"EVOLVO_SIM_CONFIG", "other.cfg"}});
+    EXPECT_EQ(ask("6", "2", 5), answer(5, "6", "2", "2"));
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(CouplingProgram, TheTransferPrefixComesFromTheStrategyFile) {
+    support::write_file(dir_ / "strateg.dat",
+                        "GAV-0.5\nminimize\ntransfer_dir  xfer_\noptidelay 0\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command echo {{A}} {{B}}\nvalue stdout line 1 word 2\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5, "xfer_"), answer(5, "1", "2", "2"));
+    EXPECT_EQ(stop("xfer_"), 0);
+}
+
+TEST_F(CouplingProgram, ASignalEndsTheRunningCommandAndTheProgram) {
+    support::write_file(
+        dir_ / "evolvo-sim.cfg",
+        "command echo $$ > ../../shell.pid; sleep 30 {{A}} {{B}}\nvalue stdout line 1 word 1\n");
+    start();
+    support::write_file(
+        dir_ / "o2s.dat",
+        "Individuum mit 2 Parametern\nA 1 0.1\nB 2 0.2\nKennzahl 5\nMama 1\nPapa 2\nAlter 3\n");
+    support::write_file(dir_ / "o2s.msg", "");
+    for (int i = 0; i < 5000 && support::read_file(dir_ / "shell.pid").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t shell = std::atoi(support::read_file(dir_ / "shell.pid").c_str());
+    ASSERT_GT(shell, 0);
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(wait_for_end(), 128 + SIGTERM);
+    EXPECT_NE(kill(shell, 0), 0) << "the command outlived evolvo-sim";
+    EXPECT_FALSE(support::exists(dir_ / "s2o.dat"));
+}
+
+TEST(CouplingProblemNames, ReadsTheNamesWithTheirLines) {
+    const auto n = evolvo::coupling::problem_names(
+        "Probe\nParameterzahl: 2\nName Start Unten Oben\nBreite 1 0 2\n\nHoehe 3 0 9\n", "c.dat");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->names, (std::vector<std::string>{"Breite", "Hoehe"}));
+    EXPECT_EQ(n->lines, (std::vector<int>{4, 6}));
+    EXPECT_FALSE(
+        evolvo::coupling::problem_names("Probe\nParameterzahl: 3\nName Start Unten Oben\n", "c"));
+}
+
+}  // namespace
