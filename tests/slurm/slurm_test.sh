@@ -170,10 +170,15 @@ test_identity() {
     for name in history.txt result.erg Status.Erg; do
         cmp "$serial/$name" "$parallel/$name" || fail "$name differs between the runs"
     done
-    [ "$(evaluations "$serial")" -eq "$(evaluations "$parallel")" ] ||
-        fail "evaluations: serial $(evaluations "$serial"), parallel $(evaluations "$parallel")"
+    # Each offspring the serial run evaluated, and at the stop at most the
+    # other three instances' requests still out.
+    local once more
+    once=$(evaluations "$serial") more=$(($(evaluations "$parallel") - $(evaluations "$serial")))
+    if [ "$once" -eq 0 ] || [ "$more" -lt 0 ] || [ "$more" -gt 3 ]; then
+        fail "evaluations: serial $once, parallel $((once + more))"
+    fi
     check_four_steps "$(step_records "$parallel")"
-    echo "identical files after $(evaluations "$serial") evaluations"
+    echo "identical files after $once evaluations ($more more in parallel)"
 }
 
 case $mode in
