@@ -31,11 +31,13 @@ host=$(hostname -s)
 scratch=$(mktemp -d /tmp/evolvo-slurm.XXXXXX)
 conf=$scratch/slurm.conf
 started_pids=()
+command_pid=
 
 # Every daemon this script started, by the pid it wrote; each gets a few
 # seconds after SIGTERM before SIGKILL.
 stop_daemons() {
     local pid tries
+    [ -n "$command_pid" ] && kill -TERM "$command_pid" 2>/dev/null
     for job in $(squeue -h -o %i 2>/dev/null); do scancel "$job" 2>/dev/null; done
     for pid in "${started_pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || continue
@@ -137,4 +139,8 @@ if ! start_slurm || ! node_idle_within 60; then
     show_logs >&2
     exit 1
 fi
-"$@"
+# In the background, so that a signal to this script is acted on at once
+# rather than when the command has ended.
+"$@" &
+command_pid=$!
+wait "$command_pid"
