@@ -10,8 +10,8 @@
 #       and each records its job step
 #   slurm_test.sh identity EVOLVO TEST_SIMULATOR
 #       a run with --parallel 4 through srun writes the same history, result
-#       file and Status.Erg as the serial run with the same seed, and its
-#       four instances ran as four job steps
+#       file and Status.Erg as the serial run with the same seed, its four
+#       instances ran as four job steps, and each ended by its stop message
 #
 # EVOLVO_TEST_KEEP=1 keeps the runs' directories (/tmp/evolvo-slurm-test.*).
 set -uo pipefail
@@ -141,10 +141,20 @@ test_launcher() {
     for k in 1 2 3 4; do stop_message "transfer/evolvo.$k/"; done
     wait "$allocation" || fail "salloc ended with status $?"
     check_four_steps "$(step_records .)"
-    for k in 1 2 3 4; do
-        [ -e "transfer/evolvo.$k/stopped" ] || fail "instance $k did not end by the stop message"
-    done
+    for k in 1 2 3 4; do ended_by_stop_message "transfer/evolvo.$k/"; done
     echo "four steps at once, each stopped by its own stop message"
+}
+
+# The instance behind the prefix got its stop message and its process is
+# gone, within a few seconds of evolvo's end.
+ended_by_stop_message() {
+    local prefix=$1 pid tries
+    pid=$(cat "${prefix}simulator.pid" 2>/dev/null)
+    for ((tries = 0; tries < 50; tries++)); do
+        [ -e "${prefix}stopped" ] && ! grep -qs test_simulator "/proc/$pid/cmdline" && return
+        sleep 0.1
+    done
+    fail "the simulator of $prefix (pid ${pid:-unknown}) did not end by its stop message"
 }
 
 evaluations() {
@@ -152,7 +162,7 @@ evaluations() {
 }
 
 test_identity() {
-    local serial=$scratch/serial parallel=$scratch/parallel name
+    local serial=$scratch/serial parallel=$scratch/parallel name k
     # In a directory of its own: an evolvo without options would take any
     # run files it finds for its own.
     mkdir "$scratch/help"
@@ -178,6 +188,7 @@ test_identity() {
         fail "evaluations: serial $once, parallel $((once + more))"
     fi
     check_four_steps "$(step_records "$parallel")"
+    for k in 1 2 3 4; do ended_by_stop_message "$parallel/transfer/evolvo.$k/"; done
     echo "identical files after $once evaluations ($more more in parallel)"
 }
 
