@@ -6,6 +6,8 @@
 //   instant_simulator [--transfer PREFIX] [--work-ms N] [--wait inotify|sleep|spin]
 //                     [--log FILE] [--pid FILE] [--idle-s N]
 //
+// The prefix is EVOLVO_TRANSFER when evolvo set it (each of its instances has
+// its own) and --transfer does not name one, else "./".
 // --log: at the end, when each request was taken and answered.
 // --pid: its process id, written at the start, for whoever must end it.
 // --idle-s: ends by itself (status 2) when no request came for so long, so
@@ -34,6 +36,7 @@ struct Settings {
 };
 
 bool parse_settings(int argc, char** argv, Settings& s) {
+    if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--transfer")
