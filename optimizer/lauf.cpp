@@ -6,6 +6,7 @@
 
 #include "austausch.h"
 #include "berichte.h"
+#include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
 #include "start.h"
@@ -97,6 +98,12 @@ void generation() {
 int lauf() {
     if (!init()) beende(0);
     for (;;) generation();
+}
+
+int lauf(int argc, char** argv) {
+    const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
+    if (!befund.weiter) beende(befund.status);
+    return lauf();
 }
 
 }  // namespace evolvo

@@ -8,6 +8,7 @@
 #include "berichte.h"
 #include "konfiguration.h"
 #include "lauf.h"
+#include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
 #include "simulatorsuche.h"
@@ -93,9 +94,24 @@ void bewerte_Eltern() {
     std::fflush(stdout);
 }
 
+namespace {
+
+// A run with options names its seed, so that it can be repeated.
+void zeige_Einstellungen(std::uint32_t saat) {
+    const Einstellungen& e = einstellungen();
+    if (!e.mit_Optionen) return;
+    std::printf("Seed: %u\n", static_cast<unsigned>(saat));
+    if (e.Instanzen > 0) std::printf("Simulator instances: %d\n", e.Instanzen);
+}
+
+}  // namespace
+
 int init() {
-    srand(static_cast<std::uint32_t>(uhrzeit()));
+    const Einstellungen& e = einstellungen();
+    const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
+    srand(saat);
     zeige_Banner();
+    zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
     fange_Signale();
