@@ -1,8 +1,12 @@
 #include "system.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <thread>
+
+extern char** environ;
 
 namespace evolvo {
 
@@ -91,11 +98,104 @@ void echt_beobachten(const char* verzeichnis, int millisekunden) {
     if (poll(&p, 1, millisekunden) > 0) leere(wache.fd);
 }
 
+std::vector<char*> Zeiger(std::vector<std::string>& texte) {
+    std::vector<char*> zeiger;
+    for (std::string& t : texte) zeiger.push_back(&t[0]);
+    zeiger.push_back(nullptr);
+    return zeiger;
+}
+
+int echt_starten(const std::vector<std::string>& programm,
+                 const std::vector<std::string>& umgebung) {
+    std::vector<std::string> argumente = programm;
+    std::vector<std::string> alle;
+    for (char** e = environ; *e; ++e) alle.emplace_back(*e);
+    alle.insert(alle.end(), umgebung.begin(), umgebung.end());
+    std::vector<char*> argv = Zeiger(argumente), envp = Zeiger(alle);
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t aktionen;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int fehler = posix_spawn(&pid, argv[0], &aktionen, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    posix_spawnattr_destroy(&attr);
+    return fehler == 0 ? pid : -1;
+}
+
+// One pidfd for each process waited on, so that its end wakes the wait at
+// once; where the kernel has none, the bounded wait finds the end instead.
+std::map<int, int>& Prozessfds() {
+    static std::map<int, int> fds;
+    return fds;
+}
+
+bool echt_beendet(int pid, int& status) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    if (r < 0) status = -1;  // not a child of ours (any more): nothing to wait for
+    auto& fds = Prozessfds();
+    const auto fd = fds.find(pid);
+    if (fd != fds.end()) {
+        if (fd->second >= 0) close(fd->second);
+        fds.erase(fd);
+    }
+    return true;
+}
+
+void echt_signalisieren(int pid, int signal) {
+    if (pid > 0) kill(-pid, signal);
+}
+
+int Prozessfd(int pid) {
+    auto& fds = Prozessfds();
+    const auto fd = fds.find(pid);
+    if (fd != fds.end()) return fd->second;
+#ifdef SYS_pidfd_open
+    const int neu = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int neu = -1;
+#endif
+    if (neu >= 0) fcntl(neu, F_SETFD, FD_CLOEXEC);
+    fds[pid] = neu;
+    return neu;
+}
+
+int Verzeichniswache(const std::vector<std::string>& verzeichnisse) {
+    static int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    static std::map<std::string, int> beobachtet;
+    if (fd < 0) return -1;
+    for (const std::string& v : verzeichnisse)
+        if (!beobachtet.count(v))
+            beobachtet[v] = inotify_add_watch(fd, v.c_str(), IN_CREATE | IN_MOVED_TO);
+    return fd;
+}
+
+void echt_alle_beobachten(const std::vector<std::string>& verzeichnisse,
+                          const std::vector<int>& pids, int millisekunden) {
+    std::vector<pollfd> fds;
+    const int wache = Verzeichniswache(verzeichnisse);
+    if (wache >= 0) fds.push_back({wache, POLLIN, 0});
+    for (int pid : pids)
+        if (const int fd = Prozessfd(pid); fd >= 0) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), millisekunden) > 0 && wache >= 0 && fds[0].revents)
+        leere(wache);
+}
+
+long long echte_millisekunden() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten,     echte_uhrzeit,   echt_beenden,
-            echtes_kommando, echt_beobachten, echt_Signale_fangen};
+    return {echt_warten,        echte_uhrzeit,        echt_beenden,       echtes_kommando,
+            echt_beobachten,    echt_Signale_fangen,  echt_starten,       echt_beendet,
+            echt_signalisieren, echt_alle_beobachten, echte_millisekunden};
 }
 
 Systemzugang& systemzugang() {
@@ -114,7 +214,24 @@ int empfangenes_Signal() { return Signal; }
 void setze_Signal(int nummer) { Signal = nummer; }
 void fange_Signale() { systemzugang().fange_Signale(); }
 
+namespace {
+
+std::vector<std::function<void()>>& Schlussschritte() {
+    static std::vector<std::function<void()>> schritte;
+    return schritte;
+}
+
+}  // namespace
+
+void vor_dem_Ende(std::function<void()> schritt) {
+    Schlussschritte().push_back(std::move(schritt));
+}
+
 void beende(int status) {
+    // Taken out first, so that a step that ends the run itself ends it at once.
+    auto schritte = std::move(Schlussschritte());
+    Schlussschritte().clear();
+    for (auto& schritt : schritte) schritt();
     std::fflush(stdout);
     systemzugang().beende(status);
     std::abort();  // a hook that returns would let a failed run carry on
