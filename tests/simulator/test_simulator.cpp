@@ -26,6 +26,8 @@
 //                        K, then only watch o2s.dat for the stop message
 //   --idle S             end (status 3) after S seconds without a request (60)
 //   --exit-after K       end (status 5) when request K is taken, unanswered
+//   --kill-after K       kill itself (SIGKILL) when request K is taken
+//   --ignore-stop 1      log the stop message, but go on waiting for requests
 //
 // In the working directory it keeps "simulator.pid" (its process id), the log
 // "requests.log" (one line for each request and for the stop message) and, when
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +81,8 @@ struct Settings {
     std::map<int, std::string> blocks;
     int idle = 60;
     int exit_after = 0;
+    int kill_after = 0;
+    bool ignore_stop = false;
 };
 
 [[noreturn]] void refuse(const std::string& reason) {
@@ -134,6 +139,10 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         s.idle = integer(value);
     else if (name == "--exit-after")
         s.exit_after = integer(value);
+    else if (name == "--kill-after")
+        s.kill_after = integer(value);
+    else if (name == "--ignore-stop")
+        s.ignore_stop = integer(value) != 0;
     else
         refuse("unknown option " + name);
 }
@@ -280,6 +289,7 @@ int next_number(int& own) { return instance() ? shared_number() : ++own; }
 void serve(const Settings& s, int nr, const sim::Request& r) {
     log(log_line("request " + std::to_string(nr), r));
     if (nr == s.exit_after) std::exit(5);
+    if (nr == s.kill_after) raise(SIGKILL);
     if (nr == s.stop_file) sim::create_empty("stop");
     if (s.mute > 0 && nr >= s.mute) return;
     const std::string* blocked = find(s.blocks, nr);
@@ -298,6 +308,10 @@ int run(const Settings& s) {
         const auto r = sim::read_request(s.transfer);
         if (!r) {
             log("unreadable");
+            continue;
+        }
+        if (r->is_stop() && s.ignore_stop) {
+            log(log_line("ignored stop", *r));
             continue;
         }
         if (r->is_stop()) end_by_stop(*r);
