@@ -26,8 +26,27 @@ namespace {
 
 volatile std::sig_atomic_t Signal = 0;
 
+// The process groups of the instances started, for the one way out that
+// cannot wait: a second signal. Only what a signal handler may touch.
+constexpr int Kinderplaetze = 256;
+volatile std::sig_atomic_t Kinder[Kinderplaetze];
+volatile std::sig_atomic_t Kinderzahl = 0;
+
+void merke_Kind(int pid) {
+    if (Kinderzahl < Kinderplaetze) Kinder[Kinderzahl++] = pid;
+}
+
+void vergiss_Kind(int pid) {
+    for (int i = 0; i < Kinderzahl; ++i)
+        if (Kinder[i] == pid) Kinder[i] = 0;
+}
+
 void notiere_Signal(int nummer) {
-    if (Signal != 0) _exit(128 + nummer);
+    if (Signal != 0) {
+        for (int i = 0; i < Kinderzahl; ++i)
+            if (Kinder[i] > 0) kill(-Kinder[i], SIGKILL);
+        _exit(128 + nummer);
+    }
     Signal = nummer;
 }
 
@@ -123,7 +142,12 @@ int echt_starten(const std::vector<std::string>& programm,
     const int fehler = posix_spawn(&pid, argv[0], &aktionen, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&aktionen);
     posix_spawnattr_destroy(&attr);
-    return fehler == 0 ? pid : -1;
+    if (fehler != 0) {
+        errno = fehler;
+        return -1;
+    }
+    merke_Kind(pid);
+    return pid;
 }
 
 // One pidfd for each process waited on, so that its end wakes the wait at
@@ -137,6 +161,7 @@ bool echt_beendet(int pid, int& status) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == 0 || (r < 0 && errno == EINTR)) return false;
     if (r < 0) status = -1;  // not a child of ours (any more): nothing to wait for
+    vergiss_Kind(pid);
     auto& fds = Prozessfds();
     const auto fd = fds.find(pid);
     if (fd != fds.end()) {

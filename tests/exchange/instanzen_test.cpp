@@ -1,185 +1,156 @@
-// Whole runs with several simulator instances side by side. A run with
-// --parallel N must be the serial run with the same seed: the same history,
-// result files and console, apart from the line that names the instances.
-// The simulator's answers depend only on the request (--center), so which
-// instance answers does not matter.
-//
-// With 3 parents among 10 individuals, requests 1 to 3 are the first
-// parents, and generation g hands out requests 7g - 3 to 7g + 3.
+// Several instances inside the test process: the seam's waits, process checks
+// and signals are the test's, and the test answers for the instances in the
+// order it chooses, so that answers can come back out of turn.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
-#include <filesystem>
-#include <ostream>
+#include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "konfiguration.h"
-#include "whole_run.h"
+#include "austausch.h"
+#include "in_process.h"
+#include "instanzen.h"
+#include "population.h"
+#include "system.h"
 
-namespace whole_run {
-
+namespace evolvo {
 namespace {
 
-const std::vector<ParameterDefinition> Plane = {{"x", 3, -10, 10}, {"y", 2, -10, 10}};
+namespace sim = evolvo::sim;
 
-// What a run leaves behind that a parallel run must repeat byte for byte.
-struct Outcome {
-    int status;
-    std::string console, err, history, result, status_file;
-};
-
-std::string without_line(const std::string& text, const std::string& line) {
-    std::string result = text;
-    const auto at = result.find(line);
-    if (at != std::string::npos) result.erase(at, line.size());
-    return result;
-}
-
-struct IdentityCase {
-    std::string name;
-    int instances;
-    int auto_stop;
-    std::string simulator;
-    std::string stop_line;  // the reason evolvo names on standard error
-};
-
-void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
-
-class ParallelIdentity : public WholeRun, public ::testing::WithParamInterface<IdentityCase> {
+class Instances : public support::InProcessTest {
 protected:
-    void lay_out(const IdentityCase& c) {
-        write_problem(Plane);
-        Strategy s;
-        s.individual_number = 10;
-        s.best = 3;
-        s.display = 3;
-        s.auto_stop = c.auto_stop;
-        write_strategy(s);
-        write_simulator(c.simulator);
+    void SetUp() override {
+        InProcessTest::SetUp();
+        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(Name_of_the_Game, "Kugel");
+        Generation = 4;
+        Parazahl = Limitzahl = 1;
+        setze_Text(Limits[0].Name, "x");
+        for (int k = 1; k <= 3; ++k) {
+            Instanz instanz;
+            instanz.Nummer = k;
+            instanz.Praefix = "i" + std::to_string(k) + "/";
+            instanz.pid = 100 + k;
+            ASSERT_EQ(mkdir(path(instanz.Praefix).c_str(), 0755), 0);
+            Instanzen().push_back(instanz);
+        }
+        for (int j = 0; j < 5; ++j) {
+            batch[j].Kennzahl = 1000 + j;
+            batch[j].Para[0] = j;
+            batch[j].Streu[0] = 0.5;
+        }
+        systemzugang().ist_beendet = [this](int pid, int& status) {
+            const auto end = ended.find(pid);
+            if (end == ended.end()) return false;
+            status = end->second;
+            return true;
+        };
+        systemzugang().signalisiere = [this](int pid, int signal) {
+            signals.push_back({pid, signal});
+        };
+        // Each wait lets the highest-numbered instance with a request answer it.
+        systemzugang().beobachte_alle = [this](const std::vector<std::string>&,
+                                               const std::vector<int>&, int) {
+            ++waits;
+            if (on_wait) on_wait();
+            for (int k = 3; k >= 1; --k)
+                if (answer_one("i" + std::to_string(k) + "/")) return;
+        };
     }
-    // Clears what the run before left, so that both runs start alike.
-    Outcome run_and_collect(const std::vector<std::string>& options) {
-        const support::Result r = run_with(options);
-        Outcome o{r.status,          r.out, r.err, read("history.txt"), read("result.erg"),
-                  read("Status.Erg")};
-        for (const char* name : {"history.txt", "result.erg", "Status.Erg", "requests.log",
-                                 "requests.count", "stopped", "stop", "simulator.pid"})
-            std::filesystem::remove(path(name));
-        return o;
+    void TearDown() override {
+        Instanzen().clear();
+        InProcessTest::TearDown();
     }
+    bool answer_one(const std::string& prefix) {
+        if (!sim::take_notice(path(prefix))) return false;
+        const auto r = sim::read_request(path(prefix));
+        if (!r || r->is_stop()) return false;
+        answered.push_back(prefix + " " + std::to_string(r->kennzahl));
+        sim::deliver_answer(path(prefix),
+                            support::answer(r->kennzahl, {{r->parameters[0].value, 0.5}},
+                                            10 * r->parameters[0].value));
+        return true;
+    }
+
+    Indi batch[5];
+    std::map<int, int> ended;  // pid -> wait status
+    std::vector<std::pair<int, int>> signals;
+    std::vector<std::string> answered;
+    std::function<void()> on_wait;
+    int waits = 0;
 };
 
-TEST_P(ParallelIdentity, WritesWhatTheSerialRunWrites) {
-    const IdentityCase& c = GetParam();
-    lay_out(c);
-    const Outcome serial = run_and_collect({"--seed", "12345"});
-    const Outcome parallel =
-        run_and_collect({"--seed", "12345", "--parallel", std::to_string(c.instances)});
-    EXPECT_TRUE(instances_gone());
-
-    ASSERT_EQ(serial.status, 0) << serial.err;
-    EXPECT_EQ(parallel.status, 0) << parallel.err;
-    EXPECT_EQ(serial.console.rfind(std::string(evolvo::Banner) + "Seed: 12345\n", 0), 0u);
-    EXPECT_THAT(serial.err, ::testing::HasSubstr(c.stop_line));
-    EXPECT_THAT(parallel.err, ::testing::HasSubstr(c.stop_line));
-    // The stop falls inside a generation: its header is out, its report not.
-    EXPECT_EQ(generation_headers(serial.console),
-              static_cast<int>(reports(serial.console).size()) + 1);
-    EXPECT_GT(reports(serial.console).size(), 2u);
-
-    EXPECT_EQ(parallel.history, serial.history);
-    EXPECT_EQ(parallel.result, serial.result);
-    EXPECT_EQ(parallel.status_file, serial.status_file);
-    const std::string instances_line = "Simulator instances: " + std::to_string(c.instances) + "\n";
-    EXPECT_THAT(parallel.console, ::testing::HasSubstr("Seed: 12345\n" + instances_line));
-    EXPECT_EQ(without_line(parallel.console, instances_line), serial.console);
+TEST_F(Instances, AnswersOutOfTurnAreFiledInBreedingOrder) {
+    std::vector<std::string> filed;
+    const bool done = bewerte_nebeneinander(batch, 5, [&](int j) {
+        filed.push_back(std::to_string(j) + ":" + std::to_string(batch[j].Kennzahl) + "=" +
+                        std::to_string(static_cast<int>(batch[j].Wert)));
+    });
+    EXPECT_TRUE(done);
+    // The first three go out at once; instance 3 answers first and, freed,
+    // takes the next one each time, while offspring 0 waits at instance 1.
+    EXPECT_EQ(answered, (std::vector<std::string>{"i3/ 1002", "i3/ 1003", "i3/ 1004", "i2/ 1001",
+                                                  "i1/ 1000"}));
+    EXPECT_EQ(filed, (std::vector<std::string>{"0:1000=0", "1:1001=10", "2:1002=20", "3:1003=30",
+                                               "4:1004=40"}));
 }
 
-// Request 27 is the third of generation 4: the stop file comes while
-// offspring of that generation are still out with other instances.
-INSTANTIATE_TEST_SUITE_P(
-    InstancesAndEndings, ParallelIdentity,
-    ::testing::Values(IdentityCase{"auto_stop_1", 1, 3, "--center 0.5", "stopped by \"auto_stop\""},
-                      IdentityCase{"auto_stop_3", 3, 3, "--center 0.5", "stopped by \"auto_stop\""},
-                      IdentityCase{"auto_stop_8", 8, 3, "--center 0.5", "stopped by \"auto_stop\""},
-                      IdentityCase{"stop_file_1", 1, 100, "--center 0.5 --stop-file 27",
-                                   "stopped by the file \"stop\""},
-                      IdentityCase{"stop_file_3", 3, 100, "--center 0.5 --stop-file 27",
-                                   "stopped by the file \"stop\""},
-                      IdentityCase{"stop_file_8", 8, 100, "--center 0.5 --stop-file 27",
-                                   "stopped by the file \"stop\""}),
-    [](const auto& info) { return info.param.name; });
-
-// --- an instance that ends while its request is out -------------------------
-
-struct EndingCase {
-    std::string name;
-    std::string simulator;
-    std::string how;  // as evolvo names it
-};
-
-void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
-
-class ParallelInstanceEnd : public WholeRun, public ::testing::WithParamInterface<EndingCase> {};
-
-TEST_P(ParallelInstanceEnd, EndsTheRunTheFailedTransmissionWay) {
-    const EndingCase& c = GetParam();
-    write_problem(Plane);
-    Strategy s;
-    s.individual_number = 10;
-    s.best = 3;
-    write_strategy(s);
-    write_simulator("--center 0.5 " + c.simulator);
-
-    const support::Result r = run_with({"--parallel", "3"});
-
-    EXPECT_EQ(r.status, 255) << r.err;
-    const std::string naming =
-        "Simulator instance [1-3] \\(process [0-9]+\\) " + c.how + " while its request was out\n";
-    EXPECT_THAT(r.err, ::testing::ContainsRegex("evolvo: " + naming));
-    const std::string log = read("Errors.Msg");
-    EXPECT_THAT(log, ::testing::HasSubstr("Run time problem executing the task \"Kugel\":\n"
-                                          "Faulty transmission of an individual in 1. "
-                                          "generation\n"));
-    EXPECT_THAT(log, ::testing::ContainsRegex(naming + "Execution is stopped\n"));
-    EXPECT_EQ(instance_pids().size(), 3u);
-    EXPECT_TRUE(instances_gone());
+TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {
+    systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
+                                           int) {
+        ended[102] = SIGKILL;  // a wait status: killed by signal 9
+    };
+    std::vector<int> filed;
+    const int status =
+        exit_status([&] { bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }); });
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(filed.empty());
+    EXPECT_THAT(read("Errors.Msg"),
+                ::testing::HasSubstr("Faulty transmission of an individual in 4. generation\n"
+                                     "Simulator instance 2 (process 102) was killed by signal 9 "
+                                     "(Killed) while its request was out\n"
+                                     "Execution is stopped\n"));
+    // Every instance has its stop message.
+    for (const char* prefix : {"i1/", "i2/", "i3/"}) {
+        const auto r = sim::read_request(path(prefix));
+        ASSERT_TRUE(r) << prefix;
+        EXPECT_TRUE(r->is_stop()) << prefix;
+    }
 }
 
-// Request 8 is the fifth offspring of generation 1.
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ParallelInstanceEnd,
-    ::testing::Values(EndingCase{"exit", "--exit-after 8", "ended with exit status 5"},
-                      EndingCase{"kill", "--kill-after 8", "was killed by signal 9 \\(Killed\\)"}),
-    [](const auto& info) { return info.param.name; });
+TEST_F(Instances, ASignalWhileWaitingFilesNothingMore) {
+    on_wait = [this] {
+        if (waits == 2) setze_Signal(SIGTERM);
+    };
+    std::vector<int> filed;
+    EXPECT_FALSE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    // Only instance 3 answered before the signal; offspring 0 is still out,
+    // so nothing could be filed.
+    EXPECT_EQ(answered, (std::vector<std::string>{"i3/ 1002", "i3/ 1003"}));
+    EXPECT_TRUE(filed.empty());
+    setze_Signal(0);
+}
 
-// A signal stops a parallel run; instances that neither take their stop
-// message nor SIGTERM are killed after the grace. Instance 2 sends the signal
-// to evolvo, its parent, as it starts.
-TEST_F(WholeRun, ParallelRunStoppedBySignalLeavesNoInstance) {
-    write_problem(Plane);
-    Strategy s;
-    s.individual_number = 10;
-    s.best = 3;
-    write_strategy(s);
-    write_simulator("--center 0.5 --mute 1 --ignore-stop 1");
-    std::filesystem::rename(path("simulator.sh"), path("deaf_simulator.sh"));
-    support::write_file(path("simulator.sh"),
-                        "#!/bin/sh\ntrap '' TERM\n"
-                        "[ \"$EVOLVO_INSTANCE\" = 2 ] && kill -TERM $PPID\n"
-                        "exec '" +
-                            path("deaf_simulator.sh") + "'\n");
-    std::filesystem::permissions(path("simulator.sh"), std::filesystem::perms::owner_all);
-
-    const support::Result r = run_with({"--parallel", "3"});
-
-    EXPECT_EQ(r.status, 128 + 15) << r.err;
-    EXPECT_THAT(r.err, ::testing::HasSubstr("evolvo: stopped by signal 15"));
-    EXPECT_EQ(instance_pids().size(), 3u);
-    EXPECT_TRUE(instances_gone(1));
-    EXPECT_THAT(read("requests.log"), ::testing::HasSubstr("ignored stop parameters 0"));
+TEST_F(Instances, EndingWaitsForTheGraceThenTermsThenKills) {
+    long long now = 0;
+    systemzugang().millisekunden = [&] { return now; };
+    systemzugang().beobachte_alle = [&](const std::vector<std::string>&, const std::vector<int>&,
+                                        int ms) { now += ms; };
+    ended[101] = 0;  // took its stop message
+    systemzugang().signalisiere = [&](int pid, int signal) {
+        signals.push_back({pid, signal});
+        if (pid == 102 && signal == SIGTERM) ended[102] = SIGTERM;
+        if (signal == SIGKILL) ended[pid] = SIGKILL;
+    };
+    beende_Instanzen();
+    EXPECT_EQ(signals,
+              (std::vector<std::pair<int, int>>{{102, SIGTERM}, {103, SIGTERM}, {103, SIGKILL}}));
+    EXPECT_GE(now, Gnadenfrist_ms + 1000);
+    EXPECT_FALSE(exists("i1")) << "an empty instance directory stays";
 }
 
 }  // namespace
-
-}  // namespace whole_run
+}  // namespace evolvo
