@@ -18,8 +18,6 @@
 #include <map>
 #include <thread>
 
-extern char** environ;
-
 namespace evolvo {
 
 namespace {

@@ -93,7 +93,7 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
         instanz.sleeptime = sleeptime;
         if (instanz.Praefix.size() >= Textbreite)
             return "the transfer prefix " + instanz.Praefix + " is too long";
-        const std::string grund = richte_ein(instanz);
+        std::string grund = richte_ein(instanz);
         if (!grund.empty()) return grund;
         instanz.pid = systemzugang().starte(
             {"/bin/sh", "-c", befehl},

@@ -69,9 +69,9 @@ protected:
         const auto r = sim::read_request(path(prefix));
         if (!r || r->is_stop()) return false;
         answered.push_back(prefix + " " + std::to_string(r->kennzahl));
-        sim::deliver_answer(path(prefix),
-                            support::answer(r->kennzahl, {{r->parameters[0].value, 0.5}},
-                                            10 * r->parameters[0].value));
+        sim::deliver_answer(path(prefix), support::answer(static_cast<int>(r->kennzahl),
+                                                          {{r->parameters[0].value, 0.5}},
+                                                          10 * r->parameters[0].value));
         return true;
     }
 
