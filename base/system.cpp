@@ -23,6 +23,19 @@ namespace evolvo {
 namespace {
 
 volatile std::sig_atomic_t Signal = 0;
+timespec Erstes_Signal{};
+
+// A group kill (timeout(1), a batch system) delivers one request twice within
+// microseconds; only a signal of another kind, or the same one later, is a
+// second request.
+bool ist_Wiederholung(int nummer) {
+    if (nummer != Signal) return false;
+    timespec jetzt{};
+    clock_gettime(CLOCK_MONOTONIC, &jetzt);
+    const double abstand = static_cast<double>(jetzt.tv_sec - Erstes_Signal.tv_sec) +
+                           static_cast<double>(jetzt.tv_nsec - Erstes_Signal.tv_nsec) / 1e9;
+    return abstand < Wiederholungsabstand_s;
+}
 
 // The process groups of the instances started, for the one way out that
 // cannot wait: a second signal. Only what a signal handler may touch.
@@ -41,20 +54,25 @@ void vergiss_Kind(int pid) {
 
 void notiere_Signal(int nummer) {
     if (Signal != 0) {
+        if (ist_Wiederholung(nummer)) return;
         for (int i = 0; i < Kinderzahl; ++i)
             if (Kinder[i] > 0) kill(-Kinder[i], SIGKILL);
         _exit(128 + nummer);
     }
+    clock_gettime(CLOCK_MONOTONIC, &Erstes_Signal);
     Signal = nummer;
 }
 
 void echt_Signale_fangen() {
+    sigset_t alle;
+    sigemptyset(&alle);
+    for (int nummer : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&alle, nummer);
     for (int nummer : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction alt {};
         if (sigaction(nummer, nullptr, &alt) == 0 && alt.sa_handler == SIG_IGN) continue;
         struct sigaction neu {};
         neu.sa_handler = notiere_Signal;
-        sigemptyset(&neu.sa_mask);
+        neu.sa_mask = alle;
         neu.sa_flags = 0;  // no restart: a wait in the kernel returns at once
         sigaction(nummer, &neu, nullptr);
     }

@@ -61,8 +61,10 @@ int kommando(const std::string& zeile);
 void vor_dem_Ende(std::function<void()> schritt);
 
 // The signal that asks the run to stop, 0 while none came. A second signal
-// after the first ends the process at once, with status 128 + its number.
-// A pause is cut short by the first signal.
+// after the first ends the process at once, with status 128 + its number;
+// the same signal again within Wiederholungsabstand_s is taken for the
+// first one delivered twice. A pause is cut short by the first signal.
+constexpr double Wiederholungsabstand_s = 0.5;
 int empfangenes_Signal();
 void setze_Signal(int nummer);
 void fange_Signale();

@@ -228,10 +228,12 @@ int WholeRun::evaluations() const {
 }
 
 bool WholeRun::simulator_stopped(int seconds) const {
-    const int pid = std::atoi(read("simulator.pid").c_str());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!exists("stopped") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A run refused early may end before its simulator has written its pid;
+    // the marker comes after it.
+    const int pid = std::atoi(read("simulator.pid").c_str());
     return pid > 0 && exists("stopped") && ends_within(pid, seconds);
 }
 

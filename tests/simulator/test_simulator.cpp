@@ -19,6 +19,7 @@
 //   --count K=C          the answer to K announces and carries C parameters: the
 //                        first of the request's, then lines "extraI 0 0"
 //   --set K=P            the answer to K returns P for every parameter
+//   --wrong-id K         the answer to K carries the request's Kennzahl + 1000
 //   --mute K             take request K and every later one, but never answer
 //   --stop-file K        create the file "stop" when request K is taken
 //   --block K=NAME       when request K is taken, put a directory where the
@@ -76,6 +77,7 @@ struct Settings {
     int follow_up = 1000;
     std::map<int, int> counts;
     std::map<int, double> set;
+    int wrong_id = 0;
     int mute = 0;
     int stop_file = 0;
     std::map<int, std::string> blocks;
@@ -129,6 +131,8 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         enter(s.counts, value, integer);
     else if (name == "--set")
         enter(s.set, value, number);
+    else if (name == "--wrong-id")
+        s.wrong_id = integer(value);
     else if (name == "--mute")
         s.mute = integer(value);
     else if (name == "--stop-file")
@@ -197,6 +201,7 @@ double value(const Settings& s, int nr, const sim::Request& r) {
 sim::Answer answer_to(const Settings& s, int nr, const sim::Request& r) {
     sim::Answer a = sim::echo(r, value(s, nr, r));
     if (const std::string* w = find(s.word_values, nr)) a.wert = *w;
+    if (nr == s.wrong_id) a.kennzahl = std::to_string(r.kennzahl + 1000);
     if (const double* p = find(s.set, nr))
         for (sim::Parameter& parameter : a.parameters) parameter.value_text = sim::number_text(*p);
     if (const int* count = find(s.counts, nr)) {
