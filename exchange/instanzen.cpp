@@ -134,7 +134,9 @@ struct Stapel {
     int naechstes = 0;
 };
 
-int Blickpause_ms() { return optidelay > 0 ? optidelay / 1000 * 1000 : 0; }
+// The pause before every look, as in a serial run: whole seconds of
+// optidelay; a negative delay would otherwise become a negative pause.
+int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
 
 void verschicke_an(Instanz& instanz, Stapel& stapel) {
     const int j = stapel.naechstes++;
@@ -149,7 +151,6 @@ void verschicke_an(Instanz& instanz, Stapel& stapel) {
     Parazahl = Parazahl_jetzt;
     if (!gesendet) brich_ab_Uebertragung();
     instanz.Auftrag = j;
-    instanz.naechster_Blick = jetzt() + Blickpause_ms();
 }
 
 void verteile(Stapel& stapel) {
@@ -222,43 +223,43 @@ bool hole_ab(Instanz& instanz, Stapel& stapel) {
     return true;
 }
 
-// Looks at every instance whose look is due; false on a signal.
+// Looks at every instance with a request out; false on a signal.
 bool sammle(Stapel& stapel) {
     for (Instanz& instanz : Instanzen()) {
         pruefe_Lebenszeichen(instanz);
-        if (instanz.Auftrag < 0 || jetzt() < instanz.naechster_Blick) continue;
-        if (ist_da(instanz.Praefix + "s2o.msg")) {
-            if (!hole_ab(instanz, stapel)) return false;
-        } else {
-            instanz.naechster_Blick = jetzt() + Blickpause_ms();
-        }
+        if (instanz.Auftrag >= 0 && ist_da(instanz.Praefix + "s2o.msg") &&
+            !hole_ab(instanz, stapel))
+            return false;
     }
     return true;
 }
 
-// Until an answer may have come or an instance has ended; never longer than
-// Blickabstand_ms without a look, for directories that report nothing.
+// With a pause set, the pause, as before every look of a serial run.
+// Without, until an answer may have come or an instance has ended, never
+// longer than Blickabstand_ms: a directory on a network file system does not
+// report what another host creates in it.
 void warte_auf_Instanzen() {
+    if (Blickpause() > 0) return warte(Blickpause());
     std::vector<std::string> verzeichnisse;
     std::vector<int> pids;
-    long long frist = Blickpause_ms() > 0 ? Blickpause_ms() : Blickabstand_ms;
     for (const Instanz& instanz : Instanzen()) {
         if (instanz.pid >= 0) pids.push_back(instanz.pid);
-        if (instanz.Auftrag < 0) continue;
-        verzeichnisse.push_back(Verzeichnis_von(instanz.Praefix + "s2o.msg"));
-        if (Blickpause_ms() > 0)
-            frist = std::min(frist, std::max(instanz.naechster_Blick - jetzt(), 0LL));
+        if (instanz.Auftrag >= 0)
+            verzeichnisse.push_back(Verzeichnis_von(instanz.Praefix + "s2o.msg"));
     }
     std::fflush(stdout);
-    systemzugang().beobachte_alle(verzeichnisse, pids, static_cast<int>(frist));
+    systemzugang().beobachte_alle(verzeichnisse, pids, Blickabstand_ms);
 }
 
 }  // namespace
 
 bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab) {
     Stapel stapel{stuecke, anzahl, Parazahl, std::vector<Antwortlage>(anzahl)};
+    // With a pause set, a request is looked for only after a pause.
+    bool gewartet = false;
     for (int abgelegt = 0; abgelegt < anzahl;) {
-        if (!sammle(stapel)) return false;
+        if ((Blickpause() == 0 || gewartet) && !sammle(stapel)) return false;
+        gewartet = false;
         verteile(stapel);
         const Antwortlage& lage = stapel.lagen[abgelegt];
         if (lage.da) {
@@ -269,6 +270,7 @@ bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(i
         }
         if (empfangenes_Signal()) return false;
         warte_auf_Instanzen();
+        gewartet = true;
     }
     return true;
 }

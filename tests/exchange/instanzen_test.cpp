@@ -98,6 +98,25 @@ TEST_F(Instances, AnswersOutOfTurnAreFiledInBreedingOrder) {
                                                "4:1004=40"}));
 }
 
+// optidelay holds as in a serial run: every look comes after its pause.
+TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
+    optidelay = 2500;
+    sleeptime = 0;
+    for (Instanz& instanz : Instanzen()) instanz.sleeptime = 0;
+    // An instance answers during a look pause, not during a reading's pause.
+    on_pause = [&] {
+        if (pauses.back() != 2) return;
+        for (int k = 3; k >= 1; --k)
+            if (answer_one("i" + std::to_string(k) + "/")) return;
+    };
+    std::vector<int> filed;
+    EXPECT_TRUE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(waits, 0);
+    // One answer per look pause, each read after a pause of sleeptime 0.
+    EXPECT_EQ(pauses, (std::vector<int>{2, 0, 2, 0, 2, 0, 2, 0, 2, 0}));
+}
+
 TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {
     systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
                                            int) {
