@@ -213,6 +213,36 @@ TEST_F(WholeRun, ParallelInstancesStartThroughTheLauncher) {
     EXPECT_TRUE(instances_gone());
 }
 
+// The one difference to a serial run: the rest of a generation is bred when
+// an answer changes the parameter count, so the change holds from the next
+// generation on. From answer 5 (generation 1) on, the simulator answers with
+// one parameter of two; the answers of generation 1 that come later still
+// carry the two their requests had.
+TEST_F(WholeRun, ParallelParameterCountChangesFromTheNextGeneration) {
+    write_problem(Plane);
+    Strategy s;
+    s.individual_number = 10;
+    s.best = 3;
+    write_strategy(s);
+    write_simulator(
+        "--center 0.5 --count 5=1 --count 6=1 --count 7=1 --count 8=1 --count 9=1 --count 10=1 "
+        "--stop-file 14");
+
+    const support::Result r = run_with({"--parallel", "3"});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    int two = 0, one = 0;
+    for (const LoggedRequest& request : requests()) {
+        if (request.stop) continue;
+        (request.parameters.size() == 2 ? two : one) += 1;
+        EXPECT_EQ(request.parameters.size(), request.number <= 10 ? 2u : 1u)
+            << "request " << request.number;
+    }
+    EXPECT_EQ(two, 10);  // the first parents and all of generation 1
+    EXPECT_GE(one, 4);   // generation 2 up to the stop file
+    EXPECT_TRUE(instances_gone());
+}
+
 }  // namespace
 
 }  // namespace whole_run
