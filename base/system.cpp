@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +140,33 @@ std::vector<char*> Zeiger(std::vector<std::string>& texte) {
     return zeiger;
 }
 
+// The child's side: its own process group, the usual signals, standard
+// output discarded. PR_SET_PDEATHSIG ends it even when evolvo is killed
+// without a chance to end it; a failed exec is reported through meldung.
+[[noreturn]] void werde_Instanz(char* const* argv, char* const* envp, pid_t eltern,
+                                const sigset_t& maske, int meldung) {
+    setpgid(0, 0);
+    for (int nummer : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction alt {};
+        if (sigaction(nummer, nullptr, &alt) == 0 && alt.sa_handler != SIG_IGN)
+            signal(nummer, SIG_DFL);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != eltern) _exit(127);
+    const int leer = open("/dev/null", O_WRONLY);
+    if (leer >= 0 && leer != STDOUT_FILENO) {
+        dup2(leer, STDOUT_FILENO);
+        close(leer);
+    }
+    sigprocmask(SIG_SETMASK, &maske, nullptr);
+    execve(argv[0], argv, envp);
+    const int fehler = errno;
+    if (write(meldung, &fehler, sizeof fehler) < 0) {
+        // the parent then sees the exec as done and the child's end at once
+    }
+    _exit(127);
+}
+
 int echt_starten(const std::vector<std::string>& programm,
                  const std::vector<std::string>& umgebung) {
     std::vector<std::string> argumente = programm;
@@ -147,17 +174,30 @@ int echt_starten(const std::vector<std::string>& programm,
     for (char** e = environ; *e; ++e) alle.emplace_back(*e);
     alle.insert(alle.end(), umgebung.begin(), umgebung.end());
     std::vector<char*> argv = Zeiger(argumente), envp = Zeiger(alle);
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t aktionen;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int fehler = posix_spawn(&pid, argv[0], &aktionen, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&aktionen);
-    posix_spawnattr_destroy(&attr);
+    int meldung[2];
+    if (pipe2(meldung, O_CLOEXEC) != 0) return -1;
+    // No handler of evolvo's may run in the child before its exec.
+    sigset_t alle_Signale, vorher;
+    sigfillset(&alle_Signale);
+    sigprocmask(SIG_SETMASK, &alle_Signale, &vorher);
+    const pid_t eltern = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) werde_Instanz(argv.data(), envp.data(), eltern, vorher, meldung[1]);
+    const int fork_fehler = errno;
+    if (pid > 0) setpgid(pid, pid);  // either side may come first
+    sigprocmask(SIG_SETMASK, &vorher, nullptr);
+    close(meldung[1]);
+    int fehler = pid < 0 ? fork_fehler : 0;
+    if (pid > 0) {
+        ssize_t n;
+        while ((n = read(meldung[0], &fehler, sizeof fehler)) < 0 && errno == EINTR) {
+        }
+        if (n > 0)
+            waitpid(pid, nullptr, 0);
+        else
+            fehler = 0;
+    }
+    close(meldung[0]);
     if (fehler != 0) {
         errno = fehler;
         return -1;

@@ -181,6 +181,38 @@ TEST_F(WholeRun, ParallelRunStoppedBySignalLeavesNoInstance) {
     EXPECT_THAT(read("requests.log"), ::testing::HasSubstr("ignored stop parameters 0"));
 }
 
+// Even an evolvo killed outright takes its instances with it. Instance 3,
+// the last one started, kills evolvo, its parent, as it starts.
+TEST_F(WholeRun, ParallelInstancesEndWithAKilledEvolvo) {
+    write_problem(Plane);
+    Strategy s;
+    s.individual_number = 10;
+    s.best = 3;
+    write_strategy(s);
+    write_simulator("--center 0.5 --mute 1");
+    std::filesystem::rename(path("simulator.sh"), path("muted_simulator.sh"));
+    // Instance 3 kills only once the other two are running.
+    const std::string script =
+        "#!/bin/sh\n"
+        "if [ \"$EVOLVO_INSTANCE\" = 3 ]; then\n"
+        "  for i in $(seq 500); do\n"
+        "    [ -e simulator.1.pid ] && [ -e simulator.2.pid ] && break\n"
+        "    sleep 0.01\n"
+        "  done\n"
+        "  kill -KILL $PPID\n"
+        "fi\n"
+        "exec '" +
+        path("muted_simulator.sh") + "'\n";
+    support::write_file(path("simulator.sh"), script);
+    std::filesystem::permissions(path("simulator.sh"), std::filesystem::perms::owner_all);
+
+    const support::Result r = run_with({"--parallel", "3"});
+
+    EXPECT_EQ(r.status, 128 + 9) << "evolvo should have been killed";
+    EXPECT_GE(instance_pids().size(), 2u);
+    EXPECT_TRUE(instances_gone());
+}
+
 // Every instance is started through the launcher, in evolvo's working
 // directory, with its own prefix in the environment.
 TEST_F(WholeRun, ParallelInstancesStartThroughTheLauncher) {
