@@ -29,7 +29,6 @@
 namespace hardening {
 namespace {
 
-using whole_run::LoggedRequest;
 using whole_run::ParameterDefinition;
 using whole_run::Strategy;
 using whole_run::WholeRun;
