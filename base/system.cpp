@@ -1,8 +1,12 @@
 #include "system.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <thread>
 
 namespace evolvo {
@@ -32,9 +37,26 @@ bool ist_Wiederholung(int nummer) {
     return abstand < Wiederholungsabstand_s;
 }
 
+// The process groups of the instances started, for the one way out that
+// cannot wait: a second signal. Only what a signal handler may touch.
+constexpr int Kinderplaetze = 256;
+volatile std::sig_atomic_t Kinder[Kinderplaetze];
+volatile std::sig_atomic_t Kinderzahl = 0;
+
+void merke_Kind(int pid) {
+    if (Kinderzahl < Kinderplaetze) Kinder[Kinderzahl++] = pid;
+}
+
+void vergiss_Kind(int pid) {
+    for (int i = 0; i < Kinderzahl; ++i)
+        if (Kinder[i] == pid) Kinder[i] = 0;
+}
+
 void notiere_Signal(int nummer) {
     if (Signal != 0) {
         if (ist_Wiederholung(nummer)) return;
+        for (int i = 0; i < Kinderzahl; ++i)
+            if (Kinder[i] > 0) kill(-Kinder[i], SIGKILL);
         _exit(128 + nummer);
     }
     clock_gettime(CLOCK_MONOTONIC, &Erstes_Signal);
@@ -111,11 +133,150 @@ void echt_beobachten(const char* verzeichnis, int millisekunden) {
     if (poll(&p, 1, millisekunden) > 0) leere(wache.fd);
 }
 
+std::vector<char*> Zeiger(std::vector<std::string>& texte) {
+    std::vector<char*> zeiger;
+    for (std::string& t : texte) zeiger.push_back(&t[0]);
+    zeiger.push_back(nullptr);
+    return zeiger;
+}
+
+// The child's side: its own process group, the usual signals, standard
+// output discarded. PR_SET_PDEATHSIG ends it even when evolvo is killed
+// without a chance to end it; a failed exec is reported through meldung.
+[[noreturn]] void werde_Instanz(char* const* argv, char* const* envp, pid_t eltern,
+                                const sigset_t& maske, int meldung) {
+    setpgid(0, 0);
+    for (int nummer : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction alt {};
+        if (sigaction(nummer, nullptr, &alt) == 0 && alt.sa_handler != SIG_IGN)
+            signal(nummer, SIG_DFL);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != eltern) _exit(127);
+    const int leer = open("/dev/null", O_WRONLY);
+    if (leer >= 0 && leer != STDOUT_FILENO) {
+        dup2(leer, STDOUT_FILENO);
+        close(leer);
+    }
+    sigprocmask(SIG_SETMASK, &maske, nullptr);
+    execve(argv[0], argv, envp);
+    const int fehler = errno;
+    if (write(meldung, &fehler, sizeof fehler) < 0) {
+        // the parent then sees the exec as done and the child's end at once
+    }
+    _exit(127);
+}
+
+int echt_starten(const std::vector<std::string>& programm,
+                 const std::vector<std::string>& umgebung) {
+    std::vector<std::string> argumente = programm;
+    std::vector<std::string> alle;
+    for (char** e = environ; *e; ++e) alle.emplace_back(*e);
+    alle.insert(alle.end(), umgebung.begin(), umgebung.end());
+    std::vector<char*> argv = Zeiger(argumente), envp = Zeiger(alle);
+    int meldung[2];
+    if (pipe2(meldung, O_CLOEXEC) != 0) return -1;
+    // No handler of evolvo's may run in the child before its exec.
+    sigset_t alle_Signale, vorher;
+    sigfillset(&alle_Signale);
+    sigprocmask(SIG_SETMASK, &alle_Signale, &vorher);
+    const pid_t eltern = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) werde_Instanz(argv.data(), envp.data(), eltern, vorher, meldung[1]);
+    const int fork_fehler = errno;
+    if (pid > 0) setpgid(pid, pid);  // either side may come first
+    sigprocmask(SIG_SETMASK, &vorher, nullptr);
+    close(meldung[1]);
+    int fehler = pid < 0 ? fork_fehler : 0;
+    if (pid > 0) {
+        ssize_t n;
+        while ((n = read(meldung[0], &fehler, sizeof fehler)) < 0 && errno == EINTR) {
+        }
+        if (n > 0)
+            waitpid(pid, nullptr, 0);
+        else
+            fehler = 0;
+    }
+    close(meldung[0]);
+    if (fehler != 0) {
+        errno = fehler;
+        return -1;
+    }
+    merke_Kind(pid);
+    return pid;
+}
+
+// One pidfd for each process waited on, so that its end wakes the wait at
+// once; where the kernel has none, the bounded wait finds the end instead.
+std::map<int, int>& Prozessfds() {
+    static std::map<int, int> fds;
+    return fds;
+}
+
+bool echt_beendet(int pid, int& status) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    if (r < 0) status = -1;  // not a child of ours (any more): nothing to wait for
+    vergiss_Kind(pid);
+    auto& fds = Prozessfds();
+    const auto fd = fds.find(pid);
+    if (fd != fds.end()) {
+        if (fd->second >= 0) close(fd->second);
+        fds.erase(fd);
+    }
+    return true;
+}
+
+void echt_signalisieren(int pid, int signal) {
+    if (pid > 0) kill(-pid, signal);
+}
+
+int Prozessfd(int pid) {
+    auto& fds = Prozessfds();
+    const auto fd = fds.find(pid);
+    if (fd != fds.end()) return fd->second;
+#ifdef SYS_pidfd_open
+    const int neu = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int neu = -1;
+#endif
+    if (neu >= 0) fcntl(neu, F_SETFD, FD_CLOEXEC);
+    fds[pid] = neu;
+    return neu;
+}
+
+int Verzeichniswache(const std::vector<std::string>& verzeichnisse) {
+    static int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    static std::map<std::string, int> beobachtet;
+    if (fd < 0) return -1;
+    for (const std::string& v : verzeichnisse)
+        if (!beobachtet.count(v))
+            beobachtet[v] = inotify_add_watch(fd, v.c_str(), IN_CREATE | IN_MOVED_TO);
+    return fd;
+}
+
+void echt_alle_beobachten(const std::vector<std::string>& verzeichnisse,
+                          const std::vector<int>& pids, int millisekunden) {
+    std::vector<pollfd> fds;
+    const int wache = Verzeichniswache(verzeichnisse);
+    if (wache >= 0) fds.push_back({wache, POLLIN, 0});
+    for (int pid : pids)
+        if (const int fd = Prozessfd(pid); fd >= 0) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), millisekunden) > 0 && wache >= 0 && fds[0].revents)
+        leere(wache);
+}
+
+long long echte_millisekunden() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten,     echte_uhrzeit,   echt_beenden,
-            echtes_kommando, echt_beobachten, echt_Signale_fangen};
+    return {echt_warten,        echte_uhrzeit,        echt_beenden,       echtes_kommando,
+            echt_beobachten,    echt_Signale_fangen,  echt_starten,       echt_beendet,
+            echt_signalisieren, echt_alle_beobachten, echte_millisekunden};
 }
 
 Systemzugang& systemzugang() {
@@ -134,7 +295,24 @@ int empfangenes_Signal() { return Signal; }
 void setze_Signal(int nummer) { Signal = nummer; }
 void fange_Signale() { systemzugang().fange_Signale(); }
 
+namespace {
+
+std::vector<std::function<void()>>& Schlussschritte() {
+    static std::vector<std::function<void()>> schritte;
+    return schritte;
+}
+
+}  // namespace
+
+void vor_dem_Ende(std::function<void()> schritt) {
+    Schlussschritte().push_back(std::move(schritt));
+}
+
 void beende(int status) {
+    // Taken out first, so that a step that ends the run itself ends it at once.
+    auto schritte = std::move(Schlussschritte());
+    Schlussschritte().clear();
+    for (auto& schritt : schritte) schritt();
     std::fflush(stdout);
     systemzugang().beende(status);
     std::abort();  // a hook that returns would let a failed run carry on

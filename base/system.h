@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace evolvo {
 
@@ -20,6 +21,26 @@ struct Systemzugang {
     // From now on SIGINT, SIGTERM and SIGHUP only note themselves (see
     // empfangenes_Signal); a signal ignored at program start stays ignored.
     std::function<void()> fange_Signale;
+
+    // The simulator instances of a parallel run. starte runs programm[0]
+    // with these arguments in a process group of its own, standard output
+    // to /dev/null, the environment extended by umgebung ("NAME=value");
+    // the process id, or -1.
+    std::function<int(const std::vector<std::string>& programm,
+                      const std::vector<std::string>& umgebung)>
+        starte;
+    // True once process pid has ended; status is then its wait status and
+    // the process is gone for good.
+    std::function<bool(int pid, int& status)> ist_beendet;
+    // Sends the signal to the process group that pid leads.
+    std::function<void(int pid, int signal)> signalisiere;
+    // Returns when something is created in one of the directories or one of
+    // the processes ends, or after millisekunden.
+    std::function<void(const std::vector<std::string>& verzeichnisse, const std::vector<int>& pids,
+                       int millisekunden)>
+        beobachte_alle;
+    // A clock that only goes forward, in milliseconds.
+    std::function<long long()> millisekunden;
 };
 
 // The hooks in use. A test double starts from echter_Systemzugang() and
@@ -34,6 +55,10 @@ void warte(int sekunden);
 std::time_t uhrzeit();
 [[noreturn]] void beende(int status);
 int kommando(const std::string& zeile);
+
+// A step that beende takes before the process ends, whatever way the run
+// ends: what was started must not outlive it. Each step runs once.
+void vor_dem_Ende(std::function<void()> schritt);
 
 // The signal that asks the run to stop, 0 while none came. A second signal
 // after the first ends the process at once, with status 128 + its number;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "instanzen.h"
 #include "protokoll.h"
 #include "system.h"
 
@@ -170,6 +171,7 @@ void brich_ab_Uebertragung(const std::string& grund) {
 
 void sende_Stopnachricht() {
     Parazahl = 0;
+    if (!Instanzen().empty()) return sende_Stopnachricht_an_alle();
     verschicke(Individuum[0]);
 }
 

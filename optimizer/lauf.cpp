@@ -6,6 +6,8 @@
 
 #include "austausch.h"
 #include "berichte.h"
+#include "instanzen.h"
+#include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
 #include "start.h"
@@ -78,14 +80,39 @@ void erzeuge_Nachkommen(int platz) {
     reihe_ein(kind, platz);
 }
 
+void nach_jedem_Nachkommen() {
+    Stopgrund grund;
+    if (Stop_verlangt(grund)) stoppe(grund);
+}
+
+// The offspring do not depend on one another's values: all are bred first,
+// with the draws of the serial run, and filed in the same order.
+void erzeuge_Nachkommen_nebeneinander() {
+    static Indi kinder[Platzzahl];
+    const int anzahl = Indizahl - Bestenzahl;
+    for (int j = 0; j < anzahl; ++j) {
+        int paar[2];
+        waehle(paar);
+        zeuge(kinder[j], paar[0], paar[1]);
+    }
+    const bool fertig = bewerte_nebeneinander(kinder, anzahl, [](int j) {
+        reihe_ein(kinder[j], Bestenzahl + j);
+        nach_jedem_Nachkommen();
+    });
+    if (!fertig) stoppe(Stopgrund::Signal);
+}
+
 void generation() {
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
-    for (int platz = Bestenzahl; platz < Indizahl; ++platz) {
-        erzeuge_Nachkommen(platz);
-        Stopgrund grund;
-        if (Stop_verlangt(grund)) stoppe(grund);
+    if (!Instanzen().empty()) {
+        erzeuge_Nachkommen_nebeneinander();
+    } else {
+        for (int platz = Bestenzahl; platz < Indizahl; ++platz) {
+            erzeuge_Nachkommen(platz);
+            nach_jedem_Nachkommen();
+        }
     }
     std::fputs("\n", stdout);
     ersetze_Eltern();
@@ -97,6 +124,12 @@ void generation() {
 int lauf() {
     if (!init()) beende(0);
     for (;;) generation();
+}
+
+int lauf(int argc, char** argv) {
+    const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
+    if (!befund.weiter) beende(befund.status);
+    return lauf();
 }
 
 }  // namespace evolvo

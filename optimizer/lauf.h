@@ -13,6 +13,9 @@ inline constexpr char Stopmeldung[] =
 
 // The program's whole work; it ends the process itself.
 int lauf();
+// The same after the command line; a bad one ends the program with status 2
+// before anything is shown or started.
+int lauf(int argc, char** argv);
 
 // After every offspring: a file named "stop" in the working directory
 // (removed when found), or too many generations without a new best.

@@ -1,3 +1,3 @@
 #include "lauf.h"
 
-int main() { return evolvo::lauf(); }
+int main(int argc, char** argv) { return evolvo::lauf(argc, argv); }

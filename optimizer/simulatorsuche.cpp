@@ -31,11 +31,11 @@ std::string Suchpfad() {
 std::string Text(Befund b, const std::string& name) {
     switch (b) {
         case Befund::fehlt:
-            return "simulator " + name + ": not found";
+            return name + ": not found";
         case Befund::Verzeichnis:
-            return "simulator " + name + ": is a directory";
+            return name + ": is a directory";
         case Befund::nicht_ausfuehrbar:
-            return "simulator " + name + ": not an executable file";
+            return name + ": not an executable file";
         case Befund::gut:
             break;
     }
@@ -44,7 +44,7 @@ std::string Text(Befund b, const std::string& name) {
 
 }  // namespace
 
-std::string Simulatorfehler(const std::string& name) {
+std::string Programmfehler(const std::string& name) {
     if (name.empty()) return Text(Befund::fehlt, name);
     if (name.find('/') != std::string::npos) return Text(pruefe(name), name);
     // The first usable entry wins; when none is, the most telling reason.
@@ -61,6 +61,11 @@ std::string Simulatorfehler(const std::string& name) {
         anfang = ende + 1;
     }
     return Text(bester, name + " (looked up in PATH)");
+}
+
+std::string Simulatorfehler(const std::string& name) {
+    const std::string grund = Programmfehler(name);
+    return grund.empty() ? grund : "simulator " + grund;
 }
 
 }  // namespace evolvo

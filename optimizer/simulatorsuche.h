@@ -12,4 +12,7 @@ namespace evolvo {
 // as the command interpreter does.
 std::string Simulatorfehler(const std::string& name);
 
+// The same reason without the word "simulator" in front, for any program.
+std::string Programmfehler(const std::string& name);
+
 }  // namespace evolvo

@@ -6,8 +6,10 @@
 
 #include "austausch.h"
 #include "berichte.h"
+#include "instanzen.h"
 #include "konfiguration.h"
 #include "lauf.h"
+#include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
 #include "simulatorsuche.h"
@@ -34,6 +36,12 @@ void starte_Simulator() {
     // command interpreter cannot run is found beforehand.
     const std::string grund = Simulatorfehler(Simuname);
     if (!grund.empty()) verweigere_Simulator(grund);
+    const Einstellungen& e = einstellungen();
+    if (e.Instanzen > 0) {
+        const std::string fehler = starte_Instanzen(e.Instanzen, e.Starter, Simuname);
+        if (!fehler.empty()) verweigere_Simulator(fehler);
+        return;
+    }
     if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) verweigere_Simulator("");
 }
 
@@ -81,8 +89,27 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
+namespace {
+
+void bewerte_Eltern_nebeneinander() {
+    static Indi kopien[Platzzahl];
+    for (int k = 0; k < Bestenzahl; ++k) kopien[k] = Individuum[k];
+    const bool fertig = bewerte_nebeneinander(kopien, Bestenzahl, [](int k) {
+        Individuum[k].Wert = kopien[k].Wert;
+        std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
+    });
+    if (!fertig) stoppe(Stopgrund::Signal);
+}
+
+}  // namespace
+
 void bewerte_Eltern() {
     static Indi kopie;
+    if (!Instanzen().empty()) {
+        bewerte_Eltern_nebeneinander();
+        std::fflush(stdout);
+        return;
+    }
     for (int k = 0; k < Bestenzahl; ++k) {
         kopie = Individuum[k];
         if (!lasse_bewerten(kopie)) stoppe(Stopgrund::Signal);
@@ -93,9 +120,24 @@ void bewerte_Eltern() {
     std::fflush(stdout);
 }
 
+namespace {
+
+// A run with options names its seed, so that it can be repeated.
+void zeige_Einstellungen(std::uint32_t saat) {
+    const Einstellungen& e = einstellungen();
+    if (!e.mit_Optionen) return;
+    std::printf("Seed: %u\n", static_cast<unsigned>(saat));
+    if (e.Instanzen > 0) std::printf("Simulator instances: %d\n", e.Instanzen);
+}
+
+}  // namespace
+
 int init() {
-    srand(static_cast<std::uint32_t>(uhrzeit()));
+    const Einstellungen& e = einstellungen();
+    const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
+    srand(saat);
     zeige_Banner();
+    zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
     fange_Signale();

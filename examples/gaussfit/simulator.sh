@@ -18,14 +18,24 @@
 #                        was killed                             (120)
 #   EVOLVO_SIM_PIDFILE   holds the script's process id while it runs
 #                                                               (simulator.pid)
+#
+# Started by "evolvo --parallel N" as instance K of N, it takes its transfer
+# prefix from EVOLVO_TRANSFER, which evolvo sets, and keeps its scratch file
+# under that prefix and its process id in simulator.K.pid, so that instances
+# never share a file.
 
 peakprobe=${EVOLVO_PEAKPROBE:-./peakprobe}
 data=${EVOLVO_SIM_DATA:-messdaten.dat}
-transfer=${EVOLVO_SIM_TRANSFER:-./}
-output=${EVOLVO_SIM_OUTPUT:-peakprobe.erg}
+transfer=${EVOLVO_TRANSFER:-${EVOLVO_SIM_TRANSFER:-./}}
 poll=${EVOLVO_SIM_POLL:-0.01}
 patience=${EVOLVO_SIM_PATIENCE:-120}
-pidfile=${EVOLVO_SIM_PIDFILE:-simulator.pid}
+if [ -n "$EVOLVO_INSTANCE" ]; then
+    output=${EVOLVO_SIM_OUTPUT:-${transfer}peakprobe.erg}
+    pidfile=${EVOLVO_SIM_PIDFILE:-simulator.$EVOLVO_INSTANCE.pid}
+else
+    output=${EVOLVO_SIM_OUTPUT:-peakprobe.erg}
+    pidfile=${EVOLVO_SIM_PIDFILE:-simulator.pid}
+fi
 
 request_file=${transfer}o2s.dat
 request_notice=${transfer}o2s.msg

@@ -2,9 +2,12 @@
 # The sphere x1^2 + x2^2 + ..., least (0) at the origin, as a simulator for
 # evolvo. The value has three decimals, so near the origin every offspring
 # reads 0.000, none counts as better, and "auto_stop" ends the run.
-P=./                    # must equal "transfer_dir" in strateg.dat
-echo $$ >simulator.pid  # lets the runner end a simulator left behind
-trap 'rm -f simulator.pid' EXIT
+# As instance K of "evolvo --parallel N" it takes its prefix from
+# EVOLVO_TRANSFER and keeps its process id in simulator.K.pid.
+P=${EVOLVO_TRANSFER:-./}  # else must equal "transfer_dir" in strateg.dat
+pidfile=simulator${EVOLVO_INSTANCE:+.$EVOLVO_INSTANCE}.pid
+echo $$ >"$pidfile"  # lets the runner end a simulator left behind
+trap 'rm -f "$pidfile"' EXIT
 while :; do
     while [ ! -e "${P}o2s.msg" ]; do sleep 0.002; done
     rm -f "${P}o2s.msg"

@@ -127,10 +127,32 @@ int read_generation_count(const std::string& header, const std::string& problem)
 void WholeRun::SetUp() { ASSERT_EQ(mkdir(path(Transfer).c_str(), 0755), 0); }
 
 void WholeRun::TearDown() {
-    const int pid = std::atoi(read("simulator.pid").c_str());
-    if (!running(pid)) return;
-    kill(pid, SIGKILL);
-    EXPECT_TRUE(ends_within(pid, 5)) << "simulator " << pid << " survives";
+    std::vector<int> pids = instance_pids();
+    pids.push_back(std::atoi(read("simulator.pid").c_str()));
+    for (int pid : pids) {
+        if (!running(pid)) continue;
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(ends_within(pid, 5)) << "simulator " << pid << " survives";
+    }
+}
+
+std::vector<int> WholeRun::instance_pids() const {
+    std::vector<int> pids;
+    for (int k = 1; k <= 64; ++k) {
+        const std::string name = "simulator." + std::to_string(k) + ".pid";
+        if (exists(name)) pids.push_back(std::atoi(read(name).c_str()));
+    }
+    return pids;
+}
+
+bool WholeRun::instances_gone(int seconds) const {
+    bool gone = true;
+    for (int pid : instance_pids())
+        if (!ends_within(pid, seconds)) {
+            ADD_FAILURE() << "simulator instance " << pid << " outlives evolvo";
+            gone = false;
+        }
+    return gone;
 }
 
 void WholeRun::write_problem(const std::vector<ParameterDefinition>& parameters,
@@ -169,6 +191,10 @@ void WholeRun::write_simulator(const std::string& options) {
 
 support::Result WholeRun::run(int time_limit) {
     return support::run(EVOLVO_PAUSELOG, dir.path(), "", time_limit);
+}
+
+support::Result WholeRun::run_with(const std::vector<std::string>& options, int time_limit) {
+    return support::run(EVOLVO_PAUSELOG, dir.path(), options, time_limit);
 }
 
 support::Result WholeRun::run_real(int time_limit) {

@@ -89,6 +89,8 @@ protected:
     // (support::pause_lines reads them from err), so that it takes no more
     // time than its work.
     support::Result run(int time_limit = 40);
+    // The same with options on evolvo's command line.
+    support::Result run_with(const std::vector<std::string>& options, int time_limit = 40);
     // The run with the shipped evolvo, waiting through every pause.
     support::Result run_real(int time_limit = 60);
 
@@ -104,6 +106,10 @@ protected:
     // Ended through the stop message: its marker is there and its process is
     // gone (within the given seconds).
     bool simulator_stopped(int seconds = 3) const;
+    // The process ids that the instances of a parallel run recorded
+    // (simulator.K.pid), and whether all of them are gone within the seconds.
+    std::vector<int> instance_pids() const;
+    bool instances_gone(int seconds = 5) const;
 
     support::ScratchDir dir;
 };

@@ -26,16 +26,28 @@
 //                        transfer file NAME (o2s.dat, o2s.msg) belongs, answer
 //                        K, then only watch o2s.dat for the stop message
 //   --idle S             end (status 3) after S seconds without a request (60)
+//   --exit-after K       end (status 5) when request K is taken, unanswered
+//   --kill-after K       kill itself (SIGKILL) when request K is taken
+//   --ignore-stop 1      log the stop message, but go on waiting for requests
 //
 // In the working directory it keeps "simulator.pid" (its process id), the log
 // "requests.log" (one line for each request and for the stop message) and, when
 // it ended through the stop message, the marker "stopped".
+//
+// Started as one of several instances (EVOLVO_TRANSFER, EVOLVO_INSTANCE and
+// EVOLVO_INSTANCES set), it takes its prefix from EVOLVO_TRANSFER instead of
+// --transfer, keeps its process id in "simulator.K.pid" for instance K, and
+// counts requests over all instances (the file "requests.count"), so that K
+// in the options above means the K-th request the run handed out.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,6 +82,9 @@ struct Settings {
     int stop_file = 0;
     std::map<int, std::string> blocks;
     int idle = 60;
+    int exit_after = 0;
+    int kill_after = 0;
+    bool ignore_stop = false;
 };
 
 [[noreturn]] void refuse(const std::string& reason) {
@@ -126,6 +141,12 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         enter(s.blocks, value, word);
     else if (name == "--idle")
         s.idle = integer(value);
+    else if (name == "--exit-after")
+        s.exit_after = integer(value);
+    else if (name == "--kill-after")
+        s.kill_after = integer(value);
+    else if (name == "--ignore-stop")
+        s.ignore_stop = integer(value) != 0;
     else
         refuse("unknown option " + name);
 }
@@ -136,6 +157,7 @@ Settings read_options(int argc, char** argv) {
         if (i + 1 >= argc) refuse(std::string("value missing after ") + argv[i]);
         set_option(s, argv[i], argv[i + 1]);
     }
+    if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
     return s;
 }
 
@@ -252,8 +274,27 @@ void block(const Settings& s, const std::string& name) {
     end_idle();
 }
 
+const char* instance() { return std::getenv("EVOLVO_INSTANCE"); }
+
+// The run's count of requests, shared by all instances under a lock.
+int shared_number() {
+    const int fd = open("requests.count", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) refuse("requests.count cannot be locked");
+    char text[32] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    const std::string number = std::to_string((n > 0 ? std::atoi(text) : 0) + 1);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, number.data(), number.size(), 0) < 0)
+        refuse("requests.count cannot be written");
+    close(fd);
+    return std::atoi(number.c_str());
+}
+
+int next_number(int& own) { return instance() ? shared_number() : ++own; }
+
 void serve(const Settings& s, int nr, const sim::Request& r) {
     log(log_line("request " + std::to_string(nr), r));
+    if (nr == s.exit_after) std::exit(5);
+    if (nr == s.kill_after) raise(SIGKILL);
     if (nr == s.stop_file) sim::create_empty("stop");
     if (s.mute > 0 && nr >= s.mute) return;
     const std::string* blocked = find(s.blocks, nr);
@@ -264,16 +305,22 @@ void serve(const Settings& s, int nr, const sim::Request& r) {
 }
 
 int run(const Settings& s) {
-    sim::write_file("simulator.pid", std::to_string(getpid()) + "\n");
-    for (int nr = 0;;) {
+    const std::string pid_file =
+        instance() ? std::string("simulator.") + instance() + ".pid" : "simulator.pid";
+    sim::write_file(pid_file, std::to_string(getpid()) + "\n");
+    for (int own = 0;;) {
         if (!await_request(s)) end_idle();
         const auto r = sim::read_request(s.transfer);
         if (!r) {
             log("unreadable");
             continue;
         }
+        if (r->is_stop() && s.ignore_stop) {
+            log(log_line("ignored stop", *r));
+            continue;
+        }
         if (r->is_stop()) end_by_stop(*r);
-        serve(s, ++nr, *r);
+        serve(s, next_number(own), *r);
     }
 }
 

@@ -5,11 +5,11 @@
 #include "lauf.h"
 #include "system.h"
 
-int main() {
+int main(int argc, char** argv) {
     evolvo::Systemzugang hooks = evolvo::echter_Systemzugang();
     hooks.warte = [](int seconds) {
         if (seconds > 0) std::fprintf(stderr, "#pause %d\n", seconds);
     };
     evolvo::systemzugang() = hooks;
-    return evolvo::lauf();
+    return evolvo::lauf(argc, argv);
 }

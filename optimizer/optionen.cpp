@@ -1,0 +1,128 @@
+#include "optionen.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "protokoll.h"
+#include "simulatorsuche.h"
+
+namespace evolvo {
+
+Einstellungen& einstellungen() {
+    static Einstellungen e;
+    return e;
+}
+
+namespace {
+
+enum Langoption { Saatoption = 256, Starteroption, Hilfeoption, Versionsoption };
+
+const option Optionen[] = {
+    {"parallel", required_argument, nullptr, 'j'},
+    {"seed", required_argument, nullptr, Saatoption},
+    {"launcher", required_argument, nullptr, Starteroption},
+    {"help", no_argument, nullptr, Hilfeoption},
+    {"version", no_argument, nullptr, Versionsoption},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Fehler {
+    std::string zeile;
+};
+
+// Only digits, so that strtoull's leading sign and blanks are refused too.
+bool Zahl_in(const char* text, unsigned long long hoechstens, unsigned long long& zahl) {
+    if (!*text) return false;
+    for (const char* c = text; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    errno = 0;
+    zahl = std::strtoull(text, nullptr, 10);
+    return errno == 0 && zahl <= hoechstens;
+}
+
+int Instanzzahl(const char* text) {
+    unsigned long long n = 0;
+    if (!Zahl_in(text, Instanzgrenze, n) || n < 1)
+        throw Fehler{
+            formatiere("--parallel: '%s' is not a number from 1 to %d", text, Instanzgrenze)};
+    return static_cast<int>(n);
+}
+
+std::uint32_t Saatzahl(const char* text) {
+    unsigned long long n = 0;
+    if (!Zahl_in(text, 4294967295ull, n))
+        throw Fehler{formatiere("--seed: '%s' is not a number from 0 to 4294967295", text)};
+    return static_cast<std::uint32_t>(n);
+}
+
+std::vector<std::string> Starterworte(const char* text) {
+    std::istringstream worte(text);
+    std::vector<std::string> starter;
+    for (std::string wort; worte >> wort;) starter.push_back(wort);
+    if (starter.empty()) throw Fehler{formatiere("--launcher: '%s' names no program", text)};
+    const std::string grund = Programmfehler(starter[0]);
+    if (!grund.empty()) throw Fehler{"--launcher: " + grund};
+    return starter;
+}
+
+std::string Optionsname(char** argv, int zeichen) {
+    if (zeichen > 0 && zeichen < 256) return formatiere("-%c", zeichen);
+    return argv[optind - 1];
+}
+
+Optionsbefund werte_aus(int zeichen, Einstellungen& e) {
+    switch (zeichen) {
+        case 'j':
+            e.Instanzen = Instanzzahl(optarg);
+            break;
+        case Saatoption:
+            e.mit_Saat = true;
+            e.Saat = Saatzahl(optarg);
+            break;
+        case Starteroption:
+            e.Starter = Starterworte(optarg);
+            break;
+        case Hilfeoption:
+            std::fputs(Hilfetext, stdout);
+            return {false, 0};
+        case Versionsoption:
+            std::fputs(Versionszeile, stdout);
+            return {false, 0};
+    }
+    return {true, 0};
+}
+
+Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
+    int zeichen;
+    while ((zeichen = getopt_long(argc, argv, ":j:", Optionen, nullptr)) != -1) {
+        e.mit_Optionen = true;
+        if (zeichen == '?') throw Fehler{"unknown option '" + Optionsname(argv, optopt) + "'"};
+        if (zeichen == ':')
+            throw Fehler{"option '" + Optionsname(argv, optopt) + "' needs a value"};
+        const Optionsbefund befund = werte_aus(zeichen, e);
+        if (!befund.weiter) return befund;
+    }
+    if (optind < argc) throw Fehler{formatiere("unexpected argument '%s'", argv[optind])};
+    // A launcher alone starts one instance through it.
+    if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
+    return {true, 0};
+}
+
+}  // namespace
+
+Optionsbefund lies_Optionen(int argc, char** argv, Einstellungen& e) {
+    opterr = 0;
+    optind = 0;  // also resets getopt's own state, for a second reading in a test
+    try {
+        return lies_alle(argc, argv, e);
+    } catch (const Fehler& f) {
+        melde(f.zeile);
+        return {false, 2};
+    }
+}
+
+}  // namespace evolvo

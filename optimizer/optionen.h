@@ -1,0 +1,55 @@
+// The command line. Without options a run is exactly what it always was; the
+// options add a fixed seed and several simulator instances side by side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace evolvo {
+
+// More instances than this are a typing error rather than a plan.
+constexpr int Instanzgrenze = 64;
+
+inline constexpr char Versionszeile[] = "evolvo 0.1.0\n";
+
+inline constexpr char Hilfetext[] =
+    "Usage: evolvo [OPTION]...\n"
+    "Optimize the parameters in conditio.dat with the strategy in strateg.dat,\n"
+    "both read from the working directory.\n"
+    "\n"
+    "  -j, --parallel N     evaluate up to N offspring at once, each by its own\n"
+    "                       simulator instance (1 to 64)\n"
+    "      --seed S         seed the generator with S (0 to 4294967295) instead\n"
+    "                       of the clock\n"
+    "      --launcher 'CMD' start every instance as CMD <simulator_name>,\n"
+    "                       e.g. 'srun -N1 -n1 --exclusive'\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Instance k of N uses the transfer prefix <transfer_dir>evolvo.k/ and finds\n"
+    "it in EVOLVO_TRANSFER, with EVOLVO_INSTANCE=k and EVOLVO_INSTANCES=N.\n"
+    "With any option the seed used is shown after the banner.\n";
+
+// What the command line asked for, read by the engine.
+struct Einstellungen {
+    bool mit_Optionen = false;  // any option at all: the seed is shown
+    bool mit_Saat = false;
+    std::uint32_t Saat = 0;
+    int Instanzen = 0;                 // 0: the one simulator in the background, as without options
+    std::vector<std::string> Starter;  // the launcher's words, empty without one
+};
+
+Einstellungen& einstellungen();
+
+// What lies_Optionen decided: go on with the run, or end with this status
+// (0 after --help or --version, 2 after a bad command line, with its line
+// on standard error).
+struct Optionsbefund {
+    bool weiter;
+    int status;
+};
+
+Optionsbefund lies_Optionen(int argc, char** argv, Einstellungen& e);
+
+}  // namespace evolvo

@@ -1,0 +1,117 @@
+// evolvo's command line, run as a user runs it: a bad option ends the
+// program with one line naming it and status 2, before anything is shown,
+// written or started.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "konfiguration.h"
+#include "programs.h"
+
+namespace {
+
+struct RefusalCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string line;  // on standard error
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name << ":";
+    for (const std::string& a : c.arguments) *os << "[" << a << "]";
+}
+
+std::string files_in(const std::string& dir) {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names += entry.path().filename().string() + " ";
+    return names;
+}
+
+class CommandLineRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CommandLineRefusal, NamesTheOptionAndEndsWithStatus2) {
+    support::ScratchDir dir;
+    const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(), GetParam().arguments, 10);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "evolvo: " + GetParam().line + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files_in(dir.path()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadValues, CommandLineRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "parallel_zero", {"--parallel", "0"}, "--parallel: '0' is not a number from 1 to 64"},
+        RefusalCase{
+            "parallel_negative", {"-j", "-1"}, "--parallel: '-1' is not a number from 1 to 64"},
+        RefusalCase{
+            "parallel_word", {"--parallel", "x"}, "--parallel: 'x' is not a number from 1 to 64"},
+        RefusalCase{"parallel_above_limit",
+                    {"--parallel", "65"},
+                    "--parallel: '65' is not a number from 1 to 64"},
+        RefusalCase{"parallel_with_sign",
+                    {"--parallel=+3"},
+                    "--parallel: '+3' is not a number from 1 to 64"},
+        RefusalCase{
+            "seed_negative", {"--seed", "-1"}, "--seed: '-1' is not a number from 0 to 4294967295"},
+        RefusalCase{"seed_2_to_the_32",
+                    {"--seed", "4294967296"},
+                    "--seed: '4294967296' is not a number from 0 to 4294967295"},
+        RefusalCase{
+            "seed_word", {"--seed", "abc"}, "--seed: 'abc' is not a number from 0 to 4294967295"},
+        RefusalCase{"launcher_empty", {"--launcher", ""}, "--launcher: '' names no program"},
+        RefusalCase{"launcher_not_found",
+                    {"--launcher", "no-such-launcher -N1"},
+                    "--launcher: no-such-launcher (looked up in PATH): not found"},
+        RefusalCase{"launcher_directory", {"--launcher", "/"}, "--launcher: /: is a directory"},
+        RefusalCase{"unknown_long", {"--fast"}, "unknown option '--fast'"},
+        RefusalCase{"unknown_short", {"-x"}, "unknown option '-x'"},
+        RefusalCase{"seed_without_value", {"--seed"}, "option '--seed' needs a value"},
+        RefusalCase{"j_without_value", {"-j"}, "option '-j' needs a value"},
+        RefusalCase{"argument_left_over", {"--seed", "1", "extra"}, "unexpected argument 'extra'"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, VersionIsOneLine) {
+    support::ScratchDir dir;
+    const support::Result r =
+        support::run(EVOLVO_PAUSELOG, dir.path(), std::vector<std::string>{"--version"}, 10);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "evolvo 0.1.0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    support::ScratchDir dir;
+    const support::Result r =
+        support::run(EVOLVO_PAUSELOG, dir.path(), std::vector<std::string>{"--help"}, 10);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: evolvo [OPTION]...\n", 0), 0u);
+    for (const char* option :
+         {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
+          "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N"})
+        EXPECT_THAT(r.out, ::testing::HasSubstr(option));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir.path()), "");
+}
+
+// Good options let the run go on to its files; the seed is named after the
+// banner, so that the run can be repeated.
+TEST(CommandLine, NamesTheSeedAfterTheBanner) {
+    support::ScratchDir dir;
+    const support::Result r =
+        support::run(EVOLVO_PAUSELOG, dir.path(),
+                     std::vector<std::string>{"--seed", "4294967295", "-j", "64"}, 10);
+    EXPECT_EQ(r.status, 1);  // no conditio.dat
+    EXPECT_EQ(
+        r.out.rfind(std::string(evolvo::Banner) + "Seed: 4294967295\nSimulator instances: 64\n", 0),
+        0u)
+        << r.out;
+}
+
+}  // namespace
