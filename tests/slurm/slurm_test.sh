@@ -66,7 +66,8 @@ prefix=\${EVOLVO_TRANSFER:-transfer/}
 cd "\$prefix" || exit 1
 prefix=\$(pwd)/
 echo "host=\$(hostname -s) job=\${SLURM_JOB_ID:-none} step=\${SLURM_STEP_ID:-none} " >step.txt
-exec '$test_simulator' --transfer "\$prefix" --idle 30 --center 1
+# The test simulator would take the relative EVOLVO_TRANSFER over --transfer.
+EVOLVO_TRANSFER=\$prefix exec '$test_simulator' --transfer "\$prefix" --idle 30 --center 1
 EOF
     chmod +x "$dir/simulator.sh"
 }
