@@ -139,6 +139,11 @@ struct Stapel {
 int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
 
 void verschicke_an(Instanz& instanz, Stapel& stapel) {
+    // An instance first used after start-up begins at the run's pace: its
+    // first reading would otherwise hold up every other instance for the
+    // pause of a run's first answer.
+    if (!instanz.benutzt) instanz.sleeptime = sleeptime;
+    instanz.benutzt = true;
     const int j = stapel.naechstes++;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     const int Parazahl_jetzt = Parazahl;
