@@ -263,6 +263,12 @@ protected:
 
 TEST_F(InstanceFailures, ATimedOutRequestGoesAgainToTheRestartedInstance) {
     hang.insert(1001);
+    // The ended process leaves its answer as it dies: it must never be taken.
+    systemzugang().signalisiere = [this](int pid, int signal) {
+        signals.push_back({pid, signal});
+        ended[pid] = SIGKILL;
+        sim::deliver_answer(path("i2/"), support::answer(1001, {{1, 0.5}}, 999));
+    };
     EXPECT_EQ(filed_values(), (std::vector<std::string>{"0", "10", "20", "30", "40"}));
     EXPECT_EQ(signals, (std::vector<std::pair<int, int>>{{102, SIGKILL}}));
     EXPECT_EQ(started, (std::vector<std::string>{"EVOLVO_INSTANCE=2"}));
@@ -350,6 +356,28 @@ TEST_F(InstanceFailures, WithoutTheRuleAnInstanceThatNeverAnswersIsAwaitedWithou
     EXPECT_TRUE(filed.empty());
     EXPECT_TRUE(signals.empty());
     EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(exists("Errors.Msg"));
+}
+
+// A value that is not a number is the simulator's own verdict, filed as
+// it came.
+TEST_F(InstanceFailures, AnAnswerOfNanIsNoFailure) {
+    systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
+                                           int) {
+        for (int k = 3; k >= 1; --k) {
+            const std::string prefix = "i" + std::to_string(k) + "/";
+            if (!sim::take_notice(path(prefix))) continue;
+            const auto r = sim::read_request(path(prefix));
+            if (!r || r->is_stop()) continue;
+            sim::deliver_answer(path(prefix),
+                                support::answer(static_cast<int>(r->kennzahl), {{0, 0.5}}, NAN));
+            return;
+        }
+    };
+    EXPECT_EQ(filed_values(), (std::vector<std::string>{"nan", "nan", "nan", "nan", "nan"}));
+    EXPECT_EQ(failed(), 0);
+    EXPECT_EQ(given_up(), 0);
+    EXPECT_TRUE(signals.empty());
     EXPECT_FALSE(exists("Errors.Msg"));
 }
 
