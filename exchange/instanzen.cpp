@@ -205,6 +205,11 @@ struct Stapel {
 int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
 
 void sende(Instanz& instanz, Stapel& stapel, int j) {
+    // An instance first used after start-up begins at the run's pace: its
+    // first reading would otherwise hold up every other instance for the
+    // pause of a run's first answer.
+    if (!instanz.benutzt) instanz.sleeptime = sleeptime;
+    instanz.benutzt = true;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
     const int Parazahl_jetzt = Parazahl;

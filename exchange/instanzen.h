@@ -18,7 +18,8 @@ struct Instanz {
     std::string Praefix;
     int pid = -1;       // -1 once the process is gone
     int sleeptime = 0;  // the pause before reading, adapted for this instance alone
-    int Auftrag = -1;   // the individual out with this instance, -1 while free
+    bool benutzt = false;
+    int Auftrag = -1;  // the individual out with this instance, -1 while free
     long long naechster_Blick = 0;
     long long Frist = 0;  // when the request out counts as failed, 0 for never
 };
