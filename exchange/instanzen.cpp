@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,18 @@ std::vector<Instanz>& Instanzen() {
     return instanzen;
 }
 
+Fehlerregel& fehlerregel() {
+    static Fehlerregel regel;
+    return regel;
+}
+
 namespace {
+
+int Fehlversuchzahl = 0;
+int Aufgabezahl = 0;
+// What every instance is started with, kept for a restart.
+std::string Startbefehl;
+int Instanzzahl = 0;
 
 long long jetzt() { return systemzugang().millisekunden(); }
 
@@ -51,13 +63,18 @@ std::string Endtext(int status) {
     return "ended";
 }
 
+bool ist_geendet(Instanz& instanz, int& status) {
+    if (instanz.pid < 0 || !systemzugang().ist_beendet(instanz.pid, status)) return false;
+    instanz.pid = -1;
+    return true;
+}
+
 // An instance that ends before its stop message leaves its requests without
 // an answer for ever.
 void pruefe_Lebenszeichen(Instanz& instanz) {
     int status = 0;
-    if (instanz.pid < 0 || !systemzugang().ist_beendet(instanz.pid, status)) return;
     const int pid = instanz.pid;
-    instanz.pid = -1;
+    if (!ist_geendet(instanz, status)) return;
     brich_ab_Uebertragung(formatiere(
         "Simulator instance %d (process %d) %s %s\n", instanz.Nummer, pid, Endtext(status).c_str(),
         instanz.Auftrag >= 0 ? "while its request was out" : "before its stop message"));
@@ -67,6 +84,54 @@ std::string Verbindung(const std::vector<std::string>& worte) {
     std::string text;
     for (const std::string& wort : worte) text += wort + " ";
     return text;
+}
+
+// With the failure rule: what has gone wrong with the instance, empty while
+// nothing has.
+std::string Fehlerart(Instanz& instanz) {
+    int status = 0;
+    if (ist_geendet(instanz, status)) return Endtext(status);
+    if (instanz.Auftrag >= 0 && instanz.Frist > 0 && jetzt() >= instanz.Frist)
+        return formatiere("timed out after %g s", fehlerregel().Zeitgrenze_ms / 1000.0);
+    return "";
+}
+
+int starte_Prozess(const Instanz& instanz) {
+    return systemzugang().starte(
+        {"/bin/sh", "-c", Startbefehl},
+        {"EVOLVO_TRANSFER=" + instanz.Praefix, formatiere("EVOLVO_INSTANCE=%d", instanz.Nummer),
+         formatiere("EVOLVO_INSTANCES=%d", Instanzzahl)});
+}
+
+void warte_auf_Ende_von(Instanz& instanz, int millisekunden) {
+    const long long ende = jetzt() + millisekunden;
+    int status = 0;
+    while (!ist_geendet(instanz, status) && jetzt() < ende)
+        systemzugang().beobachte_alle({}, {instanz.pid}, Blickabstand_ms);
+    instanz.pid = -1;
+}
+
+// The ended process's files go first, so that an answer it leaves late is
+// never taken for the next request's.
+void erneuere(Instanz& instanz) {
+    if (instanz.pid >= 0) {
+        systemzugang().signalisiere(instanz.pid, SIGKILL);
+        warte_auf_Ende_von(instanz, 1000);
+    }
+    for (const char* datei : {"o2s.dat", "o2s.msg", "s2o.dat", "s2o.msg"})
+        unlink((instanz.Praefix + datei).c_str());
+    instanz.Auftrag = -1;
+    instanz.Frist = 0;
+    instanz.pid = starte_Prozess(instanz);
+    if (instanz.pid < 0)
+        brich_ab_Uebertragung(formatiere("Simulator instance %d couldn't be started again: %s\n",
+                                         instanz.Nummer, std::strerror(errno)));
+}
+
+// The last word of a run under the failure rule, however it ends.
+void melde_Fehlerzahl() {
+    melde(formatiere("failed evaluations: %d attempts failed, %d evaluations given up",
+                     Fehlversuchzahl, Aufgabezahl));
 }
 
 std::string richte_ein(Instanz& instanz) {
@@ -84,8 +149,10 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
                              const std::string& simulator) {
     auto& instanzen = Instanzen();
     instanzen.clear();
+    if (fehlerregel().aktiv) vor_dem_Ende(melde_Fehlerzahl);
     vor_dem_Ende(beende_Instanzen);
-    const std::string befehl = "exec " + Verbindung(starter) + simulator;
+    Startbefehl = "exec " + Verbindung(starter) + simulator;
+    Instanzzahl = anzahl;
     for (int k = 1; k <= anzahl; ++k) {
         Instanz instanz;
         instanz.Nummer = k;
@@ -95,10 +162,7 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
             return "the transfer prefix " + instanz.Praefix + " is too long";
         std::string grund = richte_ein(instanz);
         if (!grund.empty()) return grund;
-        instanz.pid = systemzugang().starte(
-            {"/bin/sh", "-c", befehl},
-            {"EVOLVO_TRANSFER=" + instanz.Praefix, formatiere("EVOLVO_INSTANCE=%d", k),
-             formatiere("EVOLVO_INSTANCES=%d", anzahl)});
+        instanz.pid = starte_Prozess(instanz);
         if (instanz.pid < 0)
             return formatiere("simulator instance %d couldn't be started: %s", k,
                               std::strerror(errno));
@@ -113,7 +177,9 @@ namespace {
 struct Antwortlage {
     bool da = false;
     std::int32_t gesendet = 0;
-    int Parazahl_danach = 0;
+    int Parazahl_danach = 0;  // -1: the Parazahl stays as it is
+    Indi Anfrage;             // as bred, for a retry after a broken reading
+    int Versuch = 0;
     std::vector<int> Lesungen;  // parameter lines read in each reading
 };
 
@@ -138,14 +204,14 @@ struct Stapel {
 // optidelay; a negative delay would otherwise become a negative pause.
 int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
 
-void verschicke_an(Instanz& instanz, Stapel& stapel) {
+void sende(Instanz& instanz, Stapel& stapel, int j) {
     // An instance first used after start-up begins at the run's pace: its
     // first reading would otherwise hold up every other instance for the
     // pause of a run's first answer.
     if (!instanz.benutzt) instanz.sleeptime = sleeptime;
     instanz.benutzt = true;
-    const int j = stapel.naechstes++;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
+    ++stapel.lagen[j].Versuch;
     const int Parazahl_jetzt = Parazahl;
     Parazahl = stapel.Parazahl_anfangs;
     int gesendet;
@@ -156,6 +222,60 @@ void verschicke_an(Instanz& instanz, Stapel& stapel) {
     Parazahl = Parazahl_jetzt;
     if (!gesendet) brich_ab_Uebertragung();
     instanz.Auftrag = j;
+    const long long grenze = fehlerregel().Zeitgrenze_ms;
+    instanz.Frist = grenze > 0 ? jetzt() + grenze : 0;
+}
+
+void verschicke_an(Instanz& instanz, Stapel& stapel) {
+    const int j = stapel.naechstes++;
+    stapel.lagen[j].Anfrage = stapel.stuecke[j];
+    sende(instanz, stapel, j);
+}
+
+std::string Massnahme(const Antwortlage& lage) {
+    if (lage.Versuch <= fehlerregel().Wiederholungen) return "sent again to a fresh instance";
+    return fehlerregel().stoppen ? "the run stops" : "filed as nan";
+}
+
+void gib_auf(Stapel& stapel, int j) {
+    Antwortlage& lage = stapel.lagen[j];
+    stapel.stuecke[j].Wert = std::nan("");
+    lage.Parazahl_danach = -1;
+    lage.Lesungen.clear();
+    lage.da = true;
+    ++Aufgabezahl;
+}
+
+// One line for every failure; the request goes again to the instance,
+// restarted, or is given up.
+void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art) {
+    const int j = instanz.Auftrag;
+    Antwortlage& lage = stapel.lagen[j];
+    ++Fehlversuchzahl;
+    stapel.stuecke[j] = lage.Anfrage;
+    const std::string zeile =
+        formatiere("Generation %d, Kennzahl %d, simulator instance %d %s, attempt %d of %d: %s\n",
+                   Generation, lage.Anfrage.Kennzahl, instanz.Nummer, art.c_str(), lage.Versuch,
+                   fehlerregel().Wiederholungen + 1, Massnahme(lage).c_str());
+    const bool nochmal = lage.Versuch <= fehlerregel().Wiederholungen;
+    if (!nochmal && fehlerregel().stoppen) brich_ab_Uebertragung(zeile);
+    protokolliere_Fehler(zeile);
+    erneuere(instanz);
+    if (nochmal)
+        sende(instanz, stapel, j);
+    else
+        gib_auf(stapel, j);
+}
+
+// An instance that ended with no request out is started again, not counted.
+void pruefe_Instanz(Instanz& instanz, Stapel& stapel) {
+    if (!fehlerregel().aktiv) return pruefe_Lebenszeichen(instanz);
+    const std::string art = Fehlerart(instanz);
+    if (art.empty()) return;
+    if (instanz.Auftrag >= 0) return scheitere(instanz, stapel, art);
+    protokolliere_Fehler(formatiere("Simulator instance %d %s with no request out: started again\n",
+                                    instanz.Nummer, art.c_str()));
+    erneuere(instanz);
 }
 
 void verteile(Stapel& stapel) {
@@ -177,9 +297,12 @@ bool lies_einmal(std::FILE* f, Indi& ind, Instanz& instanz, Antwortlage& lage) {
     return vollstaendig;
 }
 
+// What nimm_Antwort returns, under the failure rule, for a failure.
+constexpr int Gescheitert = 3;
+
 // The answer announced, taken as empfange takes it, with the instance's own
 // sleeptime. Unterbrochen when a signal came first.
-int nimm_Antwort(Instanz& instanz, Indi& ind, Antwortlage& lage) {
+int nimm_Antwort(Instanz& instanz, Indi& ind, Antwortlage& lage, std::string& art) {
     const std::string antwort = Transfername("s2o.dat");
     std::remove(Transfername("s2o.msg").c_str());
     for (int lesung = 1;; ++lesung) {
@@ -187,13 +310,18 @@ int nimm_Antwort(Instanz& instanz, Indi& ind, Antwortlage& lage) {
         std::FILE* f;
         while (!(f = std::fopen(antwort.c_str(), "r"))) {
             if (empfangenes_Signal()) return Unterbrochen;
-            pruefe_Lebenszeichen(instanz);
+            if (!fehlerregel().aktiv) pruefe_Lebenszeichen(instanz);
+            if (fehlerregel().aktiv && !(art = Fehlerart(instanz)).empty()) return Gescheitert;
             warte_auf_Aenderung(antwort);
         }
         const bool vollstaendig = lies_einmal(f, ind, instanz, lage);
         std::fclose(f);
         if (vollstaendig) break;
         instanz.sleeptime += 2;
+        if (lesung == Lesegrenze && fehlerregel().aktiv) {
+            art = formatiere("left its answer incomplete after %d readings", Lesegrenze);
+            return Gescheitert;
+        }
         if (lesung == Lesegrenze) return 0;
         if (empfangenes_Signal()) return Unterbrochen;
     }
@@ -208,16 +336,21 @@ bool hole_ab(Instanz& instanz, Stapel& stapel) {
     const int Parazahl_jetzt = Parazahl, sleeptime_jetzt = sleeptime;
     Parazahl = stapel.Parazahl_anfangs;
     int empfangen;
-    std::string antwort;
+    std::string antwort, art;
     {
         Praefixwahl wahl(instanz);
         antwort = Transfername("s2o.dat");
-        empfangen = nimm_Antwort(instanz, stapel.stuecke[j], lage);
+        empfangen = nimm_Antwort(instanz, stapel.stuecke[j], lage, art);
     }
     lage.Parazahl_danach = Parazahl;
     Parazahl = Parazahl_jetzt;
     sleeptime = sleeptime_jetzt;
     if (empfangen == Unterbrochen) return false;
+    if (empfangen == Gescheitert) {
+        lage.Lesungen.clear();
+        scheitere(instanz, stapel, art);
+        return true;
+    }
     if (!empfangen)
         brich_ab_Uebertragung(formatiere(Antwort_unvollstaendig, antwort.c_str(), Lesegrenze));
     if (stapel.stuecke[j].Kennzahl != lage.gesendet)
@@ -225,13 +358,14 @@ bool hole_ab(Instanz& instanz, Stapel& stapel) {
                          antwort.c_str(), stapel.stuecke[j].Kennzahl, lage.gesendet));
     lage.da = true;
     instanz.Auftrag = -1;
+    instanz.Frist = 0;
     return true;
 }
 
 // Looks at every instance with a request out; false on a signal.
 bool sammle(Stapel& stapel) {
     for (Instanz& instanz : Instanzen()) {
-        pruefe_Lebenszeichen(instanz);
+        pruefe_Instanz(instanz, stapel);
         if (instanz.Auftrag >= 0 && ist_da(instanz.Praefix + "s2o.msg") &&
             !hole_ab(instanz, stapel))
             return false;
@@ -247,16 +381,22 @@ void warte_auf_Instanzen() {
     if (Blickpause() > 0) return warte(Blickpause());
     std::vector<std::string> verzeichnisse;
     std::vector<int> pids;
+    long long bis = Blickabstand_ms;
     for (const Instanz& instanz : Instanzen()) {
         if (instanz.pid >= 0) pids.push_back(instanz.pid);
         if (instanz.Auftrag >= 0)
             verzeichnisse.push_back(Verzeichnis_von(instanz.Praefix + "s2o.msg"));
+        if (instanz.Auftrag >= 0 && instanz.Frist > 0)
+            bis = std::min(bis, std::max(instanz.Frist - jetzt(), 0LL));
     }
     std::fflush(stdout);
-    systemzugang().beobachte_alle(verzeichnisse, pids, Blickabstand_ms);
+    systemzugang().beobachte_alle(verzeichnisse, pids, static_cast<int>(bis));
 }
 
 }  // namespace
+
+int Fehlversuche() { return Fehlversuchzahl; }
+int aufgegebene_Bewertungen() { return Aufgabezahl; }
 
 bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab) {
     Stapel stapel{stuecke, anzahl, Parazahl, std::vector<Antwortlage>(anzahl)};
@@ -268,7 +408,7 @@ bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(i
         verteile(stapel);
         const Antwortlage& lage = stapel.lagen[abgelegt];
         if (lage.da) {
-            Parazahl = lage.Parazahl_danach;
+            if (lage.Parazahl_danach >= 0) Parazahl = lage.Parazahl_danach;
             uebernimm_sleeptime(lage);
             lege_ab(abgelegt++);
             continue;

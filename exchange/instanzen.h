@@ -21,7 +21,26 @@ struct Instanz {
     bool benutzt = false;
     int Auftrag = -1;  // the individual out with this instance, -1 while free
     long long naechster_Blick = 0;
+    long long Frist = 0;  // when the request out counts as failed, 0 for never
 };
+
+// How failed evaluations are met. Inactive, an instance that ends while its
+// request is out, or an answer left incomplete, ends the run, and an answer
+// is waited for without end. Active, each such failure, and a request out
+// longer than Zeitgrenze_ms, ends and restarts the instance and sends the
+// request again, up to Wiederholungen times; after that the offspring is
+// filed with a value that is not a number, or the run ends (stoppen).
+struct Fehlerregel {
+    bool aktiv = false;
+    long long Zeitgrenze_ms = 0;  // 0: no time limit
+    int Wiederholungen = 1;
+    bool stoppen = false;
+};
+Fehlerregel& fehlerregel();
+
+// Failed attempts so far, and evaluations given up after their retries.
+int Fehlversuche();
+int aufgegebene_Bewertungen();
 
 // Empty in a serial run.
 std::vector<Instanz>& Instanzen();

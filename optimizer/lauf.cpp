@@ -37,6 +37,11 @@ std::string Grundzeile(Stopgrund grund) {
                 "stopped by \"auto_stop\": %d generations without a new best, the "
                 "best found in generation %d",
                 Generation - Bestgeneration - 1, Bestgeneration);
+        case Stopgrund::Fehlschlaege:
+            return formatiere(
+                "stopped because every offspring of generation %d failed: the simulator "
+                "fails on every parameter set, see the error log",
+                Generation);
         case Stopgrund::Signal:
             break;
     }
@@ -66,6 +71,7 @@ void stoppe(Stopgrund grund) {
     std::fflush(stdout);
     melde(Grundzeile(grund));
     warte(4);
+    if (grund == Stopgrund::Fehlschlaege) beende(Fehlschlagstatus);
     beende(grund == Stopgrund::Signal ? 128 + empfangenes_Signal() : 0);
 }
 
@@ -95,11 +101,15 @@ void erzeuge_Nachkommen_nebeneinander() {
         waehle(paar);
         zeuge(kinder[j], paar[0], paar[1]);
     }
+    const int aufgegeben = aufgegebene_Bewertungen();
     const bool fertig = bewerte_nebeneinander(kinder, anzahl, [](int j) {
         reihe_ein(kinder[j], Bestenzahl + j);
         nach_jedem_Nachkommen();
     });
     if (!fertig) stoppe(Stopgrund::Signal);
+    // Failures that pile up would only burn the budget.
+    if (anzahl > 0 && aufgegebene_Bewertungen() - aufgegeben == anzahl)
+        stoppe(Stopgrund::Fehlschlaege);
 }
 
 void generation() {

@@ -23,10 +23,15 @@ bool Stopdatei_gefunden();
 bool Abbruch_erreicht();
 
 // What ended a run; named on standard error after the stop notice.
-enum class Stopgrund { Stopdatei, Abbruch, Signal };
+enum class Stopgrund { Stopdatei, Abbruch, Signal, Fehlschlaege };
 
-// Writes Status.Erg, sends the stop message and ends: with status 0, or
-// 128 + the signal's number when a signal asked for the stop.
+// The exit status of a run stopped because every offspring of a generation
+// failed.
+constexpr int Fehlschlagstatus = 3;
+
+// Writes Status.Erg, sends the stop message and ends: with status 0,
+// 128 + the signal's number when a signal asked for the stop, or
+// Fehlschlagstatus.
 [[noreturn]] void stoppe(Stopgrund grund);
 
 // The stop test after every offspring; the reason when one holds.

@@ -3,8 +3,10 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "protokoll.h"
@@ -19,7 +21,15 @@ Einstellungen& einstellungen() {
 
 namespace {
 
-enum Langoption { Saatoption = 256, Starteroption, Hilfeoption, Versionsoption };
+enum Langoption {
+    Saatoption = 256,
+    Starteroption,
+    Hilfeoption,
+    Versionsoption,
+    Zeitgrenzeoption,
+    Wiederholungsoption,
+    Fehleroption
+};
 
 const option Optionen[] = {
     {"parallel", required_argument, nullptr, 'j'},
@@ -27,6 +37,9 @@ const option Optionen[] = {
     {"launcher", required_argument, nullptr, Starteroption},
     {"help", no_argument, nullptr, Hilfeoption},
     {"version", no_argument, nullptr, Versionsoption},
+    {"timeout", required_argument, nullptr, Zeitgrenzeoption},
+    {"retries", required_argument, nullptr, Wiederholungsoption},
+    {"on-failure", required_argument, nullptr, Fehleroption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -69,6 +82,49 @@ std::vector<std::string> Starterworte(const char* text) {
     return starter;
 }
 
+// --- failed evaluations ---
+
+double Zeitgrenze(const char* text) {
+    char* ende = nullptr;
+    errno = 0;
+    const double s = std::strtod(text, &ende);
+    // Past a day in milliseconds the time-out is no time-out at all.
+    if (!*text || *ende || errno != 0 || !std::isfinite(s) || s <= 0 || s > 1e9)
+        throw Fehler{formatiere("--timeout: '%s' is not a positive number of seconds", text)};
+    return s;
+}
+
+int Wiederholungszahl(const char* text) {
+    unsigned long long n = 0;
+    if (!Zahl_in(text, 1000000, n))
+        throw Fehler{formatiere("--retries: '%s' is not a number from 0 to 1000000", text)};
+    return static_cast<int>(n);
+}
+
+bool Fehlerwahl(const char* text) {
+    if (std::strcmp(text, "nan") == 0) return false;
+    if (std::strcmp(text, "stop") == 0) return true;
+    throw Fehler{formatiere("--on-failure: '%s' is neither nan nor stop", text)};
+}
+
+bool werte_Fehleroption_aus(int zeichen, Einstellungen& e) {
+    switch (zeichen) {
+        case Zeitgrenzeoption:
+            e.Zeitgrenze_s = Zeitgrenze(optarg);
+            break;
+        case Wiederholungsoption:
+            e.Wiederholungen = Wiederholungszahl(optarg);
+            break;
+        case Fehleroption:
+            e.bei_Fehler_stoppen = Fehlerwahl(optarg);
+            break;
+        default:
+            return false;
+    }
+    e.Fehlerbehandlung = true;
+    return true;
+}
+
 std::string Optionsname(char** argv, int zeichen) {
     if (zeichen > 0 && zeichen < 256) return formatiere("-%c", zeichen);
     return argv[optind - 1];
@@ -103,12 +159,15 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
         if (zeichen == '?') throw Fehler{"unknown option '" + Optionsname(argv, optopt) + "'"};
         if (zeichen == ':')
             throw Fehler{"option '" + Optionsname(argv, optopt) + "' needs a value"};
+        if (werte_Fehleroption_aus(zeichen, e)) continue;
         const Optionsbefund befund = werte_aus(zeichen, e);
         if (!befund.weiter) return befund;
     }
     if (optind < argc) throw Fehler{formatiere("unexpected argument '%s'", argv[optind])};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
+    // Only an instance of its own can be ended and started again.
+    if (e.Fehlerbehandlung && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};
 }
 

@@ -24,6 +24,10 @@ inline constexpr char Hilfetext[] =
     "                       of the clock\n"
     "      --launcher 'CMD' start every instance as CMD <simulator_name>,\n"
     "                       e.g. 'srun -N1 -n1 --exclusive'\n"
+    "      --timeout S      an evaluation taking longer than S seconds has failed\n"
+    "      --retries R      send a failed evaluation again up to R times (1)\n"
+    "      --on-failure nan|stop  after the retries, file the offspring as nan\n"
+    "                       and go on (nan), or end the run (stop)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -38,6 +42,12 @@ struct Einstellungen {
     std::uint32_t Saat = 0;
     int Instanzen = 0;                 // 0: the one simulator in the background, as without options
     std::vector<std::string> Starter;  // the launcher's words, empty without one
+
+    // Failed evaluations; any of these options alone implies --parallel 1.
+    bool Fehlerbehandlung = false;
+    double Zeitgrenze_s = 0;  // 0: no time limit
+    int Wiederholungen = 1;
+    bool bei_Fehler_stoppen = false;
 };
 
 Einstellungen& einstellungen();

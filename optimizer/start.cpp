@@ -29,6 +29,14 @@ namespace {
     beende(-1);
 }
 
+void uebernimm_Fehlerregel(const Einstellungen& e) {
+    Fehlerregel& regel = fehlerregel();
+    regel.aktiv = e.Fehlerbehandlung;
+    regel.Zeitgrenze_ms = static_cast<long long>(std::ceil(e.Zeitgrenze_s * 1000));
+    regel.Wiederholungen = e.Wiederholungen;
+    regel.stoppen = e.bei_Fehler_stoppen;
+}
+
 }  // namespace
 
 void starte_Simulator() {
@@ -38,6 +46,7 @@ void starte_Simulator() {
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
     if (e.Instanzen > 0) {
+        uebernimm_Fehlerregel(e);
         const std::string fehler = starte_Instanzen(e.Instanzen, e.Starter, Simuname);
         if (!fehler.empty()) verweigere_Simulator(fehler);
         return;

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,214 @@ TEST_F(Instances, EndingWaitsForTheGraceThenTermsThenKills) {
               (std::vector<std::pair<int, int>>{{102, SIGTERM}, {103, SIGTERM}, {103, SIGKILL}}));
     EXPECT_GE(now, Gnadenfrist_ms + 1000);
     EXPECT_FALSE(exists("i1")) << "an empty instance directory stays";
+}
+
+// --- failed evaluations -------------------------------------------------------
+
+// The failure rule on, a clock that moves only with the waits, and
+// instances that the test makes crash, hang or answer in part.
+class InstanceFailures : public Instances {
+protected:
+    void SetUp() override {
+        Instances::SetUp();
+        fehlerregel() = Fehlerregel{true, 5000, 1, false};
+        // The counts are the run's, over every test in this process.
+        failed_before = Fehlversuche();
+        given_up_before = aufgegebene_Bewertungen();
+        systemzugang().millisekunden = [this] { return now; };
+        systemzugang().starte = [this](const std::vector<std::string>&,
+                                       const std::vector<std::string>& environment) {
+            started.push_back(environment[1]);  // EVOLVO_INSTANCE=k
+            return next_pid++;
+        };
+        systemzugang().signalisiere = [this](int pid, int signal) {
+            signals.push_back({pid, signal});
+            if (signal == SIGKILL) ended[pid] = SIGKILL;
+        };
+        systemzugang().beobachte_alle = [this](const std::vector<std::string>&,
+                                               const std::vector<int>&, int ms) {
+            wait_ms.push_back(ms);
+            now += ms;
+            for (int k = 3; k >= 1; --k)
+                if (serve("i" + std::to_string(k) + "/", 100 + k)) return;
+        };
+    }
+    void TearDown() override {
+        fehlerregel() = Fehlerregel{};
+        Instances::TearDown();
+    }
+    // The pid is the first one of instance k; a restarted instance is
+    // served like the first.
+    bool serve(const std::string& prefix, int first_pid) {
+        if (!sim::take_notice(path(prefix))) return false;
+        const auto r = sim::read_request(path(prefix));
+        if (!r || r->is_stop()) return false;
+        const int id = static_cast<int>(r->kennzahl);
+        taken.push_back(prefix + " " + std::to_string(id));
+        if (take_away(hang, id)) return false;
+        if (take_away(crash, id)) {
+            ended[current_pid(prefix, first_pid)] = 6 << 8;  // exit status 6
+            return true;
+        }
+        if (take_away(partial, id)) {
+            sim::deliver_answer(path(prefix), "Indi-No. x Kennzahl: " + std::to_string(id) + "\n");
+            return true;
+        }
+        sim::deliver_answer(path(prefix), support::answer(id, {{r->parameters[0].value, 0.5}},
+                                                          10 * r->parameters[0].value));
+        return true;
+    }
+    int current_pid(const std::string& prefix, int first_pid) {
+        for (const Instanz& instanz : Instanzen())
+            if (instanz.Praefix == prefix) return instanz.pid;
+        return first_pid;
+    }
+    // True once for every time id is listed.
+    static bool take_away(std::multiset<int>& ids, int id) {
+        const auto at = ids.find(id);
+        if (at == ids.end()) return false;
+        ids.erase(at);
+        return true;
+    }
+    std::vector<std::string> filed_values() {
+        std::vector<std::string> filed;
+        EXPECT_TRUE(bewerte_nebeneinander(batch, 5, [&](int j) {
+            filed.push_back(std::isnan(batch[j].Wert)
+                                ? "nan"
+                                : std::to_string(static_cast<int>(batch[j].Wert)));
+        }));
+        return filed;
+    }
+
+    int failed() const { return Fehlversuche() - failed_before; }
+    int given_up() const { return aufgegebene_Bewertungen() - given_up_before; }
+
+    int failed_before = 0, given_up_before = 0;
+    long long now = 0;
+    int next_pid = 201;
+    std::multiset<int> hang, crash, partial;  // Kennzahlen, once per listing
+    std::vector<std::string> taken, started;
+    std::vector<int> wait_ms;
+};
+
+TEST_F(InstanceFailures, ATimedOutRequestGoesAgainToTheRestartedInstance) {
+    hang.insert(1001);
+    // The ended process leaves its answer as it dies: it must never be taken.
+    systemzugang().signalisiere = [this](int pid, int signal) {
+        signals.push_back({pid, signal});
+        ended[pid] = SIGKILL;
+        sim::deliver_answer(path("i2/"), support::answer(1001, {{1, 0.5}}, 999));
+    };
+    EXPECT_EQ(filed_values(), (std::vector<std::string>{"0", "10", "20", "30", "40"}));
+    EXPECT_EQ(signals, (std::vector<std::pair<int, int>>{{102, SIGKILL}}));
+    EXPECT_EQ(started, (std::vector<std::string>{"EVOLVO_INSTANCE=2"}));
+    EXPECT_EQ(Instanzen()[1].pid, 201);
+    EXPECT_THAT(
+        read("Errors.Msg"),
+        ::testing::HasSubstr("Generation 4, Kennzahl 1001, simulator instance 2 timed out "
+                             "after 5 s, attempt 1 of 2: sent again to a fresh instance\n"));
+    EXPECT_EQ(failed(), 1);
+    EXPECT_EQ(given_up(), 0);
+}
+
+// The wait wakes at the deadline, not one look later.
+TEST_F(InstanceFailures, TheWaitEndsAtTheDeadline) {
+    fehlerregel().Zeitgrenze_ms = 30;
+    for (int id = 1000; id < 1005; ++id) hang.insert(id);
+    hang.insert(1000);  // the first one hangs twice and is given up
+    const std::vector<std::string> filed = filed_values();
+    EXPECT_EQ(filed[0], "nan");
+    // 20 ms looks, the last one cut to the deadline 30 ms after sending.
+    ASSERT_GE(wait_ms.size(), 2u);
+    EXPECT_EQ(wait_ms[0], 20);
+    EXPECT_EQ(wait_ms[1], 10);
+    for (int ms : wait_ms) EXPECT_LE(ms, 20);
+}
+
+TEST_F(InstanceFailures, AnInstanceCrashingOnEveryAttemptFilesNan) {
+    crash.insert(1002);
+    crash.insert(1002);
+    EXPECT_EQ(filed_values(), (std::vector<std::string>{"0", "10", "nan", "30", "40"}));
+    // Restored as bred: the value is the one thing that failed.
+    EXPECT_EQ(batch[2].Kennzahl, 1002);
+    EXPECT_EQ(batch[2].Para[0], 2);
+    const std::string log = read("Errors.Msg");
+    EXPECT_THAT(log, ::testing::HasSubstr(
+                         "Generation 4, Kennzahl 1002, simulator instance 3 ended with exit status "
+                         "6, attempt 1 of 2: sent again to a fresh instance\n"));
+    EXPECT_THAT(log, ::testing::ContainsRegex(
+                         "Generation 4, Kennzahl 1002, simulator instance [1-3] ended with exit "
+                         "status 6, attempt 2 of 2: filed as nan\n"));
+    EXPECT_EQ(failed(), 2);
+    EXPECT_EQ(given_up(), 1);
+}
+
+TEST_F(InstanceFailures, AnIncompleteAnswerIsAFailureAndTheRequestIsSentAsBred) {
+    partial.insert(1003);
+    EXPECT_EQ(filed_values(), (std::vector<std::string>{"0", "10", "20", "30", "40"}));
+    EXPECT_THAT(read("Errors.Msg"),
+                ::testing::ContainsRegex("Kennzahl 1003, simulator instance [1-3] left its answer "
+                                         "incomplete after 10 readings, attempt 1 of 2: sent "
+                                         "again to a fresh instance\n"));
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "i3/ 1003") +
+                  std::count(taken.begin(), taken.end(), "i2/ 1003") +
+                  std::count(taken.begin(), taken.end(), "i1/ 1003"),
+              2);
+}
+
+TEST_F(InstanceFailures, WithStopTheFirstFailureAfterTheRetriesEndsTheRun) {
+    fehlerregel().Wiederholungen = 0;
+    fehlerregel().stoppen = true;
+    crash.insert(1004);
+    const int status = exit_status([&] { bewerte_nebeneinander(batch, 5, [](int) {}); });
+    EXPECT_EQ(status, -1);
+    EXPECT_THAT(read("Errors.Msg"),
+                ::testing::ContainsRegex("Faulty transmission of an individual in 4. generation\n"
+                                         "Generation 4, Kennzahl 1004, simulator instance [1-3] "
+                                         "ended with exit status 6, attempt 1 of 1: the run "
+                                         "stops\nExecution is stopped\n"));
+}
+
+TEST_F(InstanceFailures, WithoutTheRuleAnInstanceThatNeverAnswersIsAwaitedWithoutEnd) {
+    fehlerregel() = Fehlerregel{};
+    hang.insert(1000);
+    systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
+                                           int ms) {
+        now += ms;
+        ++waits;
+        if (waits == 5000) setze_Signal(SIGTERM);  // 100 s of waiting
+        for (int k = 3; k >= 1; --k)
+            if (serve("i" + std::to_string(k) + "/", 100 + k)) return;
+    };
+    std::vector<int> filed;
+    EXPECT_FALSE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    setze_Signal(0);
+    EXPECT_TRUE(filed.empty());
+    EXPECT_TRUE(signals.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(exists("Errors.Msg"));
+}
+
+// A value that is not a number is the simulator's own verdict, filed as
+// it came.
+TEST_F(InstanceFailures, AnAnswerOfNanIsNoFailure) {
+    systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
+                                           int) {
+        for (int k = 3; k >= 1; --k) {
+            const std::string prefix = "i" + std::to_string(k) + "/";
+            if (!sim::take_notice(path(prefix))) continue;
+            const auto r = sim::read_request(path(prefix));
+            if (!r || r->is_stop()) continue;
+            sim::deliver_answer(path(prefix),
+                                support::answer(static_cast<int>(r->kennzahl), {{0, 0.5}}, NAN));
+            return;
+        }
+    };
+    EXPECT_EQ(filed_values(), (std::vector<std::string>{"nan", "nan", "nan", "nan", "nan"}));
+    EXPECT_EQ(failed(), 0);
+    EXPECT_EQ(given_up(), 0);
+    EXPECT_TRUE(signals.empty());
+    EXPECT_FALSE(exists("Errors.Msg"));
 }
 
 }  // namespace

@@ -275,6 +275,111 @@ TEST_F(WholeRun, ParallelParameterCountChangesFromTheNextGeneration) {
     EXPECT_TRUE(instances_gone());
 }
 
+// --- failed evaluations -------------------------------------------------------
+
+class ParallelFailures : public WholeRun {
+protected:
+    void lay_out(int auto_stop, const std::string& simulator) {
+        write_problem(Plane);
+        Strategy s;
+        s.individual_number = 10;
+        s.best = 3;
+        s.auto_stop = auto_stop;
+        write_strategy(s);
+        write_simulator("--center 0.5 " + simulator);
+    }
+};
+
+// One instance (implied by the options): the order of the requests, and so
+// which of them crash, hang or are killed, is the serial one. With seed
+// 12345, offspring 9801 and 1720 (generation 1) and 3159 (generation 2) have
+// x > 3 and crash on both attempts; request 8 (7734) hangs and is timed out,
+// request 15 is killed; both are answered on their second attempt.
+TEST_F(ParallelFailures, CrashesAHangAndAKillDoNotCostTheRun) {
+    lay_out(3, "--crash-above 3 --hang 8 --kill-after 15");
+
+    const support::Result r = run_with({"--seed", "12345", "--timeout", "1"}, 60);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("Seed: 12345\nSimulator instances: 1\n"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("stopped by \"auto_stop\""));
+    const std::string log = read("Errors.Msg");
+    for (const char* line :
+         {"Generation 1, Kennzahl 9801, simulator instance 1 ended with exit status 6, attempt "
+          "1 of 2: sent again to a fresh instance\n",
+          "Generation 1, Kennzahl 9801, simulator instance 1 ended with exit status 6, attempt "
+          "2 of 2: filed as nan\n",
+          "Generation 1, Kennzahl 7734, simulator instance 1 timed out after 1 s, attempt 1 of "
+          "2: sent again to a fresh instance\n",
+          "Generation 2, Kennzahl 3159, simulator instance 1 ended with exit status 6, attempt "
+          "2 of 2: filed as nan\n"}) {
+        EXPECT_THAT(log, ::testing::HasSubstr(line));
+        EXPECT_THAT(r.err, ::testing::HasSubstr(std::string("evolvo: ") + line));
+    }
+    EXPECT_THAT(log, ::testing::ContainsRegex("simulator instance 1 was killed by signal 9 "
+                                              "\\(Killed\\), attempt 1 of 2: sent again"));
+    EXPECT_EQ(occurrences(log, "Generation "), 8) << log;
+    EXPECT_EQ(lines(r.err).back(),
+              "evolvo: failed evaluations: 8 attempts failed, 3 evaluations given up");
+    // Every generation's report is there and the history is whole: the
+    // failed offspring rank behind every number and never lead.
+    EXPECT_EQ(generation_headers(r.out), static_cast<int>(reports(r.out).size()) + 1);
+    EXPECT_GT(reports(r.out).size(), 3u);
+    EXPECT_THAT(read("result.erg"), ::testing::Not(::testing::HasSubstr("nan")));
+    EXPECT_TRUE(exists("Status.Erg"));
+    EXPECT_FALSE(read("history.txt").empty());
+    EXPECT_TRUE(instances_gone());
+}
+
+TEST_F(ParallelFailures, WithStopTheFirstFailureAfterTheRetriesEndsTheRun) {
+    lay_out(100, "--crash-above 3");
+
+    const support::Result r = run_with({"--seed", "12345", "--on-failure", "stop"}, 60);
+
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_THAT(read("Errors.Msg"),
+                ::testing::HasSubstr("Faulty transmission of an individual in 1. generation\n"
+                                     "Generation 1, Kennzahl 9801, simulator instance 1 ended "
+                                     "with exit status 6, attempt 2 of 2: the run stops\n"
+                                     "Execution is stopped\n"));
+    EXPECT_EQ(lines(r.err).back(),
+              "evolvo: failed evaluations: 2 attempts failed, 0 evaluations given up");
+    EXPECT_EQ(generation_headers(r.out), 1);
+    EXPECT_TRUE(instances_gone());
+}
+
+// Parents and offspring all fail: the run stops after generation 1, in
+// order, instead of running until auto_stop.
+TEST_F(ParallelFailures, ASimulatorFailingEveryRequestStopsAfterOneGeneration) {
+    lay_out(100, "--fail-all 1");
+
+    const support::Result r = run_with({"--parallel", "3", "--retries", "0"}, 60);
+
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("Program stop by user or stopping condition.\n"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr(
+                           "evolvo: stopped because every offspring of generation 1 failed: the "
+                           "simulator fails on every parameter set, see the error log\n"));
+    EXPECT_EQ(lines(r.err).back(),
+              "evolvo: failed evaluations: 10 attempts failed, 10 evaluations given up");
+    EXPECT_EQ(generation_headers(r.out), 1);
+    EXPECT_TRUE(exists("Status.Erg"));
+    EXPECT_EQ(occurrences(read("requests.log"), "stop parameters 0"), 3);
+    EXPECT_TRUE(instances_gone());
+}
+
+// Without the failure options an answer is awaited without end, as before:
+// the run is still waiting when the test ends it.
+TEST_F(ParallelFailures, WithoutTheOptionsASilentSimulatorIsAwaitedWithoutEnd) {
+    lay_out(100, "--mute 2");
+
+    const support::Result r = run_with({"--parallel", "2"}, 4);
+
+    EXPECT_EQ(r.status, 124) << "evolvo should still have been waiting, until the time limit";
+    EXPECT_FALSE(exists("Errors.Msg"));
+    EXPECT_TRUE(instances_gone());
+}
+
 }  // namespace
 
 }  // namespace whole_run

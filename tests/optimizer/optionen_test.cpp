@@ -77,6 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"argument_left_over", {"--seed", "1", "extra"}, "unexpected argument 'extra'"}),
     [](const auto& info) { return info.param.name; });
 
+INSTANTIATE_TEST_SUITE_P(
+    FailureOptionValues, CommandLineRefusal,
+    ::testing::Values(
+        RefusalCase{"timeout_zero",
+                    {"--timeout", "0"},
+                    "--timeout: '0' is not a positive number of seconds"},
+        RefusalCase{"timeout_negative",
+                    {"--timeout", "-2"},
+                    "--timeout: '-2' is not a positive number of seconds"},
+        RefusalCase{"timeout_word",
+                    {"--timeout", "5s"},
+                    "--timeout: '5s' is not a positive number of seconds"},
+        RefusalCase{
+            "timeout_empty", {"--timeout="}, "--timeout: '' is not a positive number of seconds"},
+        RefusalCase{"timeout_infinite",
+                    {"--timeout", "inf"},
+                    "--timeout: 'inf' is not a positive number of seconds"},
+        RefusalCase{"retries_negative",
+                    {"--retries", "-1"},
+                    "--retries: '-1' is not a number from 0 to 1000000"},
+        RefusalCase{"retries_word",
+                    {"--retries", "two"},
+                    "--retries: 'two' is not a number from 0 to 1000000"},
+        RefusalCase{"retries_fraction",
+                    {"--retries", "1.5"},
+                    "--retries: '1.5' is not a number from 0 to 1000000"},
+        RefusalCase{"on_failure_other",
+                    {"--on-failure", "retry"},
+                    "--on-failure: 'retry' is neither nan nor stop"},
+        RefusalCase{"on_failure_upper_case",
+                    {"--on-failure", "NaN"},
+                    "--on-failure: 'NaN' is neither nan nor stop"},
+        RefusalCase{"timeout_without_value", {"--timeout"}, "option '--timeout' needs a value"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CommandLine, VersionIsOneLine) {
     support::ScratchDir dir;
     const support::Result r =
@@ -94,7 +129,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
     EXPECT_EQ(r.out.rfind("Usage: evolvo [OPTION]...\n", 0), 0u);
     for (const char* option :
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
-          "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N"})
+          "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
+          "--retries R", "--on-failure nan|stop"})
         EXPECT_THAT(r.out, ::testing::HasSubstr(option));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(dir.path()), "");
@@ -112,6 +148,23 @@ TEST(CommandLine, NamesTheSeedAfterTheBanner) {
         r.out.rfind(std::string(evolvo::Banner) + "Seed: 4294967295\nSimulator instances: 64\n", 0),
         0u)
         << r.out;
+}
+
+// Only an instance of its own can be ended and started again: each of the
+// failure options alone starts one.
+TEST(CommandLine, AFailureOptionAloneImpliesOneInstance) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--timeout", "0.5"},
+                                                    {"--retries", "0"},
+                                                    {"--on-failure", "stop"}}) {
+        support::ScratchDir dir;
+        std::vector<std::string> arguments = {"--seed", "7"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(), arguments, 10);
+        EXPECT_EQ(r.status, 1) << options[0];  // no conditio.dat
+        EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: 7\nSimulator instances: 1\n", 0),
+                  0u)
+            << options[0] << ": " << r.out;
+    }
 }
 
 }  // namespace

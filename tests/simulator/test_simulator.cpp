@@ -29,6 +29,10 @@
 //   --exit-after K       end (status 5) when request K is taken, unanswered
 //   --kill-after K       kill itself (SIGKILL) when request K is taken
 //   --ignore-stop 1      log the stop message, but go on waiting for requests
+//   --crash-above V      end (status 6), unanswered, on every request whose
+//                        first parameter is above V
+//   --hang K             take request K and never answer it, until killed
+//   --fail-all 1         end (status 6), unanswered, on every request
 //
 // In the working directory it keeps "simulator.pid" (its process id), the log
 // "requests.log" (one line for each request and for the stop message) and, when
@@ -85,6 +89,10 @@ struct Settings {
     int exit_after = 0;
     int kill_after = 0;
     bool ignore_stop = false;
+    bool crash_above_set = false;
+    double crash_above = 0;
+    int hang = 0;
+    bool fail_all = false;
 };
 
 [[noreturn]] void refuse(const std::string& reason) {
@@ -147,6 +155,12 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         s.kill_after = integer(value);
     else if (name == "--ignore-stop")
         s.ignore_stop = integer(value) != 0;
+    else if (name == "--crash-above")
+        s.crash_above_set = true, s.crash_above = number(value);
+    else if (name == "--hang")
+        s.hang = integer(value);
+    else if (name == "--fail-all")
+        s.fail_all = integer(value) != 0;
     else
         refuse("unknown option " + name);
 }
@@ -295,6 +309,10 @@ void serve(const Settings& s, int nr, const sim::Request& r) {
     log(log_line("request " + std::to_string(nr), r));
     if (nr == s.exit_after) std::exit(5);
     if (nr == s.kill_after) raise(SIGKILL);
+    if (s.fail_all) std::exit(6);
+    if (s.crash_above_set && !r.parameters.empty() && r.parameters[0].value > s.crash_above)
+        std::exit(6);
+    while (nr == s.hang) pause();
     if (nr == s.stop_file) sim::create_empty("stop");
     if (s.mute > 0 && nr >= s.mute) return;
     const std::string* blocked = find(s.blocks, nr);
