@@ -23,7 +23,9 @@ bool Stopdatei_gefunden();
 bool Abbruch_erreicht();
 
 // What ended a run; named on standard error after the stop notice.
-enum class Stopgrund { Stopdatei, Abbruch, Signal };
+// Journal: the journal could not be appended to; the run never goes on
+// without it, and ends with status 1.
+enum class Stopgrund { Stopdatei, Abbruch, Signal, Journal };
 
 // Writes Status.Erg, sends the stop message and ends: with status 0, or
 // 128 + the signal's number when a signal asked for the stop.

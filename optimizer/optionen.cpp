@@ -19,7 +19,14 @@ Einstellungen& einstellungen() {
 
 namespace {
 
-enum Langoption { Saatoption = 256, Starteroption, Hilfeoption, Versionsoption };
+enum Langoption {
+    Saatoption = 256,
+    Starteroption,
+    Hilfeoption,
+    Versionsoption,
+    Journaloption = 300,
+    Fortsetzungsoption,
+};
 
 const option Optionen[] = {
     {"parallel", required_argument, nullptr, 'j'},
@@ -27,6 +34,8 @@ const option Optionen[] = {
     {"launcher", required_argument, nullptr, Starteroption},
     {"help", no_argument, nullptr, Hilfeoption},
     {"version", no_argument, nullptr, Versionsoption},
+    {"journal", required_argument, nullptr, Journaloption},
+    {"resume", required_argument, nullptr, Fortsetzungsoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -74,8 +83,20 @@ std::string Optionsname(char** argv, int zeichen) {
     return argv[optind - 1];
 }
 
+// One journal, either new or resumed.
+void nimm_Journal(int zeichen, const char* name, Einstellungen& e) {
+    if (!e.Journal.empty()) throw Fehler{"--journal and --resume name one journal, once"};
+    if (!*name) throw Fehler{"--journal/--resume: the file name is empty"};
+    e.Journal = name;
+    e.Fortsetzen = zeichen == Fortsetzungsoption;
+}
+
 Optionsbefund werte_aus(int zeichen, Einstellungen& e) {
     switch (zeichen) {
+        case Journaloption:
+        case Fortsetzungsoption:
+            nimm_Journal(zeichen, optarg, e);
+            break;
         case 'j':
             e.Instanzen = Instanzzahl(optarg);
             break;

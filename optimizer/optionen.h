@@ -24,6 +24,10 @@ inline constexpr char Hilfetext[] =
     "                       of the clock\n"
     "      --launcher 'CMD' start every instance as CMD <simulator_name>,\n"
     "                       e.g. 'srun -N1 -n1 --exclusive'\n"
+    "      --journal FILE   record the settings and every evaluation in FILE,\n"
+    "                       which must not exist yet\n"
+    "      --resume FILE    repeat the run recorded in FILE without asking the\n"
+    "                       simulator, then go on and record in FILE\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -38,6 +42,9 @@ struct Einstellungen {
     std::uint32_t Saat = 0;
     int Instanzen = 0;                 // 0: the one simulator in the background, as without options
     std::vector<std::string> Starter;  // the launcher's words, empty without one
+    // The journal: written (--journal), or resumed and appended to (--resume).
+    std::string Journal;
+    bool Fortsetzen = false;
 };
 
 Einstellungen& einstellungen();
