@@ -132,16 +132,26 @@ std::string lies_ganz(const std::string& name, bool& da) {
 
 // --- appending ---------------------------------------------------------------
 
+// A short write is followed by another, which names the reason.
 bool haenge_an(const std::string& zeile) {
-    const ssize_t n = write(journal().fd, zeile.data(), zeile.size());
-    return n == static_cast<ssize_t>(zeile.size());
+    for (std::size_t geschrieben = 0; geschrieben < zeile.size();) {
+        const ssize_t n =
+            write(journal().fd, zeile.data() + geschrieben, zeile.size() - geschrieben);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        geschrieben += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // The run never goes on without its journal.
 void haenge_an_oder_stoppe(const std::string& zeile) {
     if (haenge_an(zeile)) return;
     melde(formatiere("cannot append to the journal %s: %s; the run stops", Journalname().c_str(),
-                     std::strerror(errno ? errno : ENOSPC)));
+                     std::strerror(errno)));
     stoppe(Stopgrund::Journal);
 }
 
@@ -396,11 +406,14 @@ void lege_an() {
 void spiele_nach(const std::string& anfrage, Indi& ind) {
     Journal& j = journal();
     const Bewertung& b = j.Bewertungen[j.naechste++];
-    if (anfrage != b.Anfrage)
-        verweigere(formatiere(
+    if (anfrage != b.Anfrage) {
+        melde(formatiere(
             "--resume: journal %s line %d: generation %d asks for Kennzahl %d with another "
             "request than the journal holds; it is not this run",
             Journalname().c_str(), b.Zeile, Generation, ind.Kennzahl));
+        sende_Stopnachricht();
+        beende(1);
+    }
     Parazahl = b.Parazahl;
     for (int i = 0; i < b.Parazahl; ++i) {
         ind.Para[i] = b.Antwort.Para[i];
