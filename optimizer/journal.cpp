@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "austausch.h"
@@ -36,7 +37,10 @@ struct Bewertung {
     int Zeile = 0;
     int Generation = 0;
     std::string Anfrage;
-    Indi Antwort{};
+    // The answer; a whole Indi per record would make a long journal large.
+    std::vector<double> Para, Streu;
+    std::int32_t Kennzahl = 0, Mama = 0, Papa = 0, Alter = 0;
+    double Wert = 0;
     int Parazahl = 0;
     int sleeptime = 0;
 };
@@ -215,22 +219,22 @@ void nimm_Bewertung(const std::vector<std::string>& f, int zeile) {
     b.Zeile = zeile;
     b.Generation = static_cast<int>(ganz(f[1]));
     if (!entmaskiere(f[2], b.Anfrage)) throw Lesefehler{"a bad escape in the request"};
-    b.Antwort.Kennzahl = static_cast<std::int32_t>(ganz(f[3]));
+    b.Kennzahl = static_cast<std::int32_t>(ganz(f[3]));
     b.Parazahl = static_cast<int>(ganz(f[4]));
     if (b.Parazahl < 0 || b.Parazahl > Maxparazahl ||
         f.size() != static_cast<std::size_t>(10 + 2 * b.Parazahl))
         throw Lesefehler{"the eval record's parameter count does not fit its fields"};
     std::size_t i = 5;
     for (int p = 0; p < b.Parazahl; ++p) {
-        b.Antwort.Para[p] = reell(f[i++]);
-        b.Antwort.Streu[p] = reell(f[i++]);
+        b.Para.push_back(reell(f[i++]));
+        b.Streu.push_back(reell(f[i++]));
     }
-    b.Antwort.Mama = static_cast<std::int32_t>(ganz(f[i++]));
-    b.Antwort.Papa = static_cast<std::int32_t>(ganz(f[i++]));
-    b.Antwort.Alter = static_cast<std::int32_t>(ganz(f[i++]));
-    b.Antwort.Wert = reell(f[i++]);
+    b.Mama = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Papa = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Alter = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Wert = reell(f[i++]);
     b.sleeptime = static_cast<int>(ganz(f[i]));
-    j.Bewertungen.push_back(b);
+    j.Bewertungen.push_back(std::move(b));
 }
 
 void nimm_Einstellung(const std::vector<std::string>& f) {
@@ -416,14 +420,14 @@ void spiele_nach(const std::string& anfrage, Indi& ind) {
     }
     Parazahl = b.Parazahl;
     for (int i = 0; i < b.Parazahl; ++i) {
-        ind.Para[i] = b.Antwort.Para[i];
-        ind.Streu[i] = b.Antwort.Streu[i];
+        ind.Para[i] = b.Para[i];
+        ind.Streu[i] = b.Streu[i];
     }
-    ind.Kennzahl = b.Antwort.Kennzahl;
-    ind.Mama = b.Antwort.Mama;
-    ind.Papa = b.Antwort.Papa;
-    ind.Alter = b.Antwort.Alter;
-    ind.Wert = b.Antwort.Wert;
+    ind.Kennzahl = b.Kennzahl;
+    ind.Mama = b.Mama;
+    ind.Papa = b.Papa;
+    ind.Alter = b.Alter;
+    ind.Wert = b.Wert;
     sleeptime = b.sleeptime;
 }
 
