@@ -7,6 +7,7 @@
 #include "austausch.h"
 #include "berichte.h"
 #include "instanzen.h"
+#include "journal.h"
 #include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
@@ -42,6 +43,8 @@ std::string Grundzeile(Stopgrund grund) {
                 "stopped because every offspring of generation %d failed: the simulator "
                 "fails on every parameter set, see the error log",
                 Generation);
+        case Stopgrund::Journal:
+            return "stopped: the journal could not be written";
         case Stopgrund::Signal:
             break;
     }
@@ -52,7 +55,10 @@ std::string Grundzeile(Stopgrund grund) {
 }  // namespace
 
 bool Stop_verlangt(Stopgrund& grund) {
-    if (Stopdatei_gefunden())
+    // A replayed run stops where its journal says; the stop file was not
+    // there at the replayed moments of the first run.
+    if (Journalstop(grund)) return true;
+    if (!im_Nachspielen() && Stopdatei_gefunden())
         grund = Stopgrund::Stopdatei;
     else if (Abbruch_erreicht())
         grund = Stopgrund::Abbruch;
@@ -64,14 +70,17 @@ bool Stop_verlangt(Stopgrund& grund) {
 }
 
 void stoppe(Stopgrund grund) {
+    vermerke_Stop(grund);
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
     sende_Stopnachricht();
+    vermerke_Ende();
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
     warte(4);
     if (grund == Stopgrund::Fehlschlaege) beende(Fehlschlagstatus);
+    if (grund == Stopgrund::Journal) beende(1);
     beende(grund == Stopgrund::Signal ? 128 + empfangenes_Signal() : 0);
 }
 
@@ -82,7 +91,7 @@ void erzeuge_Nachkommen(int platz) {
     int paar[2];
     waehle(paar);
     zeuge(kind, paar[0], paar[1]);
-    if (!lasse_bewerten(kind)) stoppe(Stopgrund::Signal);
+    if (!bewerte(kind)) stoppe(Stopgrund::Signal);
     reihe_ein(kind, platz);
 }
 
@@ -102,7 +111,7 @@ void erzeuge_Nachkommen_nebeneinander() {
         zeuge(kinder[j], paar[0], paar[1]);
     }
     const int aufgegeben = aufgegebene_Bewertungen();
-    const bool fertig = bewerte_nebeneinander(kinder, anzahl, [](int j) {
+    const bool fertig = bewerte_alle(kinder, anzahl, [](int j) {
         reihe_ein(kinder[j], Bestenzahl + j);
         nach_jedem_Nachkommen();
     });
@@ -139,6 +148,7 @@ int lauf() {
 int lauf(int argc, char** argv) {
     const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
     if (!befund.weiter) beende(befund.status);
+    bereite_Journal_vor();
     return lauf();
 }
 

@@ -23,7 +23,10 @@ bool Stopdatei_gefunden();
 bool Abbruch_erreicht();
 
 // What ended a run; named on standard error after the stop notice.
-enum class Stopgrund { Stopdatei, Abbruch, Signal, Fehlschlaege };
+// Fehlschlaege: every offspring of a generation failed. Journal: the journal
+// could not be appended to; the run never goes on without it, and ends with
+// status 1.
+enum class Stopgrund { Stopdatei, Abbruch, Signal, Fehlschlaege, Journal };
 
 // The exit status of a run stopped because every offspring of a generation
 // failed.

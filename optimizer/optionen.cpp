@@ -28,7 +28,9 @@ enum Langoption {
     Versionsoption,
     Zeitgrenzeoption,
     Wiederholungsoption,
-    Fehleroption
+    Fehleroption,
+    Journaloption = 300,
+    Fortsetzungsoption,
 };
 
 const option Optionen[] = {
@@ -40,6 +42,8 @@ const option Optionen[] = {
     {"timeout", required_argument, nullptr, Zeitgrenzeoption},
     {"retries", required_argument, nullptr, Wiederholungsoption},
     {"on-failure", required_argument, nullptr, Fehleroption},
+    {"journal", required_argument, nullptr, Journaloption},
+    {"resume", required_argument, nullptr, Fortsetzungsoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,8 +134,20 @@ std::string Optionsname(char** argv, int zeichen) {
     return argv[optind - 1];
 }
 
+// One journal, either new or resumed.
+void nimm_Journal(int zeichen, const char* name, Einstellungen& e) {
+    if (!e.Journal.empty()) throw Fehler{"--journal and --resume name one journal, once"};
+    if (!*name) throw Fehler{"--journal/--resume: the file name is empty"};
+    e.Journal = name;
+    e.Fortsetzen = zeichen == Fortsetzungsoption;
+}
+
 Optionsbefund werte_aus(int zeichen, Einstellungen& e) {
     switch (zeichen) {
+        case Journaloption:
+        case Fortsetzungsoption:
+            nimm_Journal(zeichen, optarg, e);
+            break;
         case 'j':
             e.Instanzen = Instanzzahl(optarg);
             break;

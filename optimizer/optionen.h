@@ -28,6 +28,10 @@ inline constexpr char Hilfetext[] =
     "      --retries R      send a failed evaluation again up to R times (1)\n"
     "      --on-failure nan|stop  after the retries, file the offspring as nan\n"
     "                       and go on (nan), or end the run (stop)\n"
+    "      --journal FILE   record the settings and every evaluation in FILE,\n"
+    "                       which must not exist yet\n"
+    "      --resume FILE    repeat the run recorded in FILE without asking the\n"
+    "                       simulator, then go on and record in FILE\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -48,6 +52,9 @@ struct Einstellungen {
     double Zeitgrenze_s = 0;  // 0: no time limit
     int Wiederholungen = 1;
     bool bei_Fehler_stoppen = false;
+    // The journal: written (--journal), or resumed and appended to (--resume).
+    std::string Journal;
+    bool Fortsetzen = false;
 };
 
 Einstellungen& einstellungen();

@@ -7,6 +7,7 @@
 #include "austausch.h"
 #include "berichte.h"
 #include "instanzen.h"
+#include "journal.h"
 #include "konfiguration.h"
 #include "lauf.h"
 #include "optionen.h"
@@ -103,7 +104,7 @@ namespace {
 void bewerte_Eltern_nebeneinander() {
     static Indi kopien[Platzzahl];
     for (int k = 0; k < Bestenzahl; ++k) kopien[k] = Individuum[k];
-    const bool fertig = bewerte_nebeneinander(kopien, Bestenzahl, [](int k) {
+    const bool fertig = bewerte_alle(kopien, Bestenzahl, [](int k) {
         Individuum[k].Wert = kopien[k].Wert;
         std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
     });
@@ -121,7 +122,7 @@ void bewerte_Eltern() {
     }
     for (int k = 0; k < Bestenzahl; ++k) {
         kopie = Individuum[k];
-        if (!lasse_bewerten(kopie)) stoppe(Stopgrund::Signal);
+        if (!bewerte(kopie)) stoppe(Stopgrund::Signal);
         // A parent keeps what it was built with; only the value comes back.
         Individuum[k].Wert = kopie.Wert;
         std::printf("Parent result no. %d: %G\n", k, kopie.Wert);
@@ -149,6 +150,7 @@ int init() {
     zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
+    beginne_Journal();
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();
