@@ -30,7 +30,7 @@ timed_run() {
 
 plain=0
 journal=0
-for round in 1 2 3; do
+for _ in 1 2 3; do
     plain=$((plain + $(timed_run --seed 1)))
     rm -f run.journal
     journal=$((journal + $(timed_run --seed 1 --journal run.journal)))

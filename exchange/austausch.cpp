@@ -13,16 +13,22 @@ namespace evolvo {
 
 std::string Transfername(const char* name) { return std::string(Transdir) + name; }
 
+std::string Anfragetext(const Indi& ind) {
+    std::string text = formatiere("Individuum mit %d Parametern\n", Parazahl);
+    for (int i = 0; i < Parazahl; ++i)
+        text += formatiere("%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
+    text += formatiere("Kennzahl %d\n", ind.Kennzahl);
+    text += formatiere("Mama     %d\n", ind.Mama);
+    text += formatiere("Papa     %d\n", ind.Papa);
+    text += formatiere("Alter    %d\n", ind.Alter);
+    return text;
+}
+
 namespace {
 
 void schreibe_Anfrage(std::FILE* f, const Indi& ind) {
-    std::fprintf(f, "Individuum mit %d Parametern\n", Parazahl);
-    for (int i = 0; i < Parazahl; ++i)
-        std::fprintf(f, "%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
-    std::fprintf(f, "Kennzahl %d\n", ind.Kennzahl);
-    std::fprintf(f, "Mama     %d\n", ind.Mama);
-    std::fprintf(f, "Papa     %d\n", ind.Papa);
-    std::fprintf(f, "Alter    %d\n", ind.Alter);
+    const std::string text = Anfragetext(ind);
+    std::fwrite(text.data(), 1, text.size(), f);
 }
 
 bool ist_da(const std::string& name) {

@@ -26,6 +26,9 @@ inline constexpr char Antwort_unvollstaendig[] =
 // Transdir with a fixed file name behind it.
 std::string Transfername(const char* name);
 
+// The request for ind with the current Parazahl, as verschicke writes it.
+std::string Anfragetext(const Indi& ind);
+
 // Writes the request for ind with the current Parazahl. 0 when the request
 // file or its message file cannot be created, else 1.
 int verschicke(const Indi& ind);

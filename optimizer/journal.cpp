@@ -114,18 +114,6 @@ std::string Zeile(const std::vector<std::string>& felder) {
 
 std::string Zahl(double x) { return formatiere("%.17g", x); }
 
-// The request exactly as verschicke writes it.
-std::string Anfragetext(const Indi& ind) {
-    std::string text = formatiere("Individuum mit %d Parametern\n", Parazahl);
-    for (int i = 0; i < Parazahl; ++i)
-        text += formatiere("%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
-    text += formatiere("Kennzahl %d\n", ind.Kennzahl);
-    text += formatiere("Mama     %d\n", ind.Mama);
-    text += formatiere("Papa     %d\n", ind.Papa);
-    text += formatiere("Alter    %d\n", ind.Alter);
-    return text;
-}
-
 std::string lies_ganz(const std::string& name, bool& da) {
     std::ifstream f(name, std::ios::binary);
     da = static_cast<bool>(f);
