@@ -210,7 +210,7 @@ void nimm_Bewertung(const std::vector<std::string>& f, int zeile) {
     b.Kennzahl = static_cast<std::int32_t>(ganz(f[3]));
     b.Parazahl = static_cast<int>(ganz(f[4]));
     if (b.Parazahl < 0 || b.Parazahl > Maxparazahl ||
-        f.size() != static_cast<std::size_t>(10 + 2 * b.Parazahl))
+        f.size() != 10 + 2 * static_cast<std::size_t>(b.Parazahl))
         throw Lesefehler{"the eval record's parameter count does not fit its fields"};
     std::size_t i = 5;
     for (int p = 0; p < b.Parazahl; ++p) {

@@ -195,10 +195,26 @@ TEST_F(CouplingProgram, ALinkedCaseDirectoryIsSharedAndKeptDirectoriesStay) {
     EXPECT_EQ(support::read_file(dir_ / "runs/5/evolvo-sim.stdout"), "7 1 2\n");
 }
 
+bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // An output larger than all the memory evolvo-sim may have: 330 MB against
 // an address space of 200 MB. The value on its last line is found all the
 // same, since the output is read a line at a time.
 TEST_F(CouplingProgram, AnOutputLargerThanItsMemoryIsReadToTheEnd) {
+    if (sanitized_build())
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
     support::write_file(
         dir_ / "evolvo-sim.cfg",
         "command { yes 'a line of filler text' | head -n 15000000; echo value {{A}}{{B}}; }"

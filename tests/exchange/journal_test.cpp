@@ -371,7 +371,7 @@ class PreparedJournal : public JournalRun {
 protected:
     std::string finished_journal(const char* seed) {
         EXPECT_EQ(run_with({"--seed", seed, "--journal", "run.journal"}).status, 0);
-        const std::string text = read("run.journal");
+        std::string text = read("run.journal");
         clear();
         support::write_file(path("history.txt"), Earlier);
         std::filesystem::remove(path("run.journal"));
