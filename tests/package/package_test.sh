@@ -95,7 +95,7 @@ build_package() {
 field() { dpkg-deb -f "$deb" "$1"; }
 
 # dpkg's progress lines, each drawn over the last, say nothing in a log.
-quiet() { tr '\r' '\n' | grep -v -e '^(Reading database' -e '^debconf: delaying'; }
+quiet() { tr '\r' '\n' | { grep -v -e '^(Reading database' -e '^debconf: delaying' -e '^$' || :; }; }
 
 check_control() {
     echo "=== the control fields"
