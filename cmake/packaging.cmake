@@ -9,18 +9,19 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "evolvo")
 set(CPACK_PACKAGE_CONTACT ${EVOLVO_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "optimizer of a simulator's parameters by an evolution strategy")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION
-  "evolvo tunes the numeric parameters of any outside program, the simulator, with an
-evolution strategy: (mu,lambda) selection, discrete recombination, self-adaptive
-step sizes and bounds. It hands one parameter set at a time to the simulator
-through four small text files and takes back one number, serially or with
-several simulator instances side by side, on one machine or a Slurm cluster.
+  "evolvo tunes the numeric parameters of any outside program, the
+simulator, with an evolution strategy: (mu,lambda) selection, discrete
+recombination, self-adaptive step sizes and bounds. It hands one
+parameter set at a time to the simulator through four small text files
+and takes back one number, serially or with several simulator instances
+side by side, on one machine or a Slurm cluster.
 .
-The package also holds evolvo-sim, a ready simulator that couples a program
-through template files and extraction rules, and peakprobe, a sample evaluator
-that turns evolvo into a curve fitter; manual pages and examples.")
+The package also holds evolvo-sim, a ready simulator that couples a
+program through template files and extraction rules, and peakprobe, a
+sample evaluator that turns evolvo into a curve fitter; manual pages and
+examples.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
