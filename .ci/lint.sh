@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's own sources (build and scratch directories left out) checked
 # against .clang-format (a dry run: nothing is rewritten) and .clang-tidy,
-# with the compile commands of a configured lint build, and every shell
-# script checked by shellcheck. Any finding of any of them fails the stage;
+# with the compile commands of a configured lint build, every shell script
+# checked by shellcheck, and every manual page read by man with its warnings
+# on. Any finding of any of them fails the stage;
 # all run, so one run shows everything.
 #
 #   .ci/lint.sh                  build dir build-lint, 2 clang-tidy jobs
@@ -17,13 +18,13 @@ jobs=${EVOLVO_JOBS:-2}
 source "$root/.ci/common.sh"
 
 missing=()
-for tool in clang-format clang-tidy clang++ shellcheck; do
+for tool in clang-format clang-tidy clang++ shellcheck man; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
     as_root apt-get update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y clang clang-format clang-tidy \
-        shellcheck
+        shellcheck man-db
 fi
 
 cd "$root"
@@ -34,6 +35,7 @@ own_files() {
 }
 mapfile -t sources < <(own_files \( -name '*.cpp' -o -name '*.h' \))
 mapfile -t scripts < <(own_files \( -name '*.sh' -o -path ./.ci/run \))
+mapfile -t pages < <(own_files -path './man/*.[1-9]')
 
 status=0
 echo "=== clang-format: ${#sources[@]} files"
@@ -48,6 +50,17 @@ if ! shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"; then
     status=1
     echo "shellcheck: findings above" >&2
 fi
+
+# Rendered as man shows them, to nowhere: what counts is any warning of the
+# formatter (an unknown macro, a line that cannot be broken, a bad escape).
+echo "=== man --warnings: ${#pages[@]} pages"
+for page in "${pages[@]}"; do
+    if ! warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) || [ -n "$warnings" ]; then
+        status=1
+        echo "man: $page: ${warnings:-man failed}" >&2
+    fi
+done
 
 # Only configured, for its compile commands, and afresh each time. The test
 # suite builds the fuzz targets' sources as replay programs, so they are in

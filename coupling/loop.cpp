@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "command_line.h"
 #include "evaluation_dir.h"
 #include "evaluation_log.h"
 
@@ -193,16 +194,11 @@ void catch_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &a, nullptr);
 }
 
-std::string config_file_of(int argc, char** argv) {
-    if (argc > 1) return argv[1];
+std::string config_file_of(const CommandLine& c) {
+    if (!c.config_file.empty()) return c.config_file;
     const char* named = std::getenv("EVOLVO_SIM_CONFIG");
     return named && *named ? named : "evolvo-sim.cfg";
 }
-
-const char* usage =
-    "usage: evolvo-sim [CONFIGURATION]\n"
-    "A simulator for evolvo that runs a program of your own for each request, as the\n"
-    "configuration file (default evolvo-sim.cfg, or EVOLVO_SIM_CONFIG) describes.\n";
 
 int serve(const Setup& s) {
     bool first = true;
@@ -333,15 +329,12 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
 }
 
 int run_program(int argc, char** argv) {
-    if (argc > 2 ||
-        (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
-        std::cerr << usage;
-        return argc == 2 ? 0 : 2;
-    }
+    const CommandLine c = read_command_line(argc, argv);
+    if (!c.go_on) return c.status;
     catch_signals();
     Setup s;
     try {
-        s = set_up(config_file_of(argc, argv),
+        s = set_up(config_file_of(c),
                    [](const char* name) -> const char* { return std::getenv(name); });
         setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
         return serve(s);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "evolvo_version.h"
+
 namespace evolvo {
 
 // More instances than this are a typing error rather than a plan.
 constexpr int Instanzgrenze = 64;
 
-inline constexpr char Versionszeile[] = "evolvo 0.1.0\n";
+inline constexpr char Versionszeile[] = "evolvo " EVOLVO_VERSION "\n";
 
 inline constexpr char Hilfetext[] =
     "Usage: evolvo [OPTION]...\n"

@@ -6,4 +6,12 @@ namespace peakprobe {
 // command line; any other number of arguments ends the run.
 void nimm_Argumente(int argc, char** argv);
 
+// The help or the version line when the one argument is exactly "--help" or
+// "--version", else nothing. Only then: any other command line, a name or
+// number that starts with '-' included, is read as before.
+const char* Auskunft(int argc, char** argv);
+
+extern const char* const Hilfetext;
+extern const char* const Versionszeile;
+
 }  // namespace peakprobe

@@ -1,5 +1,7 @@
 #include "lauf.h"
 
+#include <cstdio>
+
 #include "argumente.h"
 #include "ergebnis.h"
 #include "fehlersumme.h"
@@ -10,6 +12,10 @@ namespace peakprobe {
 // The output file is opened only after the whole computation, so a run that
 // fails leaves an earlier result neither emptied nor half-written.
 int lauf(int argc, char** argv) {
+    if (const char* text = Auskunft(argc, argv)) {
+        std::fputs(text, stdout);
+        return 0;
+    }
     nimm_Argumente(argc, argv);
     lies_Messdaten();
     summiere();

@@ -12,9 +12,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "files.h"
+#include "programs.h"
 
 namespace {
 
@@ -308,6 +313,58 @@ TEST(CouplingProblemNames, ReadsTheNamesWithTheirLines) {
     EXPECT_EQ(n->lines, (std::vector<int>{4, 6}));
     EXPECT_FALSE(
         evolvo::coupling::problem_names("Probe\nParameterzahl: 3\nName Start Unten Oben\n", "c"));
+}
+
+// The command line, read before anything else: nothing is set up and no
+// request is waited for.
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;  // how standard output begins
+    std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CouplingCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingCommandLine,
+    ::testing::Values(
+        CommandLineCase{"version", {"--version"}, 0, "evolvo-sim 0.1.0\n", ""},
+        CommandLineCase{"help", {"--help"}, 0, "usage: evolvo-sim [CONFIGURATION]\n", ""},
+        CommandLineCase{"short_help", {"-h"}, 0, "usage: evolvo-sim [CONFIGURATION]\n", ""},
+        CommandLineCase{
+            "unknown_option", {"--bogus"}, 2, "", "evolvo-sim: unknown option '--bogus'\n"},
+        CommandLineCase{"unknown_letter", {"-x"}, 2, "", "evolvo-sim: unknown option '-x'\n"},
+        CommandLineCase{"two_files",
+                        {"a.cfg", "b.cfg"},
+                        2,
+                        "",
+                        "evolvo-sim: one configuration file at most, not also 'b.cfg'\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_P(CouplingCommandLine, AnswersBeforeAnythingIsSetUp) {
+    const CommandLineCase& c = GetParam();
+    support::ScratchDir dir;
+    const support::Result r = support::run(EVOLVO_SIM_PROGRAM, dir.path(), c.arguments, 10);
+    EXPECT_EQ(r.status, c.status);
+    if (c.out_start.empty()) {
+        EXPECT_EQ(r.out, "");
+    } else {
+        EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
+    }
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(CouplingVersion, IsTheProjectsAndOneLine) {
+    support::ScratchDir dir;
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--version"}, 10);
+    EXPECT_EQ(r.out, "evolvo-sim " EVOLVO_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.out, "evolvo-sim 0.1.0\n");
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST(CommandLine, VersionIsOneLine) {
         support::run(EVOLVO_PAUSELOG, dir.path(), std::vector<std::string>{"--version"}, 10);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "evolvo 0.1.0\n");
+    // The line comes from the project's version alone: a version raised in
+    // CMake but not here, or the reverse, fails one of the two.
+    EXPECT_EQ(r.out, "evolvo " EVOLVO_PROJECT_VERSION "\n");
     EXPECT_EQ(r.err, "");
 }
 

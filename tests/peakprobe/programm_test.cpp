@@ -250,4 +250,56 @@ TEST(PeakprobeProgram, SecondRunReplacesTheWholeOutput) {
     EXPECT_EQ(content_of(dir, "mean.erg"), "Mittlerer quadrat. Fehler: 1.513333\n");
 }
 
+// --help and --version stand alone; every other command line, one that only
+// looks like an option included, is read as the five arguments it always was.
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;  // how standard output begins
+    std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class PeakprobeCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+const char* const Unreadable = "Messdatenfile konnte nicht gelesen werden!!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeakprobeCommandLine,
+    ::testing::Values(CommandLineCase{"version", {"--version"}, 0, "peakprobe 0.1.0\n", ""},
+                      CommandLineCase{"help",
+                                      {"--help"},
+                                      0,
+                                      "Usage: peakprobe DATAFILE AMPLITUDE CENTRE WIDTH OUTFILE\n",
+                                      ""},
+                      CommandLineCase{"short_help", {"-h"}, 255, Wrong_count, "#pause 5\n"},
+                      CommandLineCase{
+                          "version_with_more", {"--version", "x"}, 255, Wrong_count, "#pause 5\n"},
+                      CommandLineCase{"abbreviated", {"--vers"}, 255, Wrong_count, "#pause 5\n"},
+                      CommandLineCase{"version_as_data_file",
+                                      {"--version", "2", "1", "0.5", "mean.erg"},
+                                      255,
+                                      Unreadable,
+                                      "#pause 5\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_P(PeakprobeCommandLine, AnswersOrRunsAsBefore) {
+    const CommandLineCase& c = GetParam();
+    support::ScratchDir dir;
+    const support::Result r = run_in(dir, PEAKPROBE_PAUSELOG, c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(support::exists(dir / "mean.erg"));
+}
+
+TEST(PeakprobeCommandLine, VersionIsTheProjectsAndOneLine) {
+    support::ScratchDir dir;
+    const support::Result r = run_in(dir, PEAKPROBE_PROGRAM, std::vector<std::string>{"--version"});
+    EXPECT_EQ(r.out, "peakprobe " EVOLVO_PROJECT_VERSION "\n");
+    EXPECT_EQ(r.out, "peakprobe 0.1.0\n");
+}
+
 }  // namespace

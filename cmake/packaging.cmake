@@ -1,0 +1,43 @@
+# The Debian package: cpack -G DEB in the build folder makes
+# evolvo_<version>_<architecture>.deb of everything that cmake --install puts
+# under /usr. Name, version and description come from project(); the
+# architecture from dpkg.
+set(EVOLVO_PACKAGE_MAINTAINER "evolvo maintainers <evolvo@localhost>"
+  CACHE STRING "The Maintainer line of the Debian package")
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "evolvo")
+set(CPACK_PACKAGE_CONTACT ${EVOLVO_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION
+  "evolvo tunes the numeric parameters of any outside program, the
+simulator, with an evolution strategy: (mu,lambda) selection, discrete
+recombination, self-adaptive step sizes and bounds. It hands one
+parameter set at a time to the simulator through four small text files
+and takes back one number, serially or with several simulator instances
+side by side, on one machine or a Slurm cluster.
+.
+The package also holds evolvo-sim, a ready simulator that couples a
+program through template files and extraction rules, and peakprobe, a
+sample evaluator that turns evolvo into a curve fitter; manual pages and
+examples.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${EVOLVO_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Both only for some examples: the plots and the circuit fit.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnuplot, ngspice")
+# The run-time libraries as dpkg-shlibdeps finds them in the programs (it
+# comes with dpkg-dev); declared by hand where it is missing.
+find_program(EVOLVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(EVOLVO_DPKG_SHLIBDEPS)
+if(EVOLVO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+include(CPack)

@@ -1,0 +1,22 @@
+// evolvo-sim's command line: --help, --version and at most one configuration
+// file, read in this one place the GNU way.
+#pragma once
+
+#include <string>
+
+namespace evolvo::coupling {
+
+extern const char* const usage;
+extern const char* const version_line;
+
+struct CommandLine {
+    bool go_on = true;        // false: end at once with status
+    int status = 0;           // 0 after --help or --version, 2 after a usage error
+    std::string config_file;  // empty: none named, the environment's or the default
+};
+
+// Prints the help or the version to standard output, a usage error as one
+// line to standard error.
+CommandLine read_command_line(int argc, char** argv);
+
+}  // namespace evolvo::coupling
