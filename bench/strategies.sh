@@ -24,7 +24,7 @@ evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoi
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=shifted
 
 usage() {
-    sed -n '10,13p' "$0" >&2
+    sed -n '10,13s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -277,7 +277,9 @@ summary() {
             for (j = i; j > 1 && x[j - 1] > x[j]; j--) {
                 t = x[j]; x[j] = x[j - 1]; x[j - 1] = t
             }
-        return count % 2 ? x[(count + 1) / 2] : (x[count / 2] + x[count / 2 + 1]) / 2
+        if (count % 2) return x[(count + 1) / 2]
+        # a miss in the middle makes the median one
+        return x[count / 2 + 1] >= 1e18 ? 1e18 : (x[count / 2] + x[count / 2 + 1]) / 2
     }
     {
         key = $1 " " $2 " " $3
@@ -333,7 +335,7 @@ cma_ratio() {
         -v cr="$(field cma "$function" "$n" 5)" -v pr="$(field python "$function" "$n" 5)" '
     BEGIN {
         if (c == "" || p == "") { print "-"; exit }
-        if (c < 0 && p < 0) ratio = "-"
+        if (c < 0 && p < 0) ratio = "both miss"
         else if (c < 0) ratio = "cma misses"
         else if (p < 0) ratio = "python misses"
         else ratio = sprintf("%.2f", c / p)
@@ -355,7 +357,7 @@ es_ratio() {
         if (e == "" || c == "") { print "-"; exit }
         if (c < 0) { print "cma misses (no)"; exit }
         if (e < 0) { printf "> %.1f (yes)\n", budget / c; exit }
-        printf "%.1f (%s)\n", e / c, e >= 5 * c ? "yes" : "no"
+        printf "%.1f (%s)\n", e / c, (e >= 5 * c ? "yes" : "no")
     }'
 }
 
