@@ -14,9 +14,17 @@
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
-# dimensions and 2 seeds. The budget is 30000 evaluations up to 10 dimensions
-# and 100000 * n / 30 above, unless --budget sets one for all. About four
-# minutes on 15 cores with the defaults.
+# dimensions and 2 seeds. --sigma: the initial step size of cma and of the
+# reference (2; cma reads it as "init_var" S0 / 200, relative to the range).
+# --auto-stop: "auto_stop" of evolvo's runs, in generations (100), so that a
+# stalled run ends before its budget. --python: the interpreter that has the
+# module cmaes (default python3, then /usr/bin/python3; as root the package is
+# installed with apt-get when neither has it). --ellipsoid-optimum origin: the
+# ellipsoid's optimum at 0 instead of o_i = i (see function_simulator.cpp).
+# The exit status is 1 when a run went wrong. The budget is 30000 evaluations up to 10 dimensions
+# and 100000 * n / 30 above, unless --budget sets one for all. About two
+# minutes on 15 cores with the defaults. EVOLVO_STRATEGIES_KEEP=1 keeps the
+# runs' directories (under /tmp, transfer files under /dev/shm).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
