@@ -251,7 +251,8 @@ echo "strategies: $(wc -w <<<"$strategies") strategies, functions $functions, n 
 started=$EPOCHREALTIME
 failed=0
 running=0
-for n in $dims; do
+# The largest dimensions first: their runs are the longest.
+for n in $(tr ' ' '\n' <<<"$dims" | sort -rn); do
     for function in $functions; do
         for strategy in $strategies; do
             for ((seed = 1; seed <= seeds; seed++)); do
