@@ -19,17 +19,20 @@
 # --auto-stop: "auto_stop" of evolvo's runs, in generations (100), so that a
 # stalled run ends before its budget. --python: the interpreter that has the
 # module cmaes (default python3, then /usr/bin/python3; as root the package is
-# installed with apt-get when neither has it). --ellipsoid-optimum origin: the
-# ellipsoid's optimum at 0 instead of o_i = i (see function_simulator.cpp).
-# The exit status is 1 when a run went wrong. The budget is 30000 evaluations up to 10 dimensions
-# and 100000 * n / 30 above, unless --budget sets one for all. About two
+# installed with apt-get when neither has it). --ellipsoid-optimum: the
+# ellipsoid's optimum at 0, started at 5 (origin, the default), or at o_i = i
+# (shifted). A request shows six significant digits, so around o_i = i the
+# grid of representable points is too coarse for the ellipsoid to get below
+# the target anywhere but in the optimum's own cell, which no method finds.
+# The exit status is 1 when a run went wrong. The budget is 30000 evaluations
+# up to 10 dimensions and 100000 * n / 30 above, unless --budget sets one for all. About two
 # minutes on 15 cores with the defaults. EVOLVO_STRATEGIES_KEEP=1 keeps the
 # runs' directories (under /tmp, transfer files under /dev/shm).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock"
-jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=shifted
+jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
 
 usage() {
     sed -n '10,13s/^# \{0,1\}//p' "$0" >&2
