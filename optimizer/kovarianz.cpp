@@ -74,6 +74,11 @@ const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
     return x_;
 }
 
+void Kovarianzanpassung::ersetze_Probe(int j, const Eigen::VectorXd& x) {
+    x_[j] = x;
+    y_[j] = (x - m_) / sigma_;
+}
+
 // A stable order, so that equal values keep the order of their samples.
 std::vector<int> Kovarianzanpassung::Rangfolge(const std::vector<double>& werte) const {
     std::vector<int> folge(werte.size());

@@ -20,6 +20,9 @@ namespace evolvo {
 class Normalquelle {
 public:
     explicit Normalquelle(std::uint64_t saat) : motor_(saat) {}
+    // Not copied: a copy handed on by value would repeat the same numbers.
+    Normalquelle(const Normalquelle&) = delete;
+    Normalquelle& operator=(const Normalquelle&) = delete;
     double operator()();
 
 private:
@@ -41,8 +44,12 @@ class Kovarianzanpassung {
 public:
     Kovarianzanpassung(const Eigen::VectorXd& mitte, double sigma, int lambda, int mu);
 
-    // lambda new samples x_k = m + sigma B D z_k, z_k drawn from normal.
+    // lambda new samples x_k = m + sigma B D z_k, z_k drawn from normal
+    // (a Normalquelle through std::ref).
     const std::vector<Eigen::VectorXd>& ziehe(const std::function<double()>& normal);
+    // Puts x in the place of sample j: the point that was evaluated instead
+    // of the one drawn, so that the method learns from what it was told.
+    void ersetze_Probe(int j, const Eigen::VectorXd& x);
     // The values of the last samples in their order, smaller is better; a
     // value that is not a number ranks last.
     void aktualisiere(const std::vector<double>& werte);

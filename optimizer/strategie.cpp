@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +64,8 @@ private:
     double erste_Schrittweite(float init_var) const;
     // The parameters of a point of the cube, within their bounds.
     void setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const;
+    // The sample as the simulator will see it.
+    Eigen::VectorXd wie_gesendet(const Eigen::VectorXd& x) const;
 
     std::vector<int> frei_;
     std::vector<double> fest_;  // every parameter's value while it is not searched
@@ -74,6 +78,13 @@ private:
 double Breite(int i) { return Limits[i].Oben - Limits[i].Unten; }
 
 double im_Rahmen(double p, int i) { return std::min(std::max(p, Limits[i].Unten), Limits[i].Oben); }
+
+// A request shows a parameter with six significant digits; the parameter is
+// sent as that number, so that the value belongs to the point the method
+// holds. Rounding never leaves the bounds.
+double wie_in_Anfrage(double p, int i) {
+    return im_Rahmen(std::strtod(formatiere("%G", p).c_str(), nullptr), i);
+}
 
 Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
     waehle_Parameter();
@@ -129,9 +140,23 @@ void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const 
     for (std::size_t k = 0; k < frei_.size(); ++k) {
         const int i = frei_[k];
         const auto e = static_cast<Eigen::Index>(k);
-        ind.Para[i] = im_Rahmen(Limits[i].Unten + innen(e) * Breite(i), i);
+        ind.Para[i] = wie_in_Anfrage(Limits[i].Unten + innen(e) * Breite(i), i);
         ind.Streu[i] = methode_->Streuung(static_cast<int>(k)) * Breite(i);
     }
+}
+
+// A coordinate outside the cube is repaired for the simulator only: the
+// method keeps the point it drew there, and the penalty pulls it back.
+Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const {
+    Eigen::VectorXd gesendet = x;
+    for (std::size_t k = 0; k < frei_.size(); ++k) {
+        const int i = frei_[k];
+        const auto e = static_cast<Eigen::Index>(k);
+        if (x(e) < 0 || x(e) > 1) continue;
+        const double p = wie_in_Anfrage(Limits[i].Unten + x(e) * Breite(i), i);
+        gesendet(e) = (p - Limits[i].Unten) / Breite(i);
+    }
+    return gesendet;
 }
 
 void Kovarianzstrategie::beginne() {
@@ -153,7 +178,13 @@ void Kovarianzstrategie::beginne() {
 }
 
 void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
-    if (j == 0) proben_ = methode_->ziehe(normal_);
+    if (j == 0) {
+        proben_ = methode_->ziehe(std::ref(normal_));
+        for (std::size_t k = 0; k < proben_.size(); ++k) {
+            proben_[k] = wie_gesendet(proben_[k]);
+            methode_->ersetze_Probe(static_cast<int>(k), proben_[k]);
+        }
+    }
     setze_Punkt(kind, proben_[j]);
     kind.Kennzahl = rand() % 9999;
     kind.Mama = kind.Papa = kind.Alter = 0;
