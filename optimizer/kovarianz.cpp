@@ -26,16 +26,31 @@ double Normalquelle::operator()() {
 
 // --- the constants -------------------------------------------------------------
 
+namespace {
+
+double Summe(const std::vector<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); }
+
+// (sum w)^2 / sum w^2
+double Wirkzahl(const std::vector<double>& w) {
+    double quadrate = 0;
+    for (double x : w) quadrate += x * x;
+    return quadrate > 0 ? Summe(w) * Summe(w) / quadrate : 0;
+}
+
+}  // namespace
+
 Kovarianzkonstanten::Kovarianzkonstanten(int n_, int lambda_, int mu_)
     : n(n_), lambda(lambda_), mu(mu_) {
-    for (int i = 1; i <= mu; ++i) Gewichte.push_back(std::log((lambda + 1) / 2.0) - std::log(i));
-    const double summe = std::accumulate(Gewichte.begin(), Gewichte.end(), 0.0);
-    double quadrate = 0;
-    for (double& w : Gewichte) {
-        w /= summe;
-        quadrate += w * w;
+    std::vector<double> positiv, negativ;
+    for (int i = 1; i <= lambda; ++i) {
+        const double w = std::log((lambda + 1) / 2.0) - std::log(i);
+        if (i <= mu)
+            positiv.push_back(w);
+        else
+            negativ.push_back(std::min(w, 0.0));  // a rank left out of the mean has no say
     }
-    mu_eff = 1 / quadrate;
+    mu_eff = Wirkzahl(positiv);
+    const double mu_eff_minus = Wirkzahl(negativ);
     const double N = n;
     c_sigma = (mu_eff + 2) / (N + mu_eff + 5);
     d_sigma = 1 + 2 * std::max(0.0, std::sqrt((mu_eff - 1) / (N + 1)) - 1) + c_sigma;
@@ -43,6 +58,13 @@ Kovarianzkonstanten::Kovarianzkonstanten(int n_, int lambda_, int mu_)
     c_1 = 2 / ((N + 1.3) * (N + 1.3) + mu_eff);
     c_mu = std::min(1 - c_1, 2 * (mu_eff - 2 + 1 / mu_eff) / ((N + 2) * (N + 2) + mu_eff));
     Erwartung_Norm = std::sqrt(N) * (1 - 1 / (4 * N) + 1 / (21 * N * N));
+    // The negative weights are scaled so that the update stays positive
+    // definite and removes no more variance than the positive ones add.
+    const double alpha = std::min(
+        {1 + c_1 / c_mu, 1 + 2 * mu_eff_minus / (mu_eff + 2), (1 - c_1 - c_mu) / (N * c_mu)});
+    const double summe_positiv = Summe(positiv), summe_negativ = -Summe(negativ);
+    for (double w : positiv) Gewichte.push_back(w / summe_positiv);
+    for (double w : negativ) Gewichte.push_back(summe_negativ > 0 ? alpha * w / summe_negativ : 0);
 }
 
 // --- the method ------------------------------------------------------------------
@@ -96,10 +118,20 @@ void Kovarianzanpassung::aktualisiere(const std::vector<double>& werte) {
     const std::vector<int> folge = Rangfolge(werte);
     Eigen::VectorXd y_w = Eigen::VectorXd::Zero(k_.n);
     Eigen::MatrixXd rang_mu = Eigen::MatrixXd::Zero(k_.n, k_.n);
-    for (int i = 0; i < k_.mu; ++i) {
+    double summe = 0;
+    for (int i = 0; i < k_.lambda; ++i) {
         const Eigen::VectorXd& y = y_[folge[i]];
-        y_w += k_.Gewichte[i] * y;
-        rang_mu += k_.Gewichte[i] * y * y.transpose();
+        double w = k_.Gewichte[i];
+        summe += w;
+        if (i < k_.mu) {
+            y_w += w * y;
+        } else if (w < 0) {
+            // A bad sample far out in the distribution takes no more than one
+            // at its typical distance.
+            const double abstand = (C_minus_halbe_ * y).squaredNorm();
+            w = abstand > 0 ? w * k_.n / abstand : 0;
+        }
+        rang_mu += w * y * y.transpose();
     }
     const Eigen::VectorXd alte_Mitte = m_;
     m_ += sigma_ * y_w;
@@ -112,7 +144,7 @@ void Kovarianzanpassung::aktualisiere(const std::vector<double>& werte) {
     p_c_ =
         (1 - k_.c_c) * p_c_ + (h_sigma ? std::sqrt(k_.c_c * (2 - k_.c_c) * k_.mu_eff) : 0.0) * y_w;
     const double delta = h_sigma ? 0.0 : k_.c_c * (2 - k_.c_c);
-    C_ = (1 - k_.c_1 - k_.c_mu + k_.c_1 * delta) * C_ + k_.c_1 * p_c_ * p_c_.transpose() +
+    C_ = (1 - k_.c_1 - k_.c_mu * summe + k_.c_1 * delta) * C_ + k_.c_1 * p_c_ * p_c_.transpose() +
          k_.c_mu * rang_mu;
     sigma_ *= std::exp(k_.c_sigma / k_.d_sigma * (norm / k_.Erwartung_Norm - 1));
     if (!m_.allFinite()) m_ = alte_Mitte;

@@ -1,6 +1,7 @@
 // Covariance matrix adaptation: the search distribution N(m, sigma^2 C) of
 // the second strategy, with weighted recombination, cumulative step-size
-// adaptation and the rank-one and rank-mu updates of C, all with the
+// adaptation and the rank-one and rank-mu updates of C, the latter with the
+// negative weights of the worse ranks (the active update), all with the
 // method's default constants. It knows nothing of the population or of
 // bounds: it hands out samples and learns from their ranking.
 #pragma once
@@ -36,7 +37,9 @@ private:
 struct Kovarianzkonstanten {
     Kovarianzkonstanten(int n, int lambda, int mu);
     int n, lambda, mu;
-    std::vector<double> Gewichte;  // w_1 >= ... >= w_mu > 0, summing to 1
+    // w_1 >= ... >= w_mu > 0 summing to 1 for the mean; the ranks behind
+    // them 0 or negative, for the active update of C.
+    std::vector<double> Gewichte;
     double mu_eff, c_sigma, d_sigma, c_c, c_1, c_mu, Erwartung_Norm;
 };
 

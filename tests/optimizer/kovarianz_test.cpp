@@ -41,7 +41,10 @@ TEST(CmaConstants, AreTheTextbookDefaultsForTwoCoordinatesAndSixSamples) {
     EXPECT_THAT(k.Gewichte,
                 ::testing::ElementsAre(::testing::DoubleNear(0.63704257124121677, Genau),
                                        ::testing::DoubleNear(0.28457025743803294, Genau),
-                                       ::testing::DoubleNear(0.078387171320750335, Genau)));
+                                       ::testing::DoubleNear(0.078387171320750335, Genau),
+                                       ::testing::DoubleNear(-0.28638378259655295, Genau),
+                                       ::testing::DoubleNear(-0.76495809408512749, Genau),
+                                       ::testing::DoubleNear(-1.1559817781589212, Genau)));
     EXPECT_NEAR(k.mu_eff, 2.0286114646100617, Genau);
     EXPECT_NEAR(k.c_sigma, 0.44620498737831715, Genau);
     EXPECT_NEAR(k.d_sigma, 1.4462049873783172, Genau);
@@ -80,15 +83,15 @@ TEST_F(CmaFirstGeneration, MovesMeanStepSizeAndMatrixAsWorkedOut) {
     EXPECT_NEAR(methode.Mitte()(1), 1.4772846683971519, Genau);
     EXPECT_NEAR(methode.Sigma(), 0.5102325258973418, Genau);
     const Eigen::MatrixXd& C = methode.Kovarianz();
-    EXPECT_NEAR(C(0, 0), 0.89351399364461903, Genau);
-    EXPECT_NEAR(C(0, 1), 0.11183209639435611, Genau);
-    EXPECT_NEAR(C(1, 0), 0.1118320963943561, Genau);
-    EXPECT_NEAR(C(1, 1), 1.1678464767968659, Genau);
+    EXPECT_NEAR(C(0, 0), 0.84577774753599977, Genau);
+    EXPECT_NEAR(C(0, 1), 0.092557065818215573, Genau);
+    EXPECT_NEAR(C(1, 0), 0.092557065818215559, Genau);
+    EXPECT_NEAR(C(1, 1), 1.2155827229054854, Genau);
     EXPECT_NEAR(methode.Pfad_sigma()(0), -0.49942093384698077, Genau);
     EXPECT_NEAR(methode.Pfad_sigma()(1), -1.2398203017917029, Genau);
     EXPECT_NEAR(methode.Pfad_c()(0), -0.55591647189863025, Genau);
     EXPECT_NEAR(methode.Pfad_c()(1), -1.3800713611486615, Genau);
-    EXPECT_NEAR(methode.Streuung(0), 0.5102325258973418 * std::sqrt(0.89351399364461903), Genau);
+    EXPECT_NEAR(methode.Streuung(0), 0.5102325258973418 * std::sqrt(0.84577774753599977), Genau);
 }
 
 // The best sample (no. 5) without a number must count as the worst: the same
