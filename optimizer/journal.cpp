@@ -53,6 +53,7 @@ struct Journal {
     Stopgrund Stop = Stopgrund::Stopdatei;
     std::string Ende;  // "<value> <generation>" of a finished run
     std::string Saat, Historie;
+    std::string Strategie = "es";  // recorded only for cma, so that an es journal stays as it was
     long long Historienlaenge = 0;
     std::vector<std::string> Dateien;  // the configuration files' texts, in their order
     off_t gueltige_Laenge = 0;
@@ -234,6 +235,9 @@ void nimm_Einstellung(const std::vector<std::string>& f) {
     } else if (art == "seed" && f.size() == 2) {
         ganz(f[1]);
         j.Saat = f[1];
+    } else if (art == "strategy" && f.size() == 2) {
+        if (f[1] != "cma") throw Lesefehler{"an unknown strategy '" + f[1] + "'"};
+        j.Strategie = f[1];
     } else if (art == "history" && f.size() == 3) {
         if (!entmaskiere(f[1], j.Historie)) throw Lesefehler{"a bad escape"};
         j.Historienlaenge = ganz(f[2]);
@@ -328,6 +332,18 @@ void nimm_Saat() {
     e.Saat = saat;
 }
 
+const char* Strategiename(Strategieart art) { return art == Strategieart::cma ? "cma" : "es"; }
+
+// A resumed run goes on with the strategy it was recorded with.
+void nimm_Strategie() {
+    Einstellungen& e = einstellungen();
+    const std::string& alt = journal().Strategie;
+    if (e.mit_Strategie && Strategiename(e.Strategie) != alt)
+        verweigere(formatiere("--resume: --strategy %s differs from the journal's strategy %s",
+                              Strategiename(e.Strategie), alt.c_str()));
+    e.Strategie = alt == "cma" ? Strategieart::cma : Strategieart::es;
+}
+
 // --- the start of a run --------------------------------------------------------
 
 int erste_andere_Zeile(const std::string& a, const std::string& b) {
@@ -384,6 +400,7 @@ void lege_an() {
     version.pop_back();
     kopf += Zeile({"version", version});
     kopf += Zeile({"seed", formatiere("%u", static_cast<unsigned>(einstellungen().Saat))});
+    if (einstellungen().Strategie == Strategieart::cma) kopf += Zeile({"strategy", "cma"});
     kopf += Zeile({"history", maskiere(Histofile), std::to_string(Dateilaenge(Histofile))});
     for (const char* name : Konfigurationsdateien) {
         bool da = false;
@@ -440,6 +457,7 @@ void bereite_Journal_vor() {
     }
     lies_Journal();
     nimm_Saat();
+    nimm_Strategie();
 }
 
 void beginne_Journal() {

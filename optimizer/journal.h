@@ -9,6 +9,7 @@
 //   evolvo-journal 1
 //   version  <the program's version line>
 //   seed     <the seed the run used>
+//   strategy cma         (only for a run with --strategy cma)
 //   history  <history file>  <its length in bytes when the journal began>
 //   file     conditio.dat|strateg.dat  <the whole file>
 //   eval     <generation> <request as sent> <Kennzahl> <Parazahl>

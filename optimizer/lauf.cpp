@@ -12,8 +12,8 @@
 #include "population.h"
 #include "protokoll.h"
 #include "start.h"
+#include "strategie.h"
 #include "system.h"
-#include "variation.h"
 
 namespace evolvo {
 
@@ -88,9 +88,7 @@ namespace {
 
 void erzeuge_Nachkommen(int platz) {
     static Indi kind;
-    int paar[2];
-    waehle(paar);
-    zeuge(kind, paar[0], paar[1]);
+    strategie().erzeuge(kind, platz - Bestenzahl);
     if (!bewerte(kind)) stoppe(Stopgrund::Signal);
     reihe_ein(kind, platz);
 }
@@ -105,11 +103,7 @@ void nach_jedem_Nachkommen() {
 void erzeuge_Nachkommen_nebeneinander() {
     static Indi kinder[Platzzahl];
     const int anzahl = Indizahl - Bestenzahl;
-    for (int j = 0; j < anzahl; ++j) {
-        int paar[2];
-        waehle(paar);
-        zeuge(kinder[j], paar[0], paar[1]);
-    }
+    for (int j = 0; j < anzahl; ++j) strategie().erzeuge(kinder[j], j);
     const int aufgegeben = aufgegebene_Bewertungen();
     const bool fertig = bewerte_alle(kinder, anzahl, [](int j) {
         reihe_ein(kinder[j], Bestenzahl + j);
@@ -134,6 +128,7 @@ void generation() {
         }
     }
     std::fputs("\n", stdout);
+    strategie().erfahre(Individuum + Bestenzahl, Indizahl - Bestenzahl);
     ersetze_Eltern();
     berichte();
 }

@@ -31,6 +31,7 @@ enum Langoption {
     Fehleroption,
     Journaloption = 300,
     Fortsetzungsoption,
+    Strategieoption,
 };
 
 const option Optionen[] = {
@@ -44,6 +45,7 @@ const option Optionen[] = {
     {"on-failure", required_argument, nullptr, Fehleroption},
     {"journal", required_argument, nullptr, Journaloption},
     {"resume", required_argument, nullptr, Fortsetzungsoption},
+    {"strategy", required_argument, nullptr, Strategieoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -129,6 +131,12 @@ bool werte_Fehleroption_aus(int zeichen, Einstellungen& e) {
     return true;
 }
 
+Strategieart Strategiewahl(const char* text) {
+    if (std::strcmp(text, "es") == 0) return Strategieart::es;
+    if (std::strcmp(text, "cma") == 0) return Strategieart::cma;
+    throw Fehler{formatiere("--strategy: '%s' is neither es nor cma", text)};
+}
+
 std::string Optionsname(char** argv, int zeichen) {
     if (zeichen > 0 && zeichen < 256) return formatiere("-%c", zeichen);
     return argv[optind - 1];
@@ -157,6 +165,10 @@ Optionsbefund werte_aus(int zeichen, Einstellungen& e) {
             break;
         case Starteroption:
             e.Starter = Starterworte(optarg);
+            break;
+        case Strategieoption:
+            e.Strategie = Strategiewahl(optarg);
+            e.mit_Strategie = true;
             break;
         case Hilfeoption:
             std::fputs(Hilfetext, stdout);

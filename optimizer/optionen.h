@@ -34,12 +34,18 @@ inline constexpr char Hilfetext[] =
     "                       which must not exist yet\n"
     "      --resume FILE    repeat the run recorded in FILE without asking the\n"
     "                       simulator, then go on and record in FILE\n"
+    "      --strategy es|cma  choose the parameter sets by the evolution strategy\n"
+    "                       (es, the default) or covariance matrix adaptation (cma)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "Instance k of N uses the transfer prefix <transfer_dir>evolvo.k/ and finds\n"
     "it in EVOLVO_TRANSFER, with EVOLVO_INSTANCE=k and EVOLVO_INSTANCES=N.\n"
     "With any option the seed used is shown after the banner.\n";
+
+// How the next parameter sets are chosen: the evolution strategy, or
+// covariance matrix adaptation.
+enum class Strategieart { es, cma };
 
 // What the command line asked for, read by the engine.
 struct Einstellungen {
@@ -57,6 +63,8 @@ struct Einstellungen {
     // The journal: written (--journal), or resumed and appended to (--resume).
     std::string Journal;
     bool Fortsetzen = false;
+    Strategieart Strategie = Strategieart::es;
+    bool mit_Strategie = false;  // --strategy given, which a resumed journal must match
 };
 
 Einstellungen& einstellungen();

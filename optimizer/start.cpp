@@ -15,6 +15,7 @@
 #include "protokoll.h"
 #include "simulatorsuche.h"
 #include "sperre.h"
+#include "strategie.h"
 #include "system.h"
 #include "zufall.h"
 
@@ -150,14 +151,14 @@ int init() {
     zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
+    waehle_Strategie(e.Strategie, saat, init_var);
     beginne_Journal();
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();
     starte_Simulator();
     schreibe_Kopfzeile();
-    erzeuge_Eltern(init_var);
-    bewerte_Eltern();
+    strategie().beginne();
     Bestwert = Individuum[0].Wert;
     Bestgeneration = 0;
     return 1;

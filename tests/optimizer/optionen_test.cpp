@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"timeout_without_value", {"--timeout"}, "option '--timeout' needs a value"}),
     [](const auto& info) { return info.param.name; });
 
+INSTANTIATE_TEST_SUITE_P(
+    StrategyValues, CommandLineRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "strategy_other_word", {"--strategy", "ga"}, "--strategy: 'ga' is neither es nor cma"},
+        RefusalCase{"strategy_upper_case",
+                    {"--strategy", "CMA"},
+                    "--strategy: 'CMA' is neither es nor cma"},
+        RefusalCase{"strategy_empty", {"--strategy="}, "--strategy: '' is neither es nor cma"},
+        RefusalCase{"strategy_without_value", {"--strategy"}, "option '--strategy' needs a value"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CommandLine, VersionIsOneLine) {
     support::ScratchDir dir;
     const support::Result r =
@@ -133,7 +145,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
           "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
-          "--retries R", "--on-failure nan|stop"})
+          "--retries R", "--on-failure nan|stop", "--strategy es|cma"})
         EXPECT_THAT(r.out, ::testing::HasSubstr(option));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(dir.path()), "");
@@ -152,6 +164,22 @@ TEST(CommandLine, NamesTheSeedAfterTheBanner) {
         0u)
         << r.out;
 }
+
+// Either strategy is an option like the others: alone, it lets the run go on
+// to its files, and the clock's seed is named after the banner.
+class StrategyChoice : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StrategyChoice, GoesOnAndNamesTheSeed) {
+    support::ScratchDir dir;
+    const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(),
+                                           std::vector<std::string>{"--strategy", GetParam()}, 10);
+    EXPECT_EQ(r.status, 1);  // no conditio.dat
+    EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Simulator instances"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, StrategyChoice, ::testing::Values("es", "cma"),
+                         [](const auto& info) { return info.param; });
 
 // Only an instance of its own can be ended and started again: each of the
 // failure options alone starts one.

@@ -9,6 +9,17 @@
 //
 //   --transfer PREFIX    the transfer prefix, as "transfer_dir" in strateg.dat
 //   --center C           value = sum of (x - C)^2 over the parameters (C = 0)
+//   --function F         value = a test function of x_1 .. x_n as the request
+//                        shows them, instead of --center's sum:
+//                          sphere      sum of (x_i - i)^2
+//                          ellipsoid   sum of 10^(6 (i-1)/(n-1)) y_i^2 with
+//                                      y = R (x - o), o_i = i, R the Givens
+//                                      rotations by pi/6 of the coordinate
+//                                      pairs (1,2), (2,3), ..., (n-1,n),
+//                                      applied in that order
+//                          rosenbrock  sum over i < n of
+//                                      100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2
+//   --stop-below V       create the file "stop" once a value is below V
 //   --default-value V    value V for every request that --value does not name
 //   --value K=V          value V for request K ("nan" is a value too)
 //   --word-value K=W     the value item of answer K is the word W, as written
@@ -72,6 +83,9 @@ using Clock = std::chrono::steady_clock;
 struct Settings {
     std::string transfer;
     double center = 0;
+    std::string function;
+    bool has_stop_below = false;
+    double stop_below = 0;
     bool has_default = false;
     double default_value = 0;
     std::map<int, double> values;
@@ -123,6 +137,10 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         s.transfer = value;
     else if (name == "--center")
         s.center = number(value);
+    else if (name == "--function")
+        s.function = value;
+    else if (name == "--stop-below")
+        s.has_stop_below = true, s.stop_below = number(value);
     else if (name == "--default-value")
         s.has_default = true, s.default_value = number(value);
     else if (name == "--value")
@@ -172,6 +190,9 @@ Settings read_options(int argc, char** argv) {
         set_option(s, argv[i], argv[i + 1]);
     }
     if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
+    if (!s.function.empty() && s.function != "sphere" && s.function != "ellipsoid" &&
+        s.function != "rosenbrock")
+        refuse("unknown function " + s.function);
     return s;
 }
 
@@ -203,9 +224,50 @@ const T* find(const std::map<int, T>& table, int key) {
     return entry != table.end() ? &entry->second : nullptr;
 }
 
+// --- test functions, with their optima at whole numbers, so that the
+// request's six significant digits can show the optimum itself --------------
+
+double sphere(const std::vector<double>& x) {
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) sum += std::pow(x[i] - double(i + 1), 2);
+    return sum;
+}
+
+double ellipsoid(const std::vector<double>& x) {
+    const std::size_t n = x.size();
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = x[i] - double(i + 1);
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double a = c * y[i] - s * y[i + 1], b = s * y[i] + c * y[i + 1];
+        y[i] = a;
+        y[i + 1] = b;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += std::pow(10.0, n > 1 ? 6.0 * double(i) / double(n - 1) : 0.0) * y[i] * y[i];
+    return sum;
+}
+
+double rosenbrock(const std::vector<double>& x) {
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i)
+        sum += 100 * std::pow(x[i + 1] - x[i] * x[i], 2) + std::pow(1 - x[i], 2);
+    return sum;
+}
+
+double function_value(const std::string& function, const sim::Request& r) {
+    std::vector<double> x;
+    for (const sim::Parameter& p : r.parameters) x.push_back(p.value);
+    if (function == "sphere") return sphere(x);
+    if (function == "ellipsoid") return ellipsoid(x);
+    return rosenbrock(x);
+}
+
 double value(const Settings& s, int nr, const sim::Request& r) {
     if (const double* v = find(s.values, nr)) return *v;
     if (s.has_default) return s.default_value;
+    if (!s.function.empty()) return function_value(s.function, r);
     double sum = 0;
     for (const sim::Parameter& p : r.parameters) sum += std::pow(p.value - s.center, 2);
     return sum;
@@ -213,7 +275,9 @@ double value(const Settings& s, int nr, const sim::Request& r) {
 
 // The request's own numbers, changed where the settings ask for it.
 sim::Answer answer_to(const Settings& s, int nr, const sim::Request& r) {
-    sim::Answer a = sim::echo(r, value(s, nr, r));
+    const double v = value(s, nr, r);
+    if (s.has_stop_below && v < s.stop_below) sim::create_empty("stop");
+    sim::Answer a = sim::echo(r, v);
     if (const std::string* w = find(s.word_values, nr)) a.wert = *w;
     if (nr == s.wrong_id) a.kennzahl = std::to_string(r.kennzahl + 1000);
     if (const double* p = find(s.set, nr))

@@ -1,0 +1,113 @@
+// Covariance matrix adaptation: the search distribution N(m, sigma^2 C) of
+// the second strategy, with weighted recombination, cumulative step-size
+// adaptation and the rank-one and rank-mu updates of C, the latter with the
+// negative weights of the worse ranks (the active update), all with the
+// method's default constants. It knows nothing of the population or of
+// bounds: it hands out samples and learns from their ranking.
+#pragma once
+
+#include <Eigen/Dense>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace evolvo {
+
+// Standard normal deviates from the raw 64-bit outputs of std::mt19937_64 by
+// the Box-Muller transform, so that a seed gives the same numbers with every
+// standard library (whose own distributions may differ).
+class Normalquelle {
+public:
+    explicit Normalquelle(std::uint64_t saat) : motor_(saat) {}
+    // Not copied: a copy handed on by value would repeat the same numbers.
+    Normalquelle(const Normalquelle&) = delete;
+    Normalquelle& operator=(const Normalquelle&) = delete;
+    double operator()();
+
+private:
+    double Bruchteil();  // (k + 1) / 2^53 for the top 53 bits k: in (0, 1]
+    std::mt19937_64 motor_;
+    bool vorrat_da_ = false;
+    double vorrat_ = 0;
+};
+
+// The method's constants for n coordinates, lambda samples and mu selected.
+struct Kovarianzkonstanten {
+    Kovarianzkonstanten(int n, int lambda, int mu);
+    int n, lambda, mu;
+    // w_1 >= ... >= w_mu > 0 summing to 1 for the mean; the ranks behind
+    // them 0 or negative, for the active update of C.
+    std::vector<double> Gewichte;
+    double mu_eff, c_sigma, d_sigma, c_c, c_1, c_mu, Erwartung_Norm;
+};
+
+class Kovarianzanpassung {
+public:
+    Kovarianzanpassung(const Eigen::VectorXd& mitte, double sigma, int lambda, int mu);
+
+    // lambda new samples x_k = m + sigma B D z_k, z_k drawn from normal
+    // (a Normalquelle through std::ref).
+    const std::vector<Eigen::VectorXd>& ziehe(const std::function<double()>& normal);
+    // Puts x in the place of sample j: the point that was evaluated instead
+    // of the one drawn, so that the method learns from what it was told.
+    void ersetze_Probe(int j, const Eigen::VectorXd& x);
+    // The values of the last samples in their order, smaller is better; a
+    // value that is not a number ranks last.
+    void aktualisiere(const std::vector<double>& werte);
+
+    const Kovarianzkonstanten& Konstanten() const { return k_; }
+    const Eigen::VectorXd& Mitte() const { return m_; }
+    double Sigma() const { return sigma_; }
+    const Eigen::MatrixXd& Kovarianz() const { return C_; }
+    const Eigen::VectorXd& Pfad_sigma() const { return p_sigma_; }
+    const Eigen::VectorXd& Pfad_c() const { return p_c_; }
+    // The standard deviation of the distribution along coordinate i.
+    double Streuung(int i) const;
+    // A matrix put in place, decomposed (and repaired) before the next
+    // samples; for a test of the repair.
+    void setze_Kovarianz(const Eigen::MatrixXd& C);
+
+private:
+    void zerlege();
+    void repariere(const Eigen::VectorXd& eigenwerte);
+    void beginne_neu(const char* grund);
+    std::vector<int> Rangfolge(const std::vector<double>& werte) const;
+
+    Kovarianzkonstanten k_;
+    Eigen::VectorXd m_, p_sigma_, p_c_;
+    double sigma_, sigma0_;
+    Eigen::MatrixXd C_, B_, C_minus_halbe_;
+    Eigen::VectorXd D_;  // the square roots of C's eigenvalues
+    std::vector<Eigen::VectorXd> y_, x_;
+    long long Auswertungen_ = 0, zerlegt_bei_ = 0;
+    int Generationen_ = 0;
+    bool zu_zerlegen_ = false;
+};
+
+// The repair of samples outside the box [0, 1]^n and its penalty: a sample
+// is sent projected onto the box, and ranked by its value plus
+// gamma * |x - projected x|^2. gamma starts, at the first repaired sample,
+// at 2 * (the median interquartile range of the recent generations' values)
+// / (sigma^2 * the mean of C's diagonal), and grows by the factor
+// 1.1^max(1, mu_eff / (10 n)) in each generation whose mean lies outside the
+// box by more than 3 sigma sqrt(C_ii) max(1, sqrt(n) / mu_eff).
+class Randbehandlung {
+public:
+    static Eigen::VectorXd projiziert(const Eigen::VectorXd& x);
+    // The values (direction applied, smaller is better) of the projected
+    // samples, returned with their penalties.
+    std::vector<double> bestrafe(const std::vector<Eigen::VectorXd>& proben,
+                                 const std::vector<double>& werte,
+                                 const Kovarianzanpassung& methode);
+    double Gewicht() const { return gamma_; }
+
+private:
+    void merke_Spanne(const std::vector<double>& werte, std::size_t laenge);
+    double mittlere_Spanne() const;
+    std::deque<double> Spannen_;
+    double gamma_ = 0;
+};
+
+}  // namespace evolvo

@@ -1,0 +1,227 @@
+#include "strategie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "instanzen.h"
+#include "journal.h"
+#include "kovarianz.h"
+#include "lauf.h"
+#include "protokoll.h"
+#include "start.h"
+#include "variation.h"
+#include "zufall.h"
+
+namespace evolvo {
+
+namespace {
+
+std::unique_ptr<Strategie>& gewaehlt() {
+    static std::unique_ptr<Strategie> s;
+    return s;
+}
+
+// --- the evolution strategy ----------------------------------------------------
+
+class Evolutionsstrategie : public Strategie {
+public:
+    explicit Evolutionsstrategie(float init_var) : init_var_(init_var) {}
+    void beginne() override {
+        erzeuge_Eltern(init_var_);
+        bewerte_Eltern();
+    }
+    void erzeuge(Indi& kind, int) override {
+        int paar[2];
+        waehle(paar);
+        zeuge(kind, paar[0], paar[1]);
+    }
+    // Selection is the generation change itself.
+    void erfahre(const Indi*, int) override {}
+
+private:
+    float init_var_;
+};
+
+// --- covariance matrix adaptation ------------------------------------------------
+
+// The method searches the unit cube: each free parameter scaled by its range.
+// A parameter whose bounds are equal stays at them and is left out.
+class Kovarianzstrategie : public Strategie {
+public:
+    Kovarianzstrategie(std::uint32_t saat, float init_var);
+    void beginne() override;
+    void erzeuge(Indi& kind, int j) override;
+    void erfahre(const Indi* kinder, int anzahl) override;
+
+private:
+    void waehle_Parameter();
+    void setze_Groessen();
+    double erste_Schrittweite(float init_var) const;
+    // The parameters of a point of the cube, within their bounds.
+    void setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const;
+    // The sample as the simulator will see it.
+    Eigen::VectorXd wie_gesendet(const Eigen::VectorXd& x) const;
+
+    std::vector<int> frei_;
+    std::vector<double> fest_;  // every parameter's value while it is not searched
+    Normalquelle normal_;
+    std::optional<Kovarianzanpassung> methode_;
+    Randbehandlung rand_;
+    std::vector<Eigen::VectorXd> proben_;
+};
+
+double Breite(int i) { return Limits[i].Oben - Limits[i].Unten; }
+
+double im_Rahmen(double p, int i) { return std::min(std::max(p, Limits[i].Unten), Limits[i].Oben); }
+
+// A request shows a parameter with six significant digits; the parameter is
+// sent as that number, so that the value belongs to the point the method
+// holds. Rounding never leaves the bounds.
+double wie_in_Anfrage(double p, int i) {
+    return im_Rahmen(std::strtod(formatiere("%G", p).c_str(), nullptr), i);
+}
+
+Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
+    waehle_Parameter();
+    setze_Groessen();
+    melde("--strategy cma: \"tau0\" and \"tau1\" are unused");
+    Eigen::VectorXd mitte(frei_.size());
+    for (std::size_t k = 0; k < frei_.size(); ++k)
+        mitte(static_cast<Eigen::Index>(k)) =
+            (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]);
+    methode_.emplace(mitte, erste_Schrittweite(init_var), Indizahl - Bestenzahl, Bestenzahl);
+}
+
+void Kovarianzstrategie::waehle_Parameter() {
+    for (int i = 0; i < Limitzahl; ++i) {
+        fest_.push_back(im_Rahmen(Limits[i].Start, i));
+        if (!(Breite(i) > 0)) continue;
+        if (std::isfinite(Breite(i)))
+            frei_.push_back(i);
+        else
+            melde(formatiere("--strategy cma: parameter \"%s\" has no finite range and stays at %G",
+                             Limits[i].Name, fest_[i]));
+    }
+}
+
+void Kovarianzstrategie::setze_Groessen() {
+    const int n = static_cast<int>(frei_.size());
+    const Kovarianzgroessen g = Kovarianzgroessen_fuer(n, Indizahl, Bestenzahl);
+    if (!g.eigene)
+        melde(
+            formatiere("--strategy cma: \"individual_number\" %d and \"best\" %d are out of the "
+                       "method's range (lambda = individual_number - best >= 2, 1 <= mu = best "
+                       "<= lambda/2); it uses lambda = %d and mu = %d",
+                       Indizahl, Bestenzahl, g.lambda, g.mu));
+    Bestenzahl = g.mu;
+    Indizahl = g.mu + g.lambda;
+}
+
+double Kovarianzstrategie::erste_Schrittweite(float init_var) const {
+    if (init_var > 0 && init_var <= 1) return init_var;
+    melde(
+        formatiere("--strategy cma: \"init_var\" %G is no step size from 0 to 1 relative to "
+                   "the range; the method starts with 0.3",
+                   init_var));
+    return 0.3;
+}
+
+void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const {
+    for (int i = 0; i < Limitzahl; ++i) {
+        ind.Para[i] = fest_[i];
+        ind.Streu[i] = 0;
+    }
+    const Eigen::VectorXd innen = Randbehandlung::projiziert(x);
+    for (std::size_t k = 0; k < frei_.size(); ++k) {
+        const int i = frei_[k];
+        const auto e = static_cast<Eigen::Index>(k);
+        ind.Para[i] = wie_in_Anfrage(Limits[i].Unten + innen(e) * Breite(i), i);
+        ind.Streu[i] = methode_->Streuung(static_cast<int>(k)) * Breite(i);
+    }
+}
+
+// A coordinate outside the cube is repaired for the simulator only: the
+// method keeps the point it drew there, and the penalty pulls it back.
+Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const {
+    Eigen::VectorXd gesendet = x;
+    for (std::size_t k = 0; k < frei_.size(); ++k) {
+        const int i = frei_[k];
+        const auto e = static_cast<Eigen::Index>(k);
+        if (x(e) < 0 || x(e) > 1) continue;
+        const double p = wie_in_Anfrage(Limits[i].Unten + x(e) * Breite(i), i);
+        gesendet(e) = (p - Limits[i].Unten) / Breite(i);
+    }
+    return gesendet;
+}
+
+void Kovarianzstrategie::beginne() {
+    static Indi anfang;
+    anfang = Indi{};
+    anfang.Kennzahl = rand() % 9999;
+    setze_Punkt(anfang, methode_->Mitte());
+    // Only the start is evaluated: the method's first distribution is fixed
+    // by it, so further parents around it would cost evaluations and teach
+    // nothing.
+    if (!Instanzen().empty()) {
+        if (!bewerte_alle(&anfang, 1, [](int) {})) stoppe(Stopgrund::Signal);
+    } else if (!bewerte(anfang)) {
+        stoppe(Stopgrund::Signal);
+    }
+    std::printf("Parent result no. 0: %G\n", anfang.Wert);
+    std::fflush(stdout);
+    for (int k = 0; k < Bestenzahl; ++k) Individuum[k] = anfang;
+}
+
+void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
+    if (j == 0) {
+        proben_ = methode_->ziehe(std::ref(normal_));
+        for (std::size_t k = 0; k < proben_.size(); ++k) {
+            proben_[k] = wie_gesendet(proben_[k]);
+            methode_->ersetze_Probe(static_cast<int>(k), proben_[k]);
+        }
+    }
+    setze_Punkt(kind, proben_[j]);
+    kind.Kennzahl = rand() % 9999;
+    kind.Mama = kind.Papa = kind.Alter = 0;
+}
+
+void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
+    if (anzahl != static_cast<int>(proben_.size())) return;
+    std::vector<double> werte;
+    for (int j = 0; j < anzahl; ++j) werte.push_back(groesser * kinder[j].Wert);
+    methode_->aktualisiere(rand_.bestrafe(proben_, werte, *methode_));
+}
+
+}  // namespace
+
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int Indizahl, int Bestenzahl) {
+    Kovarianzgroessen g{Indizahl - Bestenzahl, Bestenzahl, true};
+    if (g.lambda < 2) {
+        g.lambda = 4 + static_cast<int>(std::floor(3 * std::log(std::max(n, 1))));
+        g.eigene = false;
+    }
+    if (g.mu < 1 || g.mu > g.lambda / 2) {
+        g.mu = g.lambda / 2;
+        g.eigene = false;
+    }
+    return g;
+}
+
+void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {
+    if (art == Strategieart::cma)
+        gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var);
+    else
+        gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var);
+}
+
+Strategie& strategie() {
+    if (!gewaehlt()) waehle_Strategie(Strategieart::es, 0, 0);
+    return *gewaehlt();
+}
+
+}  // namespace evolvo

@@ -1,0 +1,43 @@
+// How the next parameter sets are chosen. The generation loop asks the
+// strategy for each offspring of a generation and tells it their values once
+// all are filed; start-up has it build and evaluate the first parents. The
+// evolution strategy (es) breeds as it always has; covariance matrix
+// adaptation (cma) samples a search distribution and adapts it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "optionen.h"
+#include "population.h"
+
+namespace evolvo {
+
+class Strategie {
+public:
+    virtual ~Strategie() = default;
+    // The first parents, built and evaluated into slots 0 .. Bestenzahl-1.
+    virtual void beginne() = 0;
+    // Offspring j (from 0) of the generation: every field but Wert.
+    virtual void erzeuge(Indi& kind, int j) = 0;
+    // The generation's offspring, filed in their order, before they replace
+    // the parents.
+    virtual void erfahre(const Indi* kinder, int anzahl) = 0;
+};
+
+// After the strategy file: makes the run's strategy, which may set the
+// population sizes it works with. saat seeds cma's own generator.
+void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var);
+Strategie& strategie();
+
+// The sizes cma works with for n free parameters: lambda samples per
+// generation and mu selected, from the strategy file's when they are in the
+// method's range (lambda >= 2, 1 <= mu <= lambda / 2), else its defaults
+// lambda = 4 + floor(3 ln n) and mu = floor(lambda / 2).
+struct Kovarianzgroessen {
+    int lambda, mu;
+    bool eigene;  // the file's were taken
+};
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int Indizahl, int Bestenzahl);
+
+}  // namespace evolvo

@@ -1,0 +1,373 @@
+// Whole runs of evolvo with --strategy cma against the test simulator's test
+// functions: each reaches its target with every parameter set sent within
+// its bounds, a fixed parameter stays fixed, an optimum outside the box is
+// approached from inside it, a parallel run and a resumed journal leave the
+// files of the serial, uninterrupted run.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "whole_run.h"
+
+namespace whole_run {
+
+namespace {
+
+constexpr const char* Unused_taus = "evolvo: --strategy cma: \"tau0\" and \"tau1\" are unused\n";
+
+// n parameters x1 .. xn in [-100, 100], starting at `start` + i (or at
+// `start` alone when `shifted` is false).
+std::vector<ParameterDefinition> box(int n, double start, bool shifted = true) {
+    std::vector<ParameterDefinition> p;
+    for (int i = 1; i <= n; ++i)
+        p.push_back({"x" + std::to_string(i), shifted ? start + i : start, -100, 100});
+    return p;
+}
+
+std::vector<std::string> names(const std::vector<ParameterDefinition>& p) {
+    std::vector<std::string> n;
+    for (const ParameterDefinition& d : p) n.push_back(d.name);
+    return n;
+}
+
+// Standard error without the pause lines of the pause-logging build.
+std::string messages(const std::string& err) {
+    std::string kept;
+    for (const std::string& line : lines(err))
+        if (line.rfind("#pause ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+// The sizes of the method's defaults, written into the strategy file.
+Strategy cma_strategy(int lambda, int mu, int auto_stop = 300) {
+    Strategy s;
+    s.individual_number = lambda + mu;
+    s.best = mu;
+    s.display = 2;
+    s.init_var = "0.02";  // a step size of 4 on the range of 200
+    s.auto_stop = auto_stop;
+    return s;
+}
+
+class CmaRun : public WholeRun {
+protected:
+    // Every request the simulator logged lies within the problem's bounds.
+    void expect_within(const std::vector<ParameterDefinition>& problem) {
+        int checked = 0;
+        for (const LoggedRequest& r : requests()) {
+            if (r.stop) continue;
+            ASSERT_EQ(r.parameters.size(), problem.size());
+            for (std::size_t i = 0; i < problem.size(); ++i) {
+                const double x = std::stod(r.parameters[i].value);
+                EXPECT_GE(x, problem[i].lower) << "request " << r.number;
+                EXPECT_LE(x, problem[i].upper) << "request " << r.number;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+};
+
+struct TargetCase {
+    std::string name;
+    std::string function;
+    int n;
+    double start;  // x_i = start + i, or start for Rosenbrock
+    int lambda, mu;
+    std::string target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class CmaTarget : public CmaRun, public ::testing::WithParamInterface<TargetCase> {};
+
+// The simulator creates the stop file at the first value below the target,
+// so a run that ends by it has reached the target.
+TEST_P(CmaTarget, ReachesTheTargetWithinTheBounds) {
+    const TargetCase& c = GetParam();
+    const std::vector<ParameterDefinition> problem = box(c.n, c.start, c.function != "rosenbrock");
+    write_problem(problem);
+    write_strategy(cma_strategy(c.lambda, c.mu));
+    write_simulator("--function " + c.function + " --stop-below " + c.target);
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "1"}, 80);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(messages(r.err), std::string(Unused_taus) + "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_TRUE(simulator_stopped());
+    expect_within(problem);
+    const int n = evaluations();
+    std::cout << c.name << ": " << n << " evaluations to " << c.target << "\n";
+    // The first parent is the start alone; then lambda per generation.
+    const int generations = generation_headers(r.out);
+    EXPECT_GT(n, 1 + (generations - 1) * c.lambda);
+    EXPECT_LE(n, 1 + generations * c.lambda);
+    EXPECT_EQ(occurrences(r.out, "Parent result no. "), 1);
+    for (const Report& report : reports(r.out))
+        for (const ListLine& line : report.list) {
+            EXPECT_EQ(line.mama, 0);
+            EXPECT_EQ(line.papa, 0);
+        }
+}
+
+// In four dimensions the ellipsoid's strong axes are narrower than the
+// request's six digits can step: a run settles on a point of that grid next
+// to the optimum, for 8 seeds between 1.3e-8 and 3.8e-7. (In 10 and 30
+// dimensions runs reach 1e-8.)
+INSTANTIATE_TEST_SUITE_P(
+    Functions, CmaTarget,
+    ::testing::Values(TargetCase{"rosenbrock_2", "rosenbrock", 2, 6, 6, 3, "1e-8"},
+                      TargetCase{"rotated_ellipsoid_4", "ellipsoid", 4, 5, 8, 4, "1e-6"},
+                      TargetCase{"sphere_5", "sphere", 5, 5, 8, 4, "1e-8"}),
+    [](const auto& info) { return info.param.name; });
+
+// x2 has equal bounds: the method runs on x1 and x3, x2 is sent as it is,
+// with no spread.
+TEST_F(CmaRun, AParameterWithEqualBoundsStaysFixed) {
+    const std::vector<ParameterDefinition> problem = {
+        {"x1", 6, -100, 100}, {"x2", 2, 2, 2}, {"x3", 8, -100, 100}};
+    write_problem(problem);
+    write_strategy(cma_strategy(6, 3));
+    write_simulator("--function sphere --stop-below 1e-8");
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "2"}, 60);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("stopped by the file \"stop\""));
+    expect_within(problem);
+    for (const LoggedRequest& q : requests()) {
+        if (q.stop) continue;
+        EXPECT_EQ(q.parameters[1].value, "2") << "request " << q.number;
+        EXPECT_EQ(q.parameters[1].step, "0") << "request " << q.number;
+        EXPECT_NE(q.parameters[0].step, "0") << "request " << q.number;
+    }
+}
+
+// The sphere's optimum (1, 2) lies beyond x1's upper bound 0.5; the run starts
+// next to that bound. The best within the box is (0.5, 2), value 0.25.
+TEST_F(CmaRun, ApproachesAnOptimumOutsideTheBoxFromInside) {
+    const std::vector<ParameterDefinition> problem = {{"x1", 0.4, -100, 0.5}, {"x2", 7, -100, 100}};
+    write_problem(problem);
+    write_strategy(cma_strategy(6, 3));
+    write_simulator("--function sphere --stop-below 0.2500001");
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "3"}, 60);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("stopped by the file \"stop\""));
+    expect_within(problem);
+    int on_the_bound = 0;
+    for (const LoggedRequest& q : requests())
+        if (!q.stop && q.parameters[0].value == "0.5") ++on_the_bound;
+    EXPECT_GT(on_the_bound, 0);
+    EXPECT_LT(evaluations(), 2000);
+    const ResultFile status = read_result(read("Status.Erg"), "Kugel", names(problem));
+    ASSERT_EQ(status.parents.size(), 3u);
+    EXPECT_NEAR(std::stod(status.parents[0].parameters[0].value), 0.5, 0.01);
+    EXPECT_NEAR(std::stod(status.parents[0].parameters[1].value), 2, 0.1);
+}
+
+// With "individual_number" 4 and "best" 2 there is no mu up to lambda/2 = 1:
+// the method takes mu = 1, said once, and breeds 2 offspring a generation.
+TEST_F(CmaRun, NamesTheSizesItTakesInsteadOfTheFilesOnes) {
+    write_problem(box(2, 5));
+    Strategy s;  // individual_number 4, best 2
+    s.display = 1;
+    write_strategy(s);
+    write_simulator("--function sphere --stop-file 21");
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "4"});
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(messages(r.err),
+              "evolvo: --strategy cma: \"individual_number\" 4 and \"best\" 2 are out of the "
+              "method's range (lambda = individual_number - best >= 2, 1 <= mu = best <= "
+              "lambda/2); it uses lambda = 2 and mu = 1\n" +
+                  std::string(Unused_taus) + "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_EQ(evaluations(), 21);
+    // 1 start, then 2 per generation: request 21 is the second of generation 10.
+    EXPECT_EQ(generation_headers(r.out), 10);
+    EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", {"x1", "x2"}).parents.size(), 1u);
+}
+
+// --- the same files in parallel and after a resume ----------------------------
+
+struct Outcome {
+    int status;
+    std::string console, history, result, status_file, journal;
+};
+
+class CmaIdentity : public CmaRun {
+protected:
+    void lay_out(int auto_stop, const std::string& simulator) {
+        write_problem(box(3, 5));
+        write_strategy(cma_strategy(7, 3, auto_stop));
+        write_simulator("--function sphere " + simulator);
+    }
+    Outcome run_and_collect(const std::vector<std::string>& options,
+                            const std::string& journal = "") {
+        const support::Result r = run_with(options);
+        Outcome o{r.status,
+                  r.out,
+                  read("history.txt"),
+                  read("result.erg"),
+                  read("Status.Erg"),
+                  journal.empty() ? "" : read(journal)};
+        clear();
+        return o;
+    }
+    void clear() {
+        const int pid = std::atoi(read("simulator.pid").c_str());
+        if (pid > 0) kill(pid, SIGKILL);
+        for (const char* name : {"history.txt", "result.erg", "Status.Erg", "requests.log",
+                                 "requests.count", "stopped", "stop", "simulator.pid"})
+            std::filesystem::remove(path(name));
+    }
+};
+
+struct ParallelCase {
+    std::string name;
+    int auto_stop;
+    std::string simulator;
+};
+
+void PrintTo(const ParallelCase& c, std::ostream* os) { *os << c.name; }
+
+class CmaParallel : public CmaIdentity, public ::testing::WithParamInterface<ParallelCase> {};
+
+TEST_P(CmaParallel, WritesWhatTheSerialRunWrites) {
+    const ParallelCase& c = GetParam();
+    lay_out(c.auto_stop, c.simulator);
+    const Outcome serial = run_and_collect({"--strategy", "cma", "--seed", "77"});
+    const Outcome parallel =
+        run_and_collect({"--strategy", "cma", "--seed", "77", "--parallel", "2"});
+    ASSERT_EQ(serial.status, 0);
+    EXPECT_EQ(parallel.status, 0);
+    EXPECT_TRUE(instances_gone());
+    EXPECT_GT(generation_headers(serial.console), 3);
+    EXPECT_EQ(parallel.history, serial.history);
+    EXPECT_EQ(parallel.result, serial.result);
+    EXPECT_EQ(parallel.status_file, serial.status_file);
+    const std::string instances_line = "Simulator instances: 2\n";
+    EXPECT_THAT(parallel.console, ::testing::HasSubstr("Seed: 77\n" + instances_line));
+    const std::string rest = parallel.console;
+    EXPECT_EQ(rest.substr(0, rest.find(instances_line)) +
+                  rest.substr(rest.find(instances_line) + instances_line.size()),
+              serial.console);
+}
+
+// Request 40 is the fifth of generation 6 (1 start, 7 per generation).
+INSTANTIATE_TEST_SUITE_P(Endings, CmaParallel,
+                         ::testing::Values(ParallelCase{"auto_stop", 4, ""},
+                                           ParallelCase{"stop_file", 300, "--stop-file 40"}),
+                         [](const auto& info) { return info.param.name; });
+
+// A process of the test, started and not waited for; killed at the latest
+// when it goes out of scope.
+class Started {
+public:
+    Started(const std::string& dir, const std::vector<std::string>& args) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv = {const_cast<char*>(EVOLVO_PAUSELOG)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ~Started() { kill_now(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    // True when it was still running.
+    bool kill_now() {
+        if (pid_ <= 0) return false;
+        const bool running = waitpid(pid_, nullptr, WNOHANG) == 0;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return running;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Killed while request 30 (in generation 5) is out, then resumed: the
+// replay must rebuild the method's state from the recorded values alone.
+TEST_F(CmaIdentity, AResumedJournalWritesWhatTheUninterruptedRunWrites) {
+    lay_out(4, "");
+    const Outcome whole = run_and_collect(
+        {"--strategy", "cma", "--seed", "31", "--journal", "whole.journal"}, "whole.journal");
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_THAT(whole.journal, ::testing::HasSubstr("\nstrategy\tcma\t*"));
+
+    write_simulator("--function sphere --late 30=30000");
+    {
+        Started evolvo(dir.path(),
+                       {"--strategy", "cma", "--seed", "31", "--journal", "run.journal"});
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (occurrences(read("requests.log"), "request ") < 30 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(occurrences(read("requests.log"), "request "), 30);
+        EXPECT_TRUE(evolvo.kill_now());
+    }
+    clear();
+    EXPECT_EQ(occurrences(read("run.journal"), "\neval\t"), 29);
+
+    write_simulator("--function sphere");
+    const Outcome resumed = run_and_collect({"--resume", "run.journal"}, "run.journal");
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_EQ(resumed.history, whole.history);
+    EXPECT_EQ(resumed.result, whole.result);
+    EXPECT_EQ(resumed.status_file, whole.status_file);
+    EXPECT_EQ(resumed.journal, whole.journal);
+}
+
+TEST_F(CmaIdentity, AResumeRefusesAnotherStrategyThanTheJournals) {
+    lay_out(4, "--stop-file 10");
+    ASSERT_EQ(run_and_collect({"--strategy", "cma", "--journal", "cma.journal"}).status, 0);
+    // Without its stop and end records, as a crash in the stop sequence
+    // leaves it, the run is still to be resumed.
+    std::vector<std::string> kept = lines(read("cma.journal"));
+    kept.resize(kept.size() - 2);
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("cma.journal"), text);
+    write_simulator("--function sphere");
+    const support::Result r = run_with({"--resume", "cma.journal", "--strategy", "es"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "evolvo: --resume: --strategy es differs from the journal's strategy cma\n");
+    EXPECT_FALSE(exists("requests.log"));
+}
+
+// An es journal holds no strategy record, with --strategy es or without.
+TEST_F(CmaIdentity, AnEsJournalStaysAsItWas) {
+    lay_out(3, "");
+    const Outcome plain =
+        run_and_collect({"--seed", "5", "--journal", "plain.journal"}, "plain.journal");
+    const Outcome es = run_and_collect(
+        {"--strategy", "es", "--seed", "5", "--journal", "es.journal"}, "es.journal");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(es.journal, plain.journal);
+    EXPECT_EQ(es.history, plain.history);
+    EXPECT_EQ(es.status_file, plain.status_file);
+    EXPECT_EQ(es.console, plain.console);
+    EXPECT_THAT(plain.journal, ::testing::Not(::testing::HasSubstr("strategy")));
+}
+
+}  // namespace
+
+}  // namespace whole_run
