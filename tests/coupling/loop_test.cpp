@@ -139,6 +139,9 @@ TEST_P(CouplingProgramFailure, AnswersNanAndGoesOn) {
     EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "nan"));
     EXPECT_EQ(errors(),
               std::string("evolvo-sim: evaluation 5: ") + c.message + "; answering nan\n");
+    // The log line follows the answer, so it is complete only once the
+    // program has ended.
+    EXPECT_EQ(stop(), 0);
     const std::string log = support::read_file(dir_ / "evolvo-sim.csv");
     EXPECT_NE(log.find(std::string("\n5,1,2,nan,") + c.exit_status + ","), std::string::npos)
         << log;
@@ -146,7 +149,6 @@ TEST_P(CouplingProgramFailure, AnswersNanAndGoesOn) {
     for (const char* m = c.message; *m; ++m)
         in_csv += *m == '"' ? std::string("\"\"") : std::string(1, *m);
     EXPECT_NE(log.find(in_csv), std::string::npos) << log;
-    EXPECT_EQ(stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
