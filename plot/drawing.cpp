@@ -108,6 +108,19 @@ void take_logs(const RunFiles& f, const History& h, std::size_t run, RunData& d,
     }
 }
 
+// The history has a line only for a generation that brought a new best, so
+// a young run, or one that never bettered its first parents, has none.
+void note_no_best(const RunData& d, const std::string& file, std::size_t run,
+                  std::vector<std::string>& notes) {
+    if (!d.run.best.empty()) return;
+    const std::string none =
+        file + ": run " + std::to_string(run + 1) + " has no new best value yet";
+    bool evaluations = false;
+    for (const EvaluationSeries& s : d.series) evaluations = evaluations || !s.evaluations.empty();
+    if (!evaluations) throw PlotError(none).as_pending();
+    notes.push_back(none + "; best.png not drawn");
+}
+
 std::string output_dir(const Options& o) {
     const std::string dir = o.output.empty() ? o.run_dir : o.output;
     struct stat st {};
@@ -148,15 +161,13 @@ Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::
     const std::size_t run = chosen_run(o, h, f.history, drawn.notes);
     RunData d;
     d.run = h.runs[run];
-    if (d.run.best.empty())
-        throw PlotError(f.history + ": run " + std::to_string(run + 1) + " has no best value yet")
-            .as_pending();
     if (h.runs.size() > 1)
         d.run_label = "run " + std::to_string(run + 1) + " of " + std::to_string(h.runs.size());
     d.direction = f.direction;
     const bool journal =
         !f.journal.empty() && take_journal(o, f, h, run, d, drawn.notes, drawn.run_ended);
     if (!journal) take_logs(f, h, run, d, drawn.notes);
+    note_no_best(d, f.history, run, drawn.notes);
     const Pictures p = make_pictures(d, o.scale);
     drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);

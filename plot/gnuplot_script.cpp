@@ -144,7 +144,10 @@ std::string parameters_picture(const Pictures& p, const PictureFile& f) {
     s += std::string(p.values.size() > 1 ? "set key top right\n" : "set key off\n");
     s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) +
          " title " + quoted(title(p, "Parameters by evaluation")) + "\n";
-    for (std::size_t k = 0; k < n; ++k) s += parameter_panel(p, k);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 1) s += "set key off\n";  // the first panel's key names the series
+        s += parameter_panel(p, k);
+    }
     return s + "unset multiplot\n";
 }
 
@@ -170,8 +173,10 @@ std::string quoted(const std::string& text) {
 Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
     Script s;
     s.text = preamble;
-    s.files.push_back(picture(output_dir, "best.png"));
-    s.text += best_picture(p, s.files.back());
+    if (!p.best.empty()) {
+        s.files.push_back(picture(output_dir, "best.png"));
+        s.text += best_picture(p, s.files.back());
+    }
     if (!pooled(p.values).empty()) {
         s.files.push_back(picture(output_dir, "evaluations.png"));
         s.text += values_picture(p, s.files.back());

@@ -73,10 +73,11 @@ int watch(const Options& o, const Seam& seam, const std::string& gnuplot, std::o
     std::vector<long long> last;
     bool drawn_once = false, looked = false;
     for (;;) {
-        const bool over = run_over(o, seam);  // before the drawing, which then shows the end
+        // Looked at before the drawing, so that the drawing shows the end.
+        const bool last_look = run_over(o, seam) || seam.received_signal() != 0;
         bool ended = false;
         const std::vector<long long> now = signature(o);
-        if (!looked || now != last) {
+        if (!looked || now != last || (last_look && !drawn_once)) {
             looked = true;
             last = now;
             try {
@@ -86,11 +87,11 @@ int watch(const Options& o, const Seam& seam, const std::string& gnuplot, std::o
                 drawn_once = true;
                 ended = d.run_ended;
             } catch (const PlotError& e) {
-                if (!e.pending() || over || (seam.received_signal() && !drawn_once)) throw;
+                if (!e.pending() || last_look) throw;
                 teller.note(std::string(e.what()) + "; waiting for the run");
             }
         }
-        if (over || ended || seam.received_signal()) return 0;
+        if (last_look || ended) return 0;
         seam.pause(o.interval * 1000);
     }
 }
