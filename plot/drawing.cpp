@@ -31,7 +31,7 @@ std::string base_name(const std::string& path) {
 std::size_t chosen_run(const Options& o, const History& h, const std::string& file,
                        std::vector<std::string>& notes) {
     const std::size_t n = h.runs.size();
-    if (n == 0) throw PlotError(file + ": no run in the history file yet").as_pending();
+    if (n == 0) throw PlotError::pending(file + ": no run in the history file yet");
     if (o.run > 0 && static_cast<std::size_t>(o.run) > n)
         throw PlotError(file + ": " + std::to_string(n) + (n == 1 ? " run" : " runs") +
                         " in the history file, no run " + std::to_string(o.run));
@@ -117,12 +117,12 @@ void note_no_best(const RunData& d, const std::string& file, std::size_t run,
         file + ": run " + std::to_string(run + 1) + " has no new best value yet";
     bool evaluations = false;
     for (const EvaluationSeries& s : d.series) evaluations = evaluations || !s.evaluations.empty();
-    if (!evaluations) throw PlotError(none).as_pending();
+    if (!evaluations) throw PlotError::pending(none);
     notes.push_back(none + "; best.png not drawn");
 }
 
 std::string output_dir(const Options& o) {
-    const std::string dir = o.output.empty() ? o.run_dir : o.output;
+    std::string dir = o.output.empty() ? o.run_dir : o.output;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw PlotError(dir + ": no directory for the pictures");

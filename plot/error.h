@@ -19,9 +19,10 @@ public:
     // A run that is still young may put it right: no history file yet, no
     // run in it yet, no best value yet. --watch waits for those.
     bool pending() const { return pending_; }
-    PlotError& as_pending() {
-        pending_ = true;
-        return *this;
+    static PlotError pending(const std::string& message) {
+        PlotError e(message);
+        e.pending_ = true;
+        return e;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace evolvo::plot {
 
@@ -29,7 +30,7 @@ std::string data_block(const std::string& name, const std::vector<Point>& points
 // range around its one value instead.
 std::string range(const std::string& axis, const std::vector<Point>& points, bool y, bool log) {
     if (points.empty()) return "set " + axis + "range [*:*]\n";
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const Point& p : points) {
         low = std::min(low, y ? p.y : p.x);
         high = std::max(high, y ? p.y : p.x);

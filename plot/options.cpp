@@ -139,8 +139,9 @@ std::string help_text() {
            "      --help              this text\n"
            "      --version           the version\n"
            "\n"
-           "Files named relatively are taken from RUN_DIR. Exit status: 0 when drawn, 1 when\n"
-           "gnuplot failed, 2 for a bad option, a missing or unusable file, or no gnuplot.\n";
+           "The names in strateg.dat and evolvo-sim.cfg are taken from RUN_DIR, the names given\n"
+           "as options from the current directory. Exit status: 0 when drawn, 1 when gnuplot\n"
+           "failed, 2 for a bad option, a missing or unusable file, or no gnuplot on PATH.\n";
 }
 
 std::string version_text() { return std::string("evolvo-plot ") + program_version + "\n"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace evolvo::plot {
 
@@ -12,7 +13,7 @@ namespace {
 // as a drop to the floor.
 bool logarithmic(const std::vector<Point>& points, Scale scale) {
     if (scale == Scale::linear) return false;
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const Point& p : points) {
         if (!std::isfinite(p.y)) continue;
         low = std::min(low, p.y);

@@ -130,7 +130,7 @@ RunFiles locate_run_files(const Options& o) {
     RunFiles f;
     f.history = history_of(o, strategy, read);
     if (!readable_file(f.history))
-        throw PlotError(f.history + ": no history file to draw").as_pending();
+        throw PlotError::pending(f.history + ": no history file to draw");
     if (strategy.size() > 1 && (strategy[1] == "minimize" || strategy[1] == "maximize"))
         f.direction = strategy[1];
     f.lock = lock_file(o);

@@ -14,8 +14,6 @@
 #include <sstream>
 #include <vector>
 
-extern char** environ;
-
 namespace evolvo::plot {
 
 namespace {
@@ -36,7 +34,7 @@ std::string find_in_path(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         if (executable_file(candidate)) return candidate;
     }
     return "";
