@@ -41,6 +41,11 @@ std::string range(const std::string& axis, const std::vector<Point>& points, boo
     return "set " + axis + "range [" + number(a) + ":" + number(b) + "]\n";
 }
 
+// Points small enough that thousands of evaluations do not merge into a band.
+std::string point_size(std::size_t points) {
+    return points <= 300 ? "0.7" : points <= 3000 ? "0.45" : "0.3";
+}
+
 std::string log_axis(bool log) { return log ? "set logscale y\n" : "unset logscale y\n"; }
 
 std::string title(const Pictures& p, const std::string& what) {
@@ -108,8 +113,9 @@ std::string values_picture(const Pictures& p, const PictureFile& f) {
          range("y", all, true, p.values_log);
     s += "set key top right\nplot ";
     for (std::size_t i = 0; i < p.values.size(); ++i)
-        s += "$values_" + std::to_string(i) + " using 1:2 with points pt 7 ps 0.4 lc rgb '" +
-             colour(i) + "' title " + series_title(p.series_labels, i, "evaluation") + ", ";
+        s += "$values_" + std::to_string(i) + " using 1:2 with points pt 7 ps " +
+             point_size(all.size()) + " lc rgb '" + colour(i) + "' title " +
+             series_title(p.series_labels, i, "evaluation") + ", ";
     if (!p.best_so_far.empty())
         s += "$best_so_far using 1:2 with steps lw 2 lc rgb '#000000' title 'best so far', ";
     s.erase(s.size() - 2);
@@ -127,8 +133,8 @@ std::string parameter_panel(const Pictures& p, std::size_t k) {
     s += "plot ";
     for (std::size_t i = 0; i < c.series.size(); ++i)
         s += "$parameter_" + std::to_string(k) + "_" + std::to_string(i) +
-             " using 1:2 with points pt 7 ps 0.3 lc rgb '" + colour(i) + "' title " +
-             series_title(p.series_labels, i, "") + ", ";
+             " using 1:2 with points pt 7 ps " + point_size(all.size()) + " lc rgb '" + colour(i) +
+             "' title " + series_title(p.series_labels, i, "") + ", ";
     s.erase(s.size() - 2);
     return s + "\n";
 }
