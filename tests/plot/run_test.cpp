@@ -4,6 +4,7 @@
 // report themselves skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,41 @@ TEST_F(PlotRun, HistoryOfTwoRuns) {
     EXPECT_EQ(r.err,
               "evolvo-plot: " + path("history.txt") + ": 2 runs in the history file, no run 3\n");
 }
+
+// evolvo-sim's evaluation log, as the real evolvo-sim writes it, in a serial
+// run and one log per instance in a parallel run.
+class PlotRunEvolvoSim : public PlotRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlotRunEvolvoSim, EvaluationLogs) {
+    const bool parallel = GetParam();
+    write_problem(Plane, "Ebene");
+    Strategy s;
+    s.individual_number = 10;
+    s.best = 3;
+    s.auto_stop = 6;
+    write_strategy(s);
+    support::write_file(path("evolvo-sim.cfg"),
+                        "command echo {{x}} {{y}} | awk '{ print ($1 - 1)^2 + ($2 - 1)^2 }'\n"
+                        "value stdout line 1 word 1\n");
+    support::write_file(path("simulator.sh"),
+                        std::string("#!/bin/sh\nexec '") + EVOLVO_SIM + "'\n");
+    ASSERT_EQ(chmod(path("simulator.sh").c_str(), 0755), 0);
+    std::vector<std::string> options = {"--seed", "7"};
+    if (parallel) options.insert(options.end(), {"--parallel", "4"});
+    const support::Result run = run_with(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(exists("evolvo-sim.csv"), !parallel);
+    ASSERT_EQ(exists("evolvo-sim.4.csv"), parallel);
+    const support::Result r = plot({dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pictures({"best.png", "evaluations.png", "parameters.png"}));
+    EXPECT_EQ(r.err, "");
+    expect_picture(path("evaluations.png"), 900, 600);
+    expect_picture(path("parameters.png"), 900, 640);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PlotRunEvolvoSim, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "parallel" : "serial"; });
 
 TEST_F(PlotRun, WatchEndedBySigterm) {
     run_evolvo({"--journal", "run.journal"});
