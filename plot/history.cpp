@@ -1,6 +1,7 @@
 #include "history.h"
 
-#include <regex>
+#include <cstdio>
+#include <cstring>
 
 #include "text_lines.h"
 
@@ -8,19 +9,30 @@ namespace evolvo::plot {
 
 namespace {
 
-const std::regex heading(R"re(^Active problem: "(.*)":\s*$)re");
-const std::regex best_line(
-    R"(^Gen\s*=\s*(-?[0-9]+),\s*Val\s*=\s*([^;\s]+);\s*present sleep time\s+-?[0-9]+\s*$)");
+constexpr const char* heading_start = "Active problem: \"";
 
-bool read_best(const std::string& line, BestValue& best) {
-    std::smatch m;
-    if (!std::regex_match(line, m, best_line)) return false;
-    try {
-        best.generation = std::stoi(m[1].str());
-    } catch (const std::exception&) {
+// The problem's name of a heading line.
+bool read_heading(const std::string& line, std::string& problem) {
+    const std::size_t start = std::strlen(heading_start);
+    const std::size_t end = line.find_last_not_of(" \t");
+    if (line.rfind(heading_start, 0) != 0 || end == std::string::npos || end < start + 1 ||
+        line.compare(end - 1, 2, "\":") != 0)
         return false;
-    }
-    return as_number(m[2].str(), best.value);
+    problem = line.substr(start, end - 1 - start);
+    return true;
+}
+
+// "Gen = %4d,  Val = %G;    present sleep time %d", blanks as they come.
+bool read_best(const std::string& line, BestValue& best) {
+    char value[64] = "";
+    int sleep = 0, used = 0;
+    if (std::sscanf(line.c_str(), "Gen = %d , Val = %63[^;]; present sleep time %d %n",
+                    &best.generation, value, &sleep, &used) != 3 ||
+        static_cast<std::size_t>(used) != line.size())
+        return false;
+    std::string word = value;
+    word.erase(word.find_last_not_of(" \t") + 1);
+    return as_number(word, best.value);
 }
 
 }  // namespace
@@ -30,10 +42,10 @@ History read_history(const std::string& text) {
     int number = 0;
     for (const TextLine& line : text_lines(text)) {
         ++number;
-        std::smatch m;
+        std::string problem;
         BestValue best;
-        if (std::regex_match(line.text, m, heading)) {
-            h.runs.push_back({m[1].str(), line.offset, {}});
+        if (read_heading(line.text, problem)) {
+            h.runs.push_back({problem, line.offset, {}});
         } else if (!h.runs.empty() && line.complete && read_best(line.text, best)) {
             h.runs.back().best.push_back(best);
         } else if (line.complete && line.text.find_first_not_of(" \t") != std::string::npos) {
