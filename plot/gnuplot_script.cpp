@@ -97,11 +97,41 @@ std::string series_title(const std::vector<std::string>& labels, std::size_t i,
     return quoted(labels.size() > 1 && !labels[i].empty() ? labels[i] : alone);
 }
 
+std::size_t series_count(const Pictures& p) {
+    return std::max(p.values.size(), p.parameters.empty() ? 0 : p.parameters[0].series.size());
+}
+
+std::string block_name(std::size_t series) { return "$evaluations_" + std::to_string(series); }
+
+// Series i in one table: evaluation number, value, parameters, NaN wherever
+// nothing is drawn. gnuplot reads a data block line by line, so one table
+// reads in a fraction of the time of a block per parameter.
+std::string evaluation_block(const Pictures& p, std::size_t i) {
+    std::vector<const std::vector<Point>*> columns;
+    columns.push_back(i < p.values.size() ? &p.values[i] : nullptr);
+    for (const ParameterCourse& c : p.parameters)
+        columns.push_back(i < c.series.size() ? &c.series[i] : nullptr);
+    std::size_t rows = 0;
+    for (const auto* column : columns)
+        if (column)
+            for (const Point& q : *column) rows = std::max(rows, static_cast<std::size_t>(q.x));
+    std::vector<std::vector<std::string>> table(rows,
+                                                std::vector<std::string>(columns.size(), "NaN"));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c])
+            for (const Point& q : *columns[c])
+                if (q.x >= 1) table[static_cast<std::size_t>(q.x) - 1][c] = number(q.y);
+    std::string text = block_name(i) + " << EOD\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+        text += std::to_string(r + 1);
+        for (const std::string& cell : table[r]) text += " " + cell;
+        text += "\n";
+    }
+    return text + "EOD\n";
+}
+
 std::string values_picture(const Pictures& p, const PictureFile& f) {
-    std::string s;
-    for (std::size_t i = 0; i < p.values.size(); ++i)
-        s += data_block("values_" + std::to_string(i), p.values[i]);
-    s += data_block("best_so_far", p.best_so_far);
+    std::string s = data_block("best_so_far", p.best_so_far);
     s += begin_picture(f, 900, 600);
     s += "set title " + quoted(title(p, "Every evaluation's value")) + "\n";
     const bool parallel = p.values.size() > 1;
@@ -113,9 +143,9 @@ std::string values_picture(const Pictures& p, const PictureFile& f) {
          range("y", all, true, p.values_log);
     s += "set key top right\nplot ";
     for (std::size_t i = 0; i < p.values.size(); ++i)
-        s += "$values_" + std::to_string(i) + " using 1:2 with points pt 7 ps " +
-             point_size(all.size()) + " lc rgb '" + colour(i) + "' title " +
-             series_title(p.series_labels, i, "evaluation") + ", ";
+        s += block_name(i) + " using 1:2 with points pt 7 ps " + point_size(all.size()) +
+             " lc rgb '" + colour(i) + "' title " + series_title(p.series_labels, i, "evaluation") +
+             ", ";
     if (!p.best_so_far.empty())
         s += "$best_so_far using 1:2 with steps lw 2 lc rgb '#000000' title 'best so far', ";
     s.erase(s.size() - 2);
@@ -125,16 +155,14 @@ std::string values_picture(const Pictures& p, const PictureFile& f) {
 std::string parameter_panel(const Pictures& p, std::size_t k) {
     const ParameterCourse& c = p.parameters[k];
     std::string s;
-    for (std::size_t i = 0; i < c.series.size(); ++i)
-        s += data_block("parameter_" + std::to_string(k) + "_" + std::to_string(i), c.series[i]);
     const auto all = pooled(c.series);
     s += "set title " + quoted(c.name) + "\nset ylabel ''\n";
     s += range("x", all, false, false) + range("y", all, true, false);
     s += "plot ";
     for (std::size_t i = 0; i < c.series.size(); ++i)
-        s += "$parameter_" + std::to_string(k) + "_" + std::to_string(i) +
-             " using 1:2 with points pt 7 ps " + point_size(all.size()) + " lc rgb '" + colour(i) +
-             "' title " + series_title(p.series_labels, i, "") + ", ";
+        s += block_name(i) + " using 1:" + std::to_string(k + 3) + " with points pt 7 ps " +
+             point_size(all.size()) + " lc rgb '" + colour(i) + "' title " +
+             series_title(p.series_labels, i, "") + ", ";
     s.erase(s.size() - 2);
     return s + "\n";
 }
@@ -184,6 +212,7 @@ Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
         s.files.push_back(picture(output_dir, "best.png"));
         s.text += best_picture(p, s.files.back());
     }
+    for (std::size_t i = 0; i < series_count(p); ++i) s.text += evaluation_block(p, i);
     if (!pooled(p.values).empty()) {
         s.files.push_back(picture(output_dir, "evaluations.png"));
         s.text += values_picture(p, s.files.back());

@@ -87,7 +87,11 @@ Finished run_program(const std::string& program, const std::string& input) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    // gnuplot reads a script on its standard input a byte at a time, and one
+    // named on its command line buffered: 100,000 lines of data take 1.4 s
+    // the one way and 0.05 s the other.
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("/dev/stdin"),
+                               nullptr};
     pid_t pid = -1;
     const int failed =
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);

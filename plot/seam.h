@@ -18,7 +18,8 @@ struct Seam {
     // The program's path as the command interpreter would find it in PATH,
     // "" when it is not there.
     std::function<std::string(const std::string& name)> find_program;
-    // Runs the program with input as its standard input, in a process group
+    // Runs the program with input as its standard input (and /dev/stdin as
+    // its one argument, the script file gnuplot is to read), in a process group
     // of its own (Ctrl-C at the terminal must not cut a drawing short), and
     // waits for it.
     std::function<Finished(const std::string& program, const std::string& input)> run;

@@ -131,9 +131,16 @@ TEST_F(PlotDrawing, JournalDrawnWithItsOwnRunOnly) {
     const std::string s = script();
     // The journal's last generation carries the best value's line on.
     EXPECT_NE(s.find("$best_line << EOD\n1 30\n3 30\nEOD\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("$values_0 << EOD\n1 5\n2 5.2436513776999991\n3 34.415036880799995\n5 "),
+    // One table per series: evaluation, value, x, y; the fourth answer was
+    // nan, its parameters are still drawn.
+    EXPECT_NE(s.find("$evaluations_0 << EOD\n1 5 3 2\n2 5.2436513776999991 2.9794399999999999 "
+                     "2.1512899999999999\n"),
               std::string::npos)
         << s;
+    EXPECT_NE(s.find("\n4 NaN -0.34703499999999998 1.11774\n"), std::string::npos);
+    EXPECT_NE(s.find("\n7 82.592630280199998 9.4451900000000002 4.3572899999999999\nEOD\n"),
+              std::string::npos);
+    EXPECT_NE(s.find("plot $evaluations_0 using 1:4 with points"), std::string::npos);
     EXPECT_NE(s.find("$best_so_far << EOD\n1 5\n7 5\nEOD\n"), std::string::npos) << s;
     EXPECT_NE(s.find("set title 'x'"), std::string::npos);
     EXPECT_NE(s.find("set title 'y'"), std::string::npos);
