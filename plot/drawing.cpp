@@ -1,0 +1,177 @@
+#include "drawing.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "error.h"
+#include "evaluation_log.h"
+#include "gnuplot_script.h"
+#include "history.h"
+#include "journal.h"
+#include "pictures.h"
+#include "run_files.h"
+#include "text_lines.h"
+
+namespace evolvo::plot {
+
+namespace {
+
+std::string read_or_fail(const std::string& path, const std::string& what) {
+    std::string text;
+    if (!read_whole_file(path, text)) throw PlotError(path + ": the " + what + " cannot be read");
+    return text;
+}
+
+std::string base_name(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t chosen_run(const Options& o, const History& h, const std::string& file,
+                       std::vector<std::string>& notes) {
+    const std::size_t n = h.runs.size();
+    if (n == 0) throw PlotError::pending(file + ": no run in the history file yet");
+    if (o.run > 0 && static_cast<std::size_t>(o.run) > n)
+        throw PlotError(file + ": " + std::to_string(n) + (n == 1 ? " run" : " runs") +
+                        " in the history file, no run " + std::to_string(o.run));
+    if (o.run == 0 && n > 1)
+        notes.push_back(file + ": " + std::to_string(n) +
+                        " runs in the history file; drawing the " + "last, run " +
+                        std::to_string(n) + " (--run N for another)");
+    return o.run > 0 ? static_cast<std::size_t>(o.run) - 1 : n - 1;
+}
+
+void note_malformed(const History& h, const std::string& file, std::vector<std::string>& notes) {
+    if (h.malformed_lines.empty()) return;
+    const std::size_t n = h.malformed_lines.size();
+    notes.push_back(file + ": " + std::to_string(n) + (n == 1 ? " line" : " lines") +
+                    " that are no history lines skipped (the first: line " +
+                    std::to_string(h.malformed_lines.front()) + ")");
+}
+
+// The run a journal belongs to: the first whose heading stands at or after
+// the length the history file had when the journal began.
+std::size_t journal_run(const History& h, long long length) {
+    for (std::size_t i = 0; i < h.runs.size(); ++i)
+        if (static_cast<long long>(h.runs[i].offset) >= length) return i;
+    return h.runs.size();
+}
+
+// The journal's evaluations, when it is one and belongs to the chosen run.
+bool take_journal(const Options& o, const RunFiles& f, const History& h, std::size_t run,
+                  RunData& d, std::vector<std::string>& notes, bool& ended) {
+    const Journal j = read_journal(read_or_fail(f.journal, "journal"));
+    if (!j.recognised) {
+        if (!o.journal.empty()) throw PlotError(f.journal + ": not an evolvo journal");
+        notes.push_back(f.journal + ": not an evolvo journal, not drawn");
+        return false;
+    }
+    if (j.damaged_lines > 0)
+        notes.push_back(f.journal + ": " + std::to_string(j.damaged_lines) +
+                        " damaged lines skipped");
+    const bool same_file =
+        j.history_file.empty() || base_name(j.history_file) == base_name(f.history);
+    if (!same_file || (j.history_length >= 0 && journal_run(h, j.history_length) != run)) {
+        notes.push_back(f.journal + ": the journal of another run, not drawn with run " +
+                        std::to_string(run + 1) + " of " + f.history);
+        return false;
+    }
+    d.series.push_back(j.series);
+    d.last_generation = j.last_generation;
+    if (!j.direction.empty()) d.direction = j.direction;
+    ended = j.ended;
+    return true;
+}
+
+// evolvo-sim's log holds every run it served, with nothing between them, so
+// it is drawn with the last run only.
+void take_logs(const RunFiles& f, const History& h, std::size_t run, RunData& d,
+               std::vector<std::string>& notes) {
+    if (f.logs.empty()) return;
+    if (run + 1 != h.runs.size()) {
+        notes.push_back(f.logs[0].path + ": the evaluation log is drawn with the last run only");
+        return;
+    }
+    for (const LogFile& file : f.logs) {
+        const EvaluationLog log = read_evaluation_log(read_or_fail(file.path, "evaluation log"));
+        if (!log.recognised) {
+            notes.push_back(file.path + ": not an evaluation log of evolvo-sim, not drawn");
+            continue;
+        }
+        if (log.malformed_lines > 0)
+            notes.push_back(file.path + ": " + std::to_string(log.malformed_lines) +
+                            " malformed lines skipped");
+        EvaluationSeries s = log.series;
+        s.label = file.label;
+        d.series.push_back(s);
+    }
+}
+
+// The history has a line only for a generation that brought a new best, so
+// a young run, or one that never bettered its first parents, has none.
+void note_no_best(const RunData& d, const std::string& file, std::size_t run,
+                  std::vector<std::string>& notes) {
+    if (!d.run.best.empty()) return;
+    const std::string none =
+        file + ": run " + std::to_string(run + 1) + " has no new best value yet";
+    bool evaluations = false;
+    for (const EvaluationSeries& s : d.series) evaluations = evaluations || !s.evaluations.empty();
+    if (!evaluations) throw PlotError::pending(none);
+    notes.push_back(none + "; best.png not drawn");
+}
+
+std::string output_dir(const Options& o) {
+    std::string dir = o.output.empty() ? o.run_dir : o.output;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw PlotError(dir + ": no directory for the pictures");
+    return dir;
+}
+
+std::vector<std::string> run_gnuplot(const Script& script, const Seam& seam,
+                                     const std::string& gnuplot, std::ostream& err) {
+    const Finished f = seam.run(gnuplot, script.text);
+    err << f.err;
+    std::vector<std::string> written;
+    for (const PictureFile& p : script.files) {
+        struct stat st {};
+        const bool there = ::stat(p.part.c_str(), &st) == 0 && st.st_size > 0;
+        if (f.status == 0 && there && std::rename(p.part.c_str(), p.path.c_str()) == 0)
+            written.push_back(p.path);
+        else
+            std::remove(p.part.c_str());
+    }
+    if (f.status != 0)
+        throw PlotError("gnuplot failed (exit status " + std::to_string(f.status) + ")",
+                        status_gnuplot);
+    if (written.size() != script.files.size())
+        throw PlotError("gnuplot left out a picture", status_gnuplot);
+    return written;
+}
+
+}  // namespace
+
+Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::ostream& err) {
+    Drawn drawn;
+    const RunFiles f = locate_run_files(o);
+    drawn.notes = f.notes;
+    const History h = read_history(read_or_fail(f.history, "history file"));
+    note_malformed(h, f.history, drawn.notes);
+    const std::size_t run = chosen_run(o, h, f.history, drawn.notes);
+    RunData d;
+    d.run = h.runs[run];
+    if (h.runs.size() > 1)
+        d.run_label = "run " + std::to_string(run + 1) + " of " + std::to_string(h.runs.size());
+    d.direction = f.direction;
+    const bool journal =
+        !f.journal.empty() && take_journal(o, f, h, run, d, drawn.notes, drawn.run_ended);
+    if (!journal) take_logs(f, h, run, d, drawn.notes);
+    note_no_best(d, f.history, run, drawn.notes);
+    const Pictures p = make_pictures(d, o.scale);
+    drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());
+    drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
+    return drawn;
+}
+
+}  // namespace evolvo::plot

@@ -1,0 +1,228 @@
+#include "gnuplot_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace evolvo::plot {
+
+namespace {
+
+constexpr const char* colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                   "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+
+std::string colour(std::size_t i) { return colours[i % (sizeof colours / sizeof colours[0])]; }
+
+std::string number(double x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+std::string data_block(const std::string& name, const std::vector<Point>& points) {
+    std::string text = "$" + name + " << EOD\n";
+    for (const Point& p : points) text += number(p.x) + " " + number(p.y) + "\n";
+    return text + "EOD\n";
+}
+
+// gnuplot warns on an axis whose data span nothing; such an axis gets a
+// range around its one value instead.
+std::string range(const std::string& axis, const std::vector<Point>& points, bool y, bool log) {
+    if (points.empty()) return "set " + axis + "range [*:*]\n";
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const Point& p : points) {
+        low = std::min(low, y ? p.y : p.x);
+        high = std::max(high, y ? p.y : p.x);
+    }
+    if (low < high) return "set " + axis + "range [*:*]\n";
+    const double a = log ? low / 2 : low == 0 ? low - 1 : low - std::fabs(low) / 10;
+    const double b = log ? low * 2 : low == 0 ? low + 1 : low + std::fabs(low) / 10;
+    return "set " + axis + "range [" + number(a) + ":" + number(b) + "]\n";
+}
+
+// Points small enough that thousands of evaluations do not merge into a band.
+std::string point_size(std::size_t points) {
+    return points <= 300 ? "0.7" : points <= 3000 ? "0.45" : "0.3";
+}
+
+std::string log_axis(bool log) { return log ? "set logscale y\n" : "unset logscale y\n"; }
+
+std::string title(const Pictures& p, const std::string& what) {
+    std::string t = what + " - " + p.problem;
+    if (!p.run_label.empty()) t += " (" + p.run_label + ")";
+    return t;
+}
+
+std::string value_label(const Pictures& p, const std::string& what) {
+    if (p.direction == "minimize") return what + " (minimized)";
+    if (p.direction == "maximize") return what + " (maximized)";
+    return what;
+}
+
+PictureFile picture(const std::string& dir, const std::string& name) {
+    const std::string path = dir + "/" + name;
+    return {path, path + ".part"};
+}
+
+std::string begin_picture(const PictureFile& f, int width, int height) {
+    return "set terminal @png_terminal size " + std::to_string(width) + "," +
+           std::to_string(height) + "\nset output " + quoted(f.part) + "\n";
+}
+
+std::string best_picture(const Pictures& p, const PictureFile& f) {
+    std::vector<Point> line = p.best;
+    if (!line.empty() && p.last_generation > line.back().x)
+        line.push_back({p.last_generation, line.back().y});
+    std::string s = data_block("best_line", line) + data_block("best_points", p.best);
+    s += begin_picture(f, 900, 600);
+    s += "set title " + quoted(title(p, "Best value by generation")) + "\n";
+    s +=
+        "set xlabel 'generation'\nset ylabel " + quoted(value_label(p, "best value so far")) + "\n";
+    s += log_axis(p.best_log) + range("x", line, false, false) + range("y", line, true, p.best_log);
+    s += "set key top right\n";
+    return s + "plot $best_line using 1:2 with steps lw 2 lc rgb '" + colour(0) +
+           "' title 'best so far', $best_points using 1:2 with points pt 7 ps 1 lc rgb '" +
+           colour(1) + "' title 'new best value'\n";
+}
+
+std::vector<Point> pooled(const std::vector<std::vector<Point>>& series) {
+    std::vector<Point> all;
+    for (const auto& s : series) all.insert(all.end(), s.begin(), s.end());
+    return all;
+}
+
+std::string series_title(const std::vector<std::string>& labels, std::size_t i,
+                         const std::string& alone) {
+    return quoted(labels.size() > 1 && !labels[i].empty() ? labels[i] : alone);
+}
+
+std::size_t series_count(const Pictures& p) {
+    return std::max(p.values.size(), p.parameters.empty() ? 0 : p.parameters[0].series.size());
+}
+
+std::string block_name(std::size_t series) { return "$evaluations_" + std::to_string(series); }
+
+// Series i in one table: evaluation number, value, parameters, NaN wherever
+// nothing is drawn. gnuplot reads a data block line by line, so one table
+// reads in a fraction of the time of a block per parameter.
+std::string evaluation_block(const Pictures& p, std::size_t i) {
+    std::vector<const std::vector<Point>*> columns;
+    columns.push_back(i < p.values.size() ? &p.values[i] : nullptr);
+    for (const ParameterCourse& c : p.parameters)
+        columns.push_back(i < c.series.size() ? &c.series[i] : nullptr);
+    std::size_t rows = 0;
+    for (const auto* column : columns)
+        if (column)
+            for (const Point& q : *column) rows = std::max(rows, static_cast<std::size_t>(q.x));
+    std::vector<std::vector<std::string>> table(rows,
+                                                std::vector<std::string>(columns.size(), "NaN"));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c])
+            for (const Point& q : *columns[c])
+                if (q.x >= 1) table[static_cast<std::size_t>(q.x) - 1][c] = number(q.y);
+    std::string text = block_name(i) + " << EOD\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+        text += std::to_string(r + 1);
+        for (const std::string& cell : table[r]) text += " " + cell;
+        text += "\n";
+    }
+    return text + "EOD\n";
+}
+
+std::string values_picture(const Pictures& p, const PictureFile& f) {
+    std::string s = data_block("best_so_far", p.best_so_far);
+    s += begin_picture(f, 900, 600);
+    s += "set title " + quoted(title(p, "Every evaluation's value")) + "\n";
+    const bool parallel = p.values.size() > 1;
+    s += std::string("set xlabel ") + (parallel ? "'evaluation of its instance'" : "'evaluation'") +
+         "\n";
+    s += "set ylabel " + quoted(value_label(p, "value")) + "\n";
+    const auto all = pooled(p.values);
+    s += log_axis(p.values_log) + range("x", all, false, false) +
+         range("y", all, true, p.values_log);
+    s += "set key top right\nplot ";
+    for (std::size_t i = 0; i < p.values.size(); ++i)
+        s += block_name(i) + " using 1:2 with points pt 7 ps " + point_size(all.size()) +
+             " lc rgb '" + colour(i) + "' title " + series_title(p.series_labels, i, "evaluation") +
+             ", ";
+    if (!p.best_so_far.empty())
+        s += "$best_so_far using 1:2 with steps lw 2 lc rgb '#000000' title 'best so far', ";
+    s.erase(s.size() - 2);
+    return s + "\n";
+}
+
+std::string parameter_panel(const Pictures& p, std::size_t k) {
+    const ParameterCourse& c = p.parameters[k];
+    std::string s;
+    const auto all = pooled(c.series);
+    s += "set title " + quoted(c.name) + "\nset ylabel ''\n";
+    s += range("x", all, false, false) + range("y", all, true, false);
+    s += "plot ";
+    for (std::size_t i = 0; i < c.series.size(); ++i)
+        s += block_name(i) + " using 1:" + std::to_string(k + 3) + " with points pt 7 ps " +
+             point_size(all.size()) + " lc rgb '" + colour(i) + "' title " +
+             series_title(p.series_labels, i, "") + ", ";
+    s.erase(s.size() - 2);
+    return s + "\n";
+}
+
+std::string parameters_picture(const Pictures& p, const PictureFile& f) {
+    const std::size_t n = p.parameters.size();
+    const std::size_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
+    const std::size_t rows = (n + columns - 1) / columns;
+    std::string s = begin_picture(f, static_cast<int>(std::max<std::size_t>(900, 450 * columns)),
+                                  static_cast<int>(120 + 260 * rows));
+    s += "unset logscale y\n";
+    s += std::string("set xlabel ") +
+         (p.values.size() > 1 ? "'evaluation of its instance'" : "'evaluation'") + "\n";
+    s += std::string(p.values.size() > 1 ? "set key top right\n" : "set key off\n");
+    s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) +
+         " title " + quoted(title(p, "Parameters by evaluation")) + "\n";
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 1) s += "set key off\n";  // the first panel's key names the series
+        s += parameter_panel(p, k);
+    }
+    return s + "unset multiplot\n";
+}
+
+// pngcairo draws smoother lines and text; Debian's gnuplot-nox has it, a
+// gnuplot built without cairo only png.
+const char* preamble =
+    "png_terminal = (strstrt(' '.GPVAL_TERMINALS.' ', ' pngcairo ') > 0) ? "
+    "\"pngcairo noenhanced font ',11'\" : 'png noenhanced'\n"
+    "set grid\n";
+
+}  // namespace
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\n') continue;
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
+    Script s;
+    s.text = preamble;
+    if (!p.best.empty()) {
+        s.files.push_back(picture(output_dir, "best.png"));
+        s.text += best_picture(p, s.files.back());
+    }
+    for (std::size_t i = 0; i < series_count(p); ++i) s.text += evaluation_block(p, i);
+    if (!pooled(p.values).empty()) {
+        s.files.push_back(picture(output_dir, "evaluations.png"));
+        s.text += values_picture(p, s.files.back());
+    }
+    if (!p.parameters.empty()) {
+        s.files.push_back(picture(output_dir, "parameters.png"));
+        s.text += parameters_picture(p, s.files.back());
+    }
+    s.text += "unset output\n";
+    return s;
+}
+
+}  // namespace evolvo::plot

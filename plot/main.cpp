@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "program.h"
+
+int main(int argc, char** argv) {
+    return evolvo::plot::run_program(argc, argv, evolvo::plot::real_seam(), std::cout, std::cerr);
+}

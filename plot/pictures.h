@@ -1,0 +1,51 @@
+// What the pictures of one run show, taken from the readers' results: the
+// values gnuplot gets, the axes' scales and what was left out, and why.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "evaluations.h"
+#include "history.h"
+#include "options.h"
+
+namespace evolvo::plot {
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+struct ParameterCourse {
+    std::string name;
+    std::vector<std::vector<Point>> series;  // one per evaluation series
+};
+
+struct Pictures {
+    std::string problem;
+    std::string run_label;  // "run 2 of 3" when the history holds several
+    std::string direction;  // "minimize", "maximize" or ""
+    std::vector<Point> best;
+    double last_generation = -1;  // the best value's line is drawn on to it when known
+    bool best_log = false;
+    std::vector<std::string> series_labels;
+    std::vector<std::vector<Point>> values;  // every evaluation's value, per series
+    std::vector<Point> best_so_far;          // over the evaluations, with one series only
+    bool values_log = false;
+    std::vector<ParameterCourse> parameters;
+    std::vector<std::string> notes;  // what was left out of a picture, and why
+};
+
+// The most parameters parameters.png has room for.
+inline constexpr std::size_t most_parameter_panels = 16;
+
+struct RunData {
+    HistoryRun run;
+    std::string run_label;
+    std::string direction;
+    int last_generation = -1;
+    std::vector<EvaluationSeries> series;
+};
+
+Pictures make_pictures(const RunData& data, Scale scale);
+
+}  // namespace evolvo::plot

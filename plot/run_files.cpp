@@ -1,0 +1,142 @@
+#include "run_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "error.h"
+#include "evaluation_log.h"
+#include "text_lines.h"
+
+namespace evolvo::plot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// evolvo starts at most 64 instances.
+constexpr int most_instances = 64;
+
+std::string in_run_dir(const Options& o, const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    return o.run_dir + "/" + name;
+}
+
+bool readable_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::ifstream(path).good();
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The word after key, as evolvo reads strateg.dat: a stream of words.
+std::string value_of(const std::vector<std::string>& w, const std::string& key) {
+    const auto at = std::find(w.begin(), w.end(), key);
+    return at != w.end() && at + 1 != w.end() ? *(at + 1) : "";
+}
+
+// evolvo-sim.cfg, or a configuration that is itself the simulator
+// ("#!/path/evolvo-sim" as its first line).
+std::string configuration_text(const Options& o, const std::vector<std::string>& strategy) {
+    std::string text;
+    if (read_whole_file(in_run_dir(o, "evolvo-sim.cfg"), text)) return text;
+    const std::string simulator = value_of(strategy, "simulator_name");
+    if (!simulator.empty() && read_whole_file(in_run_dir(o, simulator), text) &&
+        text.rfind("#!", 0) == 0 &&
+        text.substr(0, text.find('\n')).find("evolvo-sim") != std::string::npos)
+        return text;
+    return "";
+}
+
+std::string configured_log(const Options& o, const std::vector<std::string>& strategy) {
+    std::istringstream in(configuration_text(o, strategy));
+    std::string log = "evolvo-sim.csv";
+    for (std::string line; std::getline(in, line);) {
+        const auto w = words(line);
+        if (w.size() == 2 && w[0] == "log") log = w[1];
+    }
+    return log;
+}
+
+void find_logs(const Options& o, const std::vector<std::string>& strategy, RunFiles& f) {
+    if (!o.evaluations.empty()) {
+        if (!readable_file(o.evaluations))
+            throw PlotError(o.evaluations + ": the evaluation log cannot be read");
+        f.logs.push_back({"", o.evaluations});
+        return;
+    }
+    const std::string log = in_run_dir(o, configured_log(o, strategy));
+    for (int k = 1; k <= most_instances; ++k) {
+        const std::string name = instance_log_name(log, k);
+        if (readable_file(name)) f.logs.push_back({"instance " + std::to_string(k), name});
+    }
+    if (f.logs.empty() && readable_file(log)) f.logs.push_back({"", log});
+}
+
+void find_journal(const Options& o, RunFiles& f) {
+    if (!o.journal.empty()) {
+        if (!readable_file(o.journal)) throw PlotError(o.journal + ": the journal cannot be read");
+        f.journal = o.journal;
+        return;
+    }
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(o.run_dir, ec))
+        if (entry.path().extension() == ".journal" && readable_file(entry.path().string()))
+            found.push_back(entry.path().string());
+    if (found.empty()) return;
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return fs::last_write_time(a) > fs::last_write_time(b);
+    });
+    f.journal = found.front();
+    if (found.size() > 1)
+        f.notes.push_back(std::to_string(found.size()) + " journals in " + o.run_dir +
+                          "; drawing the newest, " + f.journal + " (--journal FILE for another)");
+}
+
+std::string history_of(const Options& o, const std::vector<std::string>& strategy, bool read) {
+    if (!o.history.empty()) return o.history;
+    if (!read)
+        throw PlotError(in_run_dir(o, "strateg.dat") +
+                        " cannot be read to name the history file; name it with --history FILE");
+    const std::string named = value_of(strategy, "history_file");
+    return in_run_dir(o, named.empty() ? default_history_file : named);
+}
+
+}  // namespace
+
+std::string lock_file(const Options& o) {
+    std::string text;
+    read_whole_file(in_run_dir(o, "strateg.dat"), text);
+    const std::string transfer = value_of(words(text), "transfer_dir");
+    return in_run_dir(o, (transfer.empty() ? "./" : transfer) + "evolvo.lock");
+}
+
+RunFiles locate_run_files(const Options& o) {
+    struct stat st {};
+    if (::stat(o.run_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw PlotError(o.run_dir + ": not a run directory");
+    std::string strategy_text;
+    const bool read = read_whole_file(in_run_dir(o, "strateg.dat"), strategy_text);
+    const std::vector<std::string> strategy = words(strategy_text);
+    RunFiles f;
+    f.history = history_of(o, strategy, read);
+    if (!readable_file(f.history))
+        throw PlotError::pending(f.history + ": no history file to draw");
+    if (strategy.size() > 1 && (strategy[1] == "minimize" || strategy[1] == "maximize"))
+        f.direction = strategy[1];
+    f.lock = lock_file(o);
+    find_journal(o, f);
+    find_logs(o, strategy, f);
+    return f;
+}
+
+}  // namespace evolvo::plot

@@ -1,0 +1,63 @@
+// evolvo-sim's evaluation log: parameters named by its heading, a failed
+// evaluation's value nan, and the names of a parallel run's logs.
+#include "evaluation_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "files.h"
+
+namespace evolvo::plot {
+
+namespace {
+
+TEST(PlotEvaluationLog, ReadsEveryLineAndTheFailedOne) {
+    const EvaluationLog log =
+        read_evaluation_log(support::read_file(PLOT_FIXTURES "/evolvo-sim.csv"));
+    ASSERT_TRUE(log.recognised);
+    EXPECT_EQ(log.malformed_lines, 0);
+    EXPECT_EQ(log.series.names, (std::vector<std::string>{"Amplitude", "Mitte", "Breite"}));
+    const auto& e = log.series.evaluations;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].kennzahl, 3);
+    EXPECT_EQ(e[0].parameters, (std::vector<double>{3, 5, 2}));
+    EXPECT_DOUBLE_EQ(e[1].value, 0.761923);
+    // The failure text holds a comma inside its quotes.
+    EXPECT_EQ(e[2].kennzahl, 812);
+    EXPECT_EQ(e[2].parameters, (std::vector<double>{3.1, -0.5, 0.001}));
+    EXPECT_TRUE(std::isnan(e[2].value));
+    EXPECT_EQ(e[3].kennzahl, 1150);
+}
+
+TEST(PlotEvaluationLog, MalformedLinesAreCountedAndACutOneLeftOut) {
+    const EvaluationLog log = read_evaluation_log(
+        "Kennzahl,\"a,b\",c,value,exit_status,seconds,failure\n"
+        "1,2,3,4,0,0.1,\n"
+        "2,2,3,0,0.1,\n"    // a field short
+        "3,x,3,4,0,0.1,\n"  // not a number
+        "4,2,3,\"4\",0,0.1,\"\"\"q\"\"\"\n"
+        "5,2,3,4,0,0.");  // being written
+    ASSERT_TRUE(log.recognised);
+    EXPECT_EQ(log.series.names, (std::vector<std::string>{"a,b", "c"}));
+    EXPECT_EQ(log.malformed_lines, 2);
+    ASSERT_EQ(log.series.evaluations.size(), 2u);
+    EXPECT_EQ(log.series.evaluations[1].kennzahl, 4);
+    EXPECT_EQ(log.series.evaluations[1].value, 4);
+}
+
+TEST(PlotEvaluationLog, OtherFilesAreNoLog) {
+    EXPECT_FALSE(read_evaluation_log("").recognised);
+    EXPECT_FALSE(read_evaluation_log("Kennzahl,value\n1,2\n").recognised);
+    EXPECT_FALSE(read_evaluation_log("x,y,value,exit_status,seconds,failure\n").recognised);
+}
+
+TEST(PlotEvaluationLog, InstanceLogNames) {
+    EXPECT_EQ(instance_log_name("dir/evolvo-sim.csv", 3), "dir/evolvo-sim.3.csv");
+    EXPECT_EQ(instance_log_name("evals", 12), "evals.12");
+    EXPECT_EQ(instance_log_name("run.d/evals", 1), "run.d/evals.1");
+}
+
+}  // namespace
+
+}  // namespace evolvo::plot
