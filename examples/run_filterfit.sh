@@ -48,6 +48,8 @@ ensure_ngspice() {
 
 build() {
     build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
+    # A fresh machine gets its compiler, CMake and Eigen first.
+    bash "$root/tools/install_missing.sh" build
     prefix=$build_dir/install
     echo "Building evolvo and evolvo-sim in $build_dir ..."
     mkdir -p "$build_dir"

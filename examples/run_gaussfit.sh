@@ -30,6 +30,8 @@ fi
 # taken from where an installation puts them rather than from the build tree.
 build() {
     build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
+    # A fresh machine gets its compiler, CMake and Eigen first.
+    bash "$root/tools/install_missing.sh" build
     prefix=$build_dir/install
     targets="evolvo peakprobe"
     [ "$simulator" = evolvo-sim ] && targets="$targets evolvo-sim"

@@ -22,6 +22,8 @@ time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-60}
 # installation holds both programs, so both are built.
 build() {
     build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
+    # A fresh machine gets its compiler, CMake and Eigen first.
+    bash "$root/tools/install_missing.sh" build
     prefix=$build_dir/install
     echo "Building evolvo in $build_dir ..."
     mkdir -p "$build_dir"

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+# What a fresh machine lacks is installed first (apt-get, as root or with sudo).
+bash tools/install_missing.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEVOLVO_TESTS=ON \
     -DEVOLVO_WERROR="${EVOLVO_WERROR:-OFF}"
 cmake --build "$build" -j"$(nproc)"
