@@ -56,8 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file(DataFile, MeasuredData);
     peakprobe::setze_zurueck();
     fuzz::replace_peakprobe_seam();
+    // The help or the version alone is answered and nothing else is done;
+    // the program sees each argument up to its first zero byte.
+    const char* first = arguments.size() == 2 ? arguments[1].c_str() : "";
+    const bool question = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
     try {
         const int status = run(arguments);
+        if (question) {
+            FUZZ_CHECK(status == 0);
+            return 0;
+        }
         FUZZ_CHECK(arguments.size() == 6);
         FUZZ_CHECK(status == 0);
         FUZZ_CHECK(peakprobe::Messdatzahl >= 1);
