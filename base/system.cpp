@@ -141,8 +141,9 @@ std::vector<char*> Zeiger(std::vector<std::string>& texte) {
 }
 
 // The child's side: its own process group, the usual signals, standard
-// output discarded. PR_SET_PDEATHSIG ends it even when evolvo is killed
-// without a chance to end it; a failed exec is reported through meldung.
+// input and output on /dev/null. PR_SET_PDEATHSIG ends it even when evolvo
+// is killed without a chance to end it; a failed exec is reported through
+// meldung.
 [[noreturn]] void werde_Instanz(char* const* argv, char* const* envp, pid_t eltern,
                                 const sigset_t& maske, int meldung) {
     setpgid(0, 0);
@@ -153,10 +154,13 @@ std::vector<char*> Zeiger(std::vector<std::string>& texte) {
     }
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != eltern) _exit(127);
-    const int leer = open("/dev/null", O_WRONLY);
-    if (leer >= 0 && leer != STDOUT_FILENO) {
+    // As a command put in the background by the command interpreter: no
+    // input from evolvo's terminal, standard output discarded.
+    const int leer = open("/dev/null", O_RDWR);
+    if (leer >= 0) {
+        dup2(leer, STDIN_FILENO);
         dup2(leer, STDOUT_FILENO);
-        close(leer);
+        if (leer > STDERR_FILENO) close(leer);
     }
     sigprocmask(SIG_SETMASK, &maske, nullptr);
     execve(argv[0], argv, envp);
@@ -227,9 +231,7 @@ bool echt_beendet(int pid, int& status) {
     return true;
 }
 
-void echt_signalisieren(int pid, int signal) {
-    if (pid > 0) kill(-pid, signal);
-}
+bool echt_signalisieren(int pid, int signal) { return pid > 0 && kill(-pid, signal) == 0; }
 
 int Prozessfd(int pid) {
     auto& fds = Prozessfds();

@@ -22,18 +22,19 @@ struct Systemzugang {
     // empfangenes_Signal); a signal ignored at program start stays ignored.
     std::function<void()> fange_Signale;
 
-    // The simulator instances of a parallel run. starte runs programm[0]
-    // with these arguments in a process group of its own, standard output
-    // to /dev/null, the environment extended by umgebung ("NAME=value");
-    // the process id, or -1.
+    // The simulators of a run. starte runs programm[0] with these
+    // arguments in a process group of its own, standard output to
+    // /dev/null, the environment extended by umgebung ("NAME=value"); it
+    // ends when evolvo does, however evolvo ends. The process id, or -1.
     std::function<int(const std::vector<std::string>& programm,
                       const std::vector<std::string>& umgebung)>
         starte;
     // True once process pid has ended; status is then its wait status and
     // the process is gone for good.
     std::function<bool(int pid, int& status)> ist_beendet;
-    // Sends the signal to the process group that pid leads.
-    std::function<void(int pid, int signal)> signalisiere;
+    // Sends the signal to the process group that pid leads; false when the
+    // group has no process left.
+    std::function<bool(int pid, int signal)> signalisiere;
     // Returns when something is created in one of the directories or one of
     // the processes ends, or after millisekunden.
     std::function<void(const std::vector<std::string>& verzeichnisse, const std::vector<int>& pids,

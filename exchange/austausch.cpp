@@ -11,11 +11,13 @@
 
 namespace evolvo {
 
-std::string Transfername(const char* name) { return std::string(Transdir) + name; }
+std::string Transfername(const std::string& praefix, const char* name) { return praefix + name; }
 
-std::string Anfragetext(const Indi& ind) {
-    std::string text = formatiere("Individuum mit %d Parametern\n", Parazahl);
-    for (int i = 0; i < Parazahl; ++i)
+std::string Transfername(const char* name) { return Transfername(Transdir, name); }
+
+std::string Anfragetext(const Indi& ind, int parazahl) {
+    std::string text = formatiere("Individuum mit %d Parametern\n", parazahl);
+    for (int i = 0; i < parazahl; ++i)
         text += formatiere("%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
     text += formatiere("Kennzahl %d\n", ind.Kennzahl);
     text += formatiere("Mama     %d\n", ind.Mama);
@@ -24,66 +26,21 @@ std::string Anfragetext(const Indi& ind) {
     return text;
 }
 
+std::string Anfragetext(const Indi& ind) { return Anfragetext(ind, Parazahl); }
+
+// A negative delay would otherwise become a negative pause.
+int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
+
 namespace {
-
-void schreibe_Anfrage(std::FILE* f, const Indi& ind) {
-    const std::string text = Anfragetext(ind);
-    std::fwrite(text.data(), 1, text.size(), f);
-}
-
-bool ist_da(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-// Pauses of a second or more are waited as they are. A zero-second look
-// waits for the directory to change instead of looking again at once, so
-// the wait costs no processor time while the simulator works.
-bool warte_auf_Nachricht(const std::string& nachricht) {
-    // A negative delay would otherwise become a negative pause.
-    const int pause = optidelay > 0 ? optidelay / 1000 : 0;
-    for (;;) {
-        warte(pause);
-        if (ist_da(nachricht)) return true;
-        if (empfangenes_Signal()) return false;
-        if (pause == 0) warte_auf_Aenderung(nachricht);
-    }
-}
-
-// Nothing when a signal asks the run to stop meanwhile.
-std::FILE* oeffne_Antwort(const std::string& name) {
-    std::FILE* f;
-    while (!(f = std::fopen(name.c_str(), "r"))) {
-        if (empfangenes_Signal()) return nullptr;
-        warte_auf_Aenderung(name);
-    }
-    return f;
-}
-
-// The parameter part; only as many lines are stored as the problem defines,
-// the surplus is read and dropped so that the trailing items are still found.
-bool lies_Parameter(std::FILE* f, Indi& ind, int zeilen) {
-    for (int i = 0; i < zeilen; ++i) {
-        double para, streu;
-        if (std::fscanf(f, "%*s %lf %lf", &para, &streu) != 2) return false;
-        if (i < Parazahl) {
-            ind.Para[i] = para;
-            ind.Streu[i] = streu;
-        }
-        sleeptime = std::max(sleeptime - 1, 0);
-    }
-    return true;
-}
 
 // The request replaces the previous one in place and is cut to its own length
 // afterwards. Emptying the file first would make some file systems (ext4)
 // write it to disk on every close, which costs more than the whole rest of
 // the hand-over; the simulator reads the file only after o2s.msg, and finds
 // the same content either way.
-std::FILE* oeffne_Anfrage() {
-    const int fd = open(Transfername("o2s.dat").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+std::FILE* oeffne_Anfrage(const std::string& praefix) {
+    const int fd =
+        open(Transfername(praefix, "o2s.dat").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE* f = fdopen(fd, "w");
     if (!f) close(fd);
@@ -99,72 +56,144 @@ void schliesse_Anfrage(std::FILE* f) {
     std::fclose(f);
 }
 
-}  // namespace
-
-int verschicke(const Indi& ind) {
-    std::FILE* f = oeffne_Anfrage();
-    if (!f) return 0;
-    schreibe_Anfrage(f, ind);
-    schliesse_Anfrage(f);
-    std::FILE* m = std::fopen(Transfername("o2s.msg").c_str(), "w");
-    if (!m) return 0;
-    std::fclose(m);
-    return 1;
+bool ist_da(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
 }
 
-bool lies_Antwort(std::FILE* f, Indi& ind) {
-    int zeilen = Parazahl;
+// Pauses of a second or more are waited as they are. A zero-second look
+// waits for the directory to change instead of looking again at once, so
+// the wait costs no processor time while the simulator works.
+bool warte_auf_Nachricht(const std::string& nachricht) {
+    for (;;) {
+        warte(Blickpause());
+        if (ist_da(nachricht)) return true;
+        if (empfangenes_Signal()) return false;
+        if (Blickpause() == 0) warte_auf_Aenderung(nachricht);
+    }
+}
+
+// The answer file, once it exists; nothing when a signal asks the run to
+// stop meanwhile or the watch reports that it will never come.
+std::FILE* oeffne_Antwort(const std::string& name, const Wache& wache, Abgeholt& abgeholt) {
+    std::FILE* f;
+    while (!(f = std::fopen(name.c_str(), "r"))) {
+        if (empfangenes_Signal()) {
+            abgeholt.Ergebnis = Abholung::Signal;
+            return nullptr;
+        }
+        if (wache && !(abgeholt.Grund = wache()).empty()) {
+            abgeholt.Ergebnis = Abholung::gescheitert;
+            return nullptr;
+        }
+        warte_auf_Aenderung(name);
+    }
+    return f;
+}
+
+// The parameter part; only as many lines are stored as the answer's count
+// allows, the surplus is read and dropped so that the trailing items are
+// still found.
+bool lies_Parameter(std::FILE* f, Indi& ind, int zeilen, Lesung& lesung) {
+    for (int i = 0; i < zeilen; ++i) {
+        double para, streu;
+        if (std::fscanf(f, "%*s %lf %lf", &para, &streu) != 2) return false;
+        if (i < lesung.Parazahl) {
+            ind.Para[i] = para;
+            ind.Streu[i] = streu;
+        }
+        ++lesung.Zeilen;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl) {
+    std::FILE* f = oeffne_Anfrage(praefix);
+    if (!f) return false;
+    const std::string text = Anfragetext(ind, parazahl);
+    std::fwrite(text.data(), 1, text.size(), f);
+    schliesse_Anfrage(f);
+    std::FILE* m = std::fopen(Transfername(praefix, "o2s.msg").c_str(), "w");
+    if (!m) return false;
+    std::fclose(m);
+    return true;
+}
+
+int verschicke(const Indi& ind) { return schreibe_Anfrage(Transdir, ind, Parazahl) ? 1 : 0; }
+
+Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
+    Lesung lesung;
+    lesung.Parazahl = parazahl;
+    int zeilen = parazahl;
     std::fscanf(f, "%*s %*s %*s %d %*s %d %*s", &ind.Kennzahl, &zeilen);
     // A count below 1 would turn every later request into a stop message.
     if (zeilen >= 1)
-        Parazahl = std::min(zeilen, Limitzahl);
+        lesung.Parazahl = std::min(zeilen, Limitzahl);
     else
         zeilen = 0;
-    if (!lies_Parameter(f, ind, zeilen)) return false;
+    if (!lies_Parameter(f, ind, zeilen, lesung)) return lesung;
     // A trailing item that does not convert shifts every item behind it, so
     // the value could be taken from the wrong place: read again instead.
     for (std::int32_t* feld : {&ind.Mama, &ind.Papa, &ind.Alter})
-        if (std::fscanf(f, "\n%*s %d", feld) != 1) return false;
+        if (std::fscanf(f, "\n%*s %d", feld) != 1) return lesung;
     double wert;
-    if (std::fscanf(f, "\n%*s %lf", &wert) != 1) return false;
+    if (std::fscanf(f, "\n%*s %lf", &wert) != 1) return lesung;
     ind.Wert = wert;
-    return true;
+    lesung.vollstaendig = true;
+    return lesung;
+}
+
+Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
+                      const Wache& wache) {
+    const std::string antwort = Transfername(praefix, "s2o.dat");
+    Abgeholt abgeholt;
+    abgeholt.Parazahl = parazahl;
+    std::remove(Transfername(praefix, "s2o.msg").c_str());
+    for (int nummer = 1;; ++nummer) {
+        warte(sleeptime);
+        std::FILE* f = oeffne_Antwort(antwort, wache, abgeholt);
+        if (!f) return abgeholt;
+        const Lesung lesung = lies_Antwort(f, ind, parazahl);
+        std::fclose(f);
+        abgeholt.Parazahl = lesung.Parazahl;
+        abgeholt.Lesungen.push_back(lesung.Zeilen);
+        sleeptime = std::max(sleeptime - lesung.Zeilen, 0);
+        if (lesung.vollstaendig) break;
+        sleeptime += 2;
+        abgeholt.Ergebnis = Abholung::unvollstaendig;
+        if (nummer == Lesegrenze) return abgeholt;
+        if (empfangenes_Signal()) {
+            abgeholt.Ergebnis = Abholung::Signal;
+            return abgeholt;
+        }
+    }
+    abgeholt.Ergebnis = Abholung::fertig;
+    std::remove(antwort.c_str());
+    return abgeholt;
 }
 
 int empfange(Indi& ind) {
-    const std::string nachricht = Transfername("s2o.msg");
-    const std::string antwort = Transfername("s2o.dat");
-    if (!warte_auf_Nachricht(nachricht)) return Unterbrochen;
-    std::remove(nachricht.c_str());
-    for (int lesung = 1;; ++lesung) {
-        warte(sleeptime);
-        std::FILE* f = oeffne_Antwort(antwort);
-        if (!f) return Unterbrochen;
-        const bool vollstaendig = lies_Antwort(f, ind);
-        std::fclose(f);
-        if (vollstaendig) break;
-        sleeptime += 2;
-        if (lesung == Lesegrenze) return 0;
-        if (empfangenes_Signal()) return Unterbrochen;
+    if (!warte_auf_Nachricht(Transfername("s2o.msg"))) return Unterbrochen;
+    const Abgeholt abgeholt = hole_Antwort(Transdir, ind, Parazahl, sleeptime, nullptr);
+    Parazahl = abgeholt.Parazahl;
+    switch (abgeholt.Ergebnis) {
+        case Abholung::fertig:
+            return 1;
+        case Abholung::Signal:
+            return Unterbrochen;
+        case Abholung::unvollstaendig:
+        case Abholung::gescheitert:
+            break;
     }
-    std::remove(antwort.c_str());
-    return 1;
+    return 0;
 }
 
 bool lasse_bewerten(Indi& ind) {
-    const std::int32_t gesendet = ind.Kennzahl;
-    if (!verschicke(ind)) brich_ab_Uebertragung();
-    const int empfangen = empfange(ind);
-    if (empfangen == Unterbrochen) return false;
-    if (!empfangen)
-        brich_ab_Uebertragung(
-            formatiere(Antwort_unvollstaendig, Transfername("s2o.dat").c_str(), Lesegrenze));
-    // Filed as it came, but a leftover of another run or an answer out of
-    // turn should not pass unseen.
-    if (ind.Kennzahl != gesendet)
-        melde(formatiere("the answer in %s is for Kennzahl %d, the request was for %d",
-                         Transfername("s2o.dat").c_str(), ind.Kennzahl, gesendet));
-    return true;
+    return bewerte_Stapel(&ind, 1, nullptr, nullptr) == Stopgrund::keiner;
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {
@@ -177,8 +206,11 @@ void brich_ab_Uebertragung(const std::string& grund) {
 
 void sende_Stopnachricht() {
     Parazahl = 0;
-    if (!Instanzen().empty()) return sende_Stopnachricht_an_alle();
-    verschicke(Individuum[0]);
+    if (Instanzen().empty()) {
+        verschicke(Individuum[0]);
+        return;
+    }
+    for (const Instanz& instanz : Instanzen()) schreibe_Anfrage(instanz.Praefix, Individuum[0], 0);
 }
 
 }  // namespace evolvo

@@ -1,12 +1,19 @@
 // evolvo's side of the hand-over to the simulator: four small text files whose
-// names start with the Transdir prefix. A request is o2s.dat announced by
+// names start with a transfer prefix. A request is o2s.dat announced by
 // o2s.msg; the answer is s2o.dat announced by s2o.msg.
+//
+// The functions that take the prefix, the parameter count and the pause as
+// arguments do the work; verschicke, empfange and lasse_bewerten are the
+// run's own calls, on Transdir, Parazahl and sleeptime.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "population.h"
+#include "stopgrund.h"
 
 namespace evolvo {
 
@@ -23,33 +30,75 @@ inline constexpr char Fehlerblock_Schluss[] = "Execution is stopped\n\n";
 inline constexpr char Antwort_unvollstaendig[] =
     "Answer file <%s> still incomplete after %d readings\n";
 
-// Transdir with a fixed file name behind it.
+// A prefix with a fixed file name behind it; without a prefix, Transdir's.
+std::string Transfername(const std::string& praefix, const char* name);
 std::string Transfername(const char* name);
 
-// The request for ind with the current Parazahl, as verschicke writes it.
+// The request for ind with parazahl parameter lines.
+std::string Anfragetext(const Indi& ind, int parazahl);
 std::string Anfragetext(const Indi& ind);
+
+// Writes the request under the prefix. False when the request file or its
+// message file cannot be created.
+bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl);
 
 // Writes the request for ind with the current Parazahl. 0 when the request
 // file or its message file cannot be created, else 1.
 int verschicke(const Indi& ind);
 
+// One reading of an answer file.
+struct Lesung {
+    bool vollstaendig = false;  // read through the value
+    int Parazahl = 0;           // the count the answer announces, within Limitzahl
+    int Zeilen = 0;             // parameter lines read in full
+};
+
+// Reads one answer from an open file into ind, expecting parazahl parameter
+// lines unless its header announces another count. Incomplete when the
+// reading breaks off before the value: in the parameter part, the trailing
+// numbers or the value itself.
+Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl);
+
+// How taking an answer ended.
+enum class Abholung { fertig, unvollstaendig, Signal, gescheitert };
+
+// What taking one answer gave, beside the individual itself.
+struct Abgeholt {
+    Abholung Ergebnis = Abholung::fertig;
+    int Parazahl = 0;           // the answer's count, for the run to take over
+    std::vector<int> Lesungen;  // parameter lines read in each reading
+    std::string Grund;          // why it failed, from the watch
+};
+
+// Asked while an answer file is waited for: why the simulator will never
+// finish it (it ended, its time is up), empty while it may.
+using Wache = std::function<std::string()>;
+
+// Takes the answer whose message file is there: removes the message file,
+// pauses sleeptime seconds before every reading, reads the answer file
+// (looking for it again while it does not exist yet), and reads it again
+// after a pause 2 seconds longer while it is incomplete, up to Lesegrenze
+// readings. Every parameter line read in full lowers sleeptime by 1, down to
+// 0. Removes the answer file once it is read whole.
+Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
+                      const Wache& wache);
+
+// The pause before every look for an answer's message file: whole seconds of
+// optidelay, never negative.
+int Blickpause();
+
 // What empfange returns when a signal asked the run to stop before the
 // answer was taken.
 constexpr int Unterbrochen = 2;
 
-// Waits for the simulator's answer and takes it whole into ind, Parazahl
-// included. 0 when the answer stayed incomplete for Lesegrenze readings,
-// Unterbrochen when a signal came first.
+// Waits for the simulator's answer on Transdir and takes it whole into ind,
+// Parazahl included. 0 when the answer stayed incomplete for Lesegrenze
+// readings, Unterbrochen when a signal came first.
 int empfange(Indi& ind);
 
-// Reads one answer from an open file into ind. False when the reading breaks
-// off before the value: in the parameter part, the trailing numbers or the
-// value itself. Lowers sleeptime for every parameter line read in full.
-bool lies_Antwort(std::FILE* f, Indi& ind);
-
-// Has ind evaluated: sent, and the answer taken back. A failure ends the run
-// (brich_ab_Uebertragung). False when a signal asks the run to stop before
-// the answer came: the caller stops the run.
+// Has ind evaluated by the run's simulator: sent, and the answer taken back.
+// A failure ends the run (brich_ab_Uebertragung). False when a signal asks
+// the run to stop before the answer came: the caller stops the run.
 bool lasse_bewerten(Indi& ind);
 
 // The end of a run whose individual could not be handed over: the error-log
@@ -57,7 +106,8 @@ bool lasse_bewerten(Indi& ind);
 // message so that the simulator ends too, and exit status -1.
 [[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
 
-// Tells the simulator to end: slot 0 sent with Parazahl 0. Nothing is awaited.
+// Tells the simulator, or every instance, to end: slot 0 sent with Parazahl
+// 0. Nothing is awaited.
 void sende_Stopnachricht();
 
 }  // namespace evolvo

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -32,27 +33,25 @@ namespace {
 
 int Fehlversuchzahl = 0;
 int Aufgabezahl = 0;
-// What every instance is started with, kept for a restart.
+// What every simulator is started with, kept for a restart.
 std::string Startbefehl;
 int Instanzzahl = 0;
 
 long long jetzt() { return systemzugang().millisekunden(); }
 
-// The exchange works on Transdir; for the length of one step it is the
-// instance's prefix.
-class Praefixwahl {
-public:
-    explicit Praefixwahl(const Instanz& instanz) {
-        std::memcpy(alt_, Transdir, sizeof alt_);
-        setze_Text(Transdir, instanz.Praefix);
-    }
-    ~Praefixwahl() { std::memcpy(Transdir, alt_, sizeof alt_); }
-    Praefixwahl(const Praefixwahl&) = delete;
-    Praefixwahl& operator=(const Praefixwahl&) = delete;
+bool seriell() { return Instanzen().size() == 1 && !Instanzen()[0].eigenes_Verzeichnis; }
 
-private:
-    char alt_[Textbreite];
-};
+// How the lines of the error log and of standard error name a simulator.
+std::string Name(const Instanz& instanz) {
+    if (!instanz.eigenes_Verzeichnis) return "the simulator";
+    return formatiere("simulator instance %d", instanz.Nummer);
+}
+
+std::string Grossname(const Instanz& instanz) {
+    std::string name = Name(instanz);
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
 
 std::string Endtext(int status) {
     if (status >= 0 && WIFSIGNALED(status))
@@ -69,25 +68,15 @@ bool ist_geendet(Instanz& instanz, int& status) {
     return true;
 }
 
-// An instance that ends before its stop message leaves its requests without
-// an answer for ever.
-void pruefe_Lebenszeichen(Instanz& instanz) {
-    int status = 0;
-    const int pid = instanz.pid;
-    if (!ist_geendet(instanz, status)) return;
-    brich_ab_Uebertragung(formatiere(
-        "Simulator instance %d (process %d) %s %s\n", instanz.Nummer, pid, Endtext(status).c_str(),
-        instanz.Auftrag >= 0 ? "while its request was out" : "before its stop message"));
-}
-
 std::string Verbindung(const std::vector<std::string>& worte) {
     std::string text;
     for (const std::string& wort : worte) text += wort + " ";
     return text;
 }
 
-// With the failure rule: what has gone wrong with the instance, empty while
-// nothing has.
+// What has gone wrong with the simulator, empty while nothing has. The
+// deadline covers the simulator's own time: it is looked at only while the
+// answer's message file is not there.
 std::string Fehlerart(Instanz& instanz) {
     int status = 0;
     if (ist_geendet(instanz, status)) return Endtext(status);
@@ -96,11 +85,28 @@ std::string Fehlerart(Instanz& instanz) {
     return "";
 }
 
+// Without the failure rule a simulator that ends leaves its requests without
+// an answer for ever: the run ends the failed-transmission way.
+[[noreturn]] void brich_ab_Ende(const Instanz& instanz, int pid, const std::string& art) {
+    brich_ab_Uebertragung(
+        formatiere("%s (process %d) %s %s\n", Grossname(instanz).c_str(), pid, art.c_str(),
+                   instanz.Auftrag >= 0 ? "while its request was out" : "before its stop message"));
+}
+
 int starte_Prozess(const Instanz& instanz) {
-    return systemzugang().starte(
-        {"/bin/sh", "-c", Startbefehl},
-        {"EVOLVO_TRANSFER=" + instanz.Praefix, formatiere("EVOLVO_INSTANCE=%d", instanz.Nummer),
-         formatiere("EVOLVO_INSTANCES=%d", Instanzzahl)});
+    std::vector<std::string> umgebung;
+    if (instanz.eigenes_Verzeichnis)
+        umgebung = {"EVOLVO_TRANSFER=" + instanz.Praefix,
+                    formatiere("EVOLVO_INSTANCE=%d", instanz.Nummer),
+                    formatiere("EVOLVO_INSTANCES=%d", Instanzzahl)};
+    return systemzugang().starte({"/bin/sh", "-c", Startbefehl}, umgebung);
+}
+
+void vermerke_Prozesse() {
+    std::vector<int> pids;
+    for (const Instanz& instanz : Instanzen())
+        if (instanz.pid >= 0) pids.push_back(instanz.pid);
+    trage_Simulatoren_ein(pids);
 }
 
 void warte_auf_Ende_von(Instanz& instanz, int millisekunden) {
@@ -114,18 +120,19 @@ void warte_auf_Ende_von(Instanz& instanz, int millisekunden) {
 // The ended process's files go first, so that an answer it leaves late is
 // never taken for the next request's.
 void erneuere(Instanz& instanz) {
-    if (instanz.pid >= 0) {
-        systemzugang().signalisiere(instanz.pid, SIGKILL);
-        warte_auf_Ende_von(instanz, 1000);
-    }
+    // What the simulator started in its group goes with it, even when the
+    // simulator itself has ended.
+    if (instanz.Gruppe >= 0) systemzugang().signalisiere(instanz.Gruppe, SIGKILL);
+    if (instanz.pid >= 0) warte_auf_Ende_von(instanz, 1000);
     for (const char* datei : {"o2s.dat", "o2s.msg", "s2o.dat", "s2o.msg"})
         unlink((instanz.Praefix + datei).c_str());
     instanz.Auftrag = -1;
     instanz.Frist = 0;
-    instanz.pid = starte_Prozess(instanz);
+    instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
     if (instanz.pid < 0)
-        brich_ab_Uebertragung(formatiere("Simulator instance %d couldn't be started again: %s\n",
-                                         instanz.Nummer, std::strerror(errno)));
+        brich_ab_Uebertragung(formatiere("%s couldn't be started again: %s\n",
+                                         Grossname(instanz).c_str(), std::strerror(errno)));
+    vermerke_Prozesse();
 }
 
 // The last word of a run under the failure rule, however it ends.
@@ -138,35 +145,54 @@ std::string richte_ein(Instanz& instanz) {
     if (mkdir(instanz.Praefix.c_str(), 0777) != 0 && errno != EEXIST)
         return formatiere("%s couldn't be created: %s", instanz.Praefix.c_str(),
                           std::strerror(errno));
-    Praefixwahl wahl(instanz);
-    raeume_Transferdateien();
+    raeume_Transferdateien(instanz.Praefix);
+    return "";
+}
+
+void bereite_Start_vor(const std::vector<std::string>& starter, const std::string& simulator,
+                       int anzahl) {
+    Instanzen().clear();
+    if (fehlerregel().aktiv) vor_dem_Ende(melde_Fehlerzahl);
+    vor_dem_Ende(beende_Instanzen);
+    Startbefehl = "exec " + Verbindung(starter) + simulator;
+    Instanzzahl = anzahl;
+}
+
+std::string starte(Instanz instanz) {
+    instanz.sleeptime = sleeptime;
+    instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
+    if (instanz.pid < 0)
+        return formatiere("%s couldn't be started: %s", Name(instanz).c_str(),
+                          std::strerror(errno));
+    Instanzen().push_back(instanz);
+    vermerke_Prozesse();
     return "";
 }
 
 }  // namespace
 
+std::string starte_Simulator(const std::string& simulator) {
+    bereite_Start_vor({}, simulator, 1);
+    Instanz instanz;
+    instanz.Nummer = 1;
+    instanz.Praefix = Transdir;
+    return starte(instanz);
+}
+
 std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter,
                              const std::string& simulator) {
-    auto& instanzen = Instanzen();
-    instanzen.clear();
-    if (fehlerregel().aktiv) vor_dem_Ende(melde_Fehlerzahl);
-    vor_dem_Ende(beende_Instanzen);
-    Startbefehl = "exec " + Verbindung(starter) + simulator;
-    Instanzzahl = anzahl;
+    bereite_Start_vor(starter, simulator, anzahl);
     for (int k = 1; k <= anzahl; ++k) {
         Instanz instanz;
         instanz.Nummer = k;
         instanz.Praefix = formatiere("%sevolvo.%d/", Transdir, k);
-        instanz.sleeptime = sleeptime;
+        instanz.eigenes_Verzeichnis = true;
         if (instanz.Praefix.size() >= Textbreite)
             return "the transfer prefix " + instanz.Praefix + " is too long";
         std::string grund = richte_ein(instanz);
         if (!grund.empty()) return grund;
-        instanz.pid = starte_Prozess(instanz);
-        if (instanz.pid < 0)
-            return formatiere("simulator instance %d couldn't be started: %s", k,
-                              std::strerror(errno));
-        instanzen.push_back(instanz);
+        grund = starte(instanz);
+        if (!grund.empty()) return grund;
     }
     return "";
 }
@@ -178,7 +204,7 @@ struct Antwortlage {
     bool da = false;
     std::int32_t gesendet = 0;
     int Parazahl_danach = 0;  // -1: the Parazahl stays as it is
-    Indi Anfrage;             // as bred, for a retry after a broken reading
+    Indi Anfrage;             // as bred, for a retry after a failure
     int Versuch = 0;
     std::vector<int> Lesungen;  // parameter lines read in each reading
 };
@@ -195,32 +221,28 @@ void uebernimm_sleeptime(const Antwortlage& lage) {
 struct Stapel {
     Indi* stuecke;
     int anzahl;
+    const Zucht& erzeuge;
     int Parazahl_anfangs;
     std::vector<Antwortlage> lagen;
     int naechstes = 0;
+    int gezuechtet = 0;
+    int aufgegeben = 0;
 };
 
-// The pause before every look, as in a serial run: whole seconds of
-// optidelay; a negative delay would otherwise become a negative pause.
-int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
+int Anfrage_Parazahl(const Stapel& stapel) {
+    return seriell() ? Parazahl : stapel.Parazahl_anfangs;
+}
 
 void sende(Instanz& instanz, Stapel& stapel, int j) {
-    // An instance first used after start-up begins at the run's pace: its
-    // first reading would otherwise hold up every other instance for the
-    // pause of a run's first answer.
+    // A simulator first used after start-up begins at the run's pace: its
+    // first reading would otherwise hold up every other one for the pause
+    // of a run's first answer.
     if (!instanz.benutzt) instanz.sleeptime = sleeptime;
     instanz.benutzt = true;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
-    const int Parazahl_jetzt = Parazahl;
-    Parazahl = stapel.Parazahl_anfangs;
-    int gesendet;
-    {
-        Praefixwahl wahl(instanz);
-        gesendet = verschicke(stapel.stuecke[j]);
-    }
-    Parazahl = Parazahl_jetzt;
-    if (!gesendet) brich_ab_Uebertragung();
+    if (!schreibe_Anfrage(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel)))
+        brich_ab_Uebertragung();
     instanz.Auftrag = j;
     const long long grenze = fehlerregel().Zeitgrenze_ms;
     instanz.Frist = grenze > 0 ? jetzt() + grenze : 0;
@@ -228,12 +250,15 @@ void sende(Instanz& instanz, Stapel& stapel, int j) {
 
 void verschicke_an(Instanz& instanz, Stapel& stapel) {
     const int j = stapel.naechstes++;
+    if (stapel.erzeuge && j == stapel.gezuechtet) stapel.erzeuge(stapel.gezuechtet++);
     stapel.lagen[j].Anfrage = stapel.stuecke[j];
     sende(instanz, stapel, j);
 }
 
-std::string Massnahme(const Antwortlage& lage) {
-    if (lage.Versuch <= fehlerregel().Wiederholungen) return "sent again to a fresh instance";
+std::string Massnahme(const Instanz& instanz, const Antwortlage& lage) {
+    if (lage.Versuch <= fehlerregel().Wiederholungen)
+        return instanz.eigenes_Verzeichnis ? "sent again to a fresh instance"
+                                           : "sent again to a fresh simulator";
     return fehlerregel().stoppen ? "the run stops" : "filed as nan";
 }
 
@@ -244,19 +269,21 @@ void gib_auf(Stapel& stapel, int j) {
     lage.Lesungen.clear();
     lage.da = true;
     ++Aufgabezahl;
+    ++stapel.aufgegeben;
 }
 
-// One line for every failure; the request goes again to the instance,
+// One line for every failure; the request goes again to the simulator,
 // restarted, or is given up.
 void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art) {
     const int j = instanz.Auftrag;
     Antwortlage& lage = stapel.lagen[j];
     ++Fehlversuchzahl;
     stapel.stuecke[j] = lage.Anfrage;
+    lage.Lesungen.clear();
     const std::string zeile =
-        formatiere("Generation %d, Kennzahl %d, simulator instance %d %s, attempt %d of %d: %s\n",
-                   Generation, lage.Anfrage.Kennzahl, instanz.Nummer, art.c_str(), lage.Versuch,
-                   fehlerregel().Wiederholungen + 1, Massnahme(lage).c_str());
+        formatiere("Generation %d, Kennzahl %d, %s %s, attempt %d of %d: %s\n", Generation,
+                   lage.Anfrage.Kennzahl, Name(instanz).c_str(), art.c_str(), lage.Versuch,
+                   fehlerregel().Wiederholungen + 1, Massnahme(instanz, lage).c_str());
     const bool nochmal = lage.Versuch <= fehlerregel().Wiederholungen;
     if (!nochmal && fehlerregel().stoppen) brich_ab_Uebertragung(zeile);
     protokolliere_Fehler(zeile);
@@ -267,118 +294,102 @@ void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art) {
         gib_auf(stapel, j);
 }
 
-// An instance that ended with no request out is started again, not counted.
+// A simulator that ended with no request out is started again, not counted.
 void pruefe_Instanz(Instanz& instanz, Stapel& stapel) {
-    if (!fehlerregel().aktiv) return pruefe_Lebenszeichen(instanz);
+    const int pid = instanz.pid;
     const std::string art = Fehlerart(instanz);
     if (art.empty()) return;
+    if (!fehlerregel().aktiv) brich_ab_Ende(instanz, pid, art);
     if (instanz.Auftrag >= 0) return scheitere(instanz, stapel, art);
-    protokolliere_Fehler(formatiere("Simulator instance %d %s with no request out: started again\n",
-                                    instanz.Nummer, art.c_str()));
+    protokolliere_Fehler(formatiere("%s %s with no request out: started again\n",
+                                    Grossname(instanz).c_str(), art.c_str()));
     erneuere(instanz);
 }
 
 void verteile(Stapel& stapel) {
+    // Several simulators answer in any order: the whole batch is bred first,
+    // with the draws and the Parazahl of the start of the batch.
+    if (stapel.erzeuge && !seriell() && stapel.gezuechtet < stapel.anzahl)
+        while (stapel.gezuechtet < stapel.anzahl) stapel.erzeuge(stapel.gezuechtet++);
     for (Instanz& instanz : Instanzen())
         if (instanz.Auftrag < 0 && stapel.naechstes < stapel.anzahl) verschicke_an(instanz, stapel);
 }
 
 bool ist_da(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-constexpr int Zaehlstand = 1 << 24;
-
-// One reading: the run's sleeptime counts the parameter lines read.
-bool lies_einmal(std::FILE* f, Indi& ind, Instanz& instanz, Antwortlage& lage) {
-    sleeptime = Zaehlstand;
-    const bool vollstaendig = lies_Antwort(f, ind);
-    const int gelesen = Zaehlstand - sleeptime;
-    lage.Lesungen.push_back(gelesen);
-    instanz.sleeptime = std::max(instanz.sleeptime - gelesen, 0);
-    return vollstaendig;
+// While the answer file is awaited, only the simulator's end counts: its
+// message file is there, so its time is no longer running.
+Wache Wache_fuer(Instanz& instanz) {
+    return [&instanz]() -> std::string {
+        const int pid = instanz.pid;
+        int status = 0;
+        if (!ist_geendet(instanz, status)) return "";
+        if (!fehlerregel().aktiv) brich_ab_Ende(instanz, pid, Endtext(status));
+        return Endtext(status);
+    };
 }
 
-// What nimm_Antwort returns, under the failure rule, for a failure.
-constexpr int Gescheitert = 3;
-
-// The answer announced, taken as empfange takes it, with the instance's own
-// sleeptime. Unterbrochen when a signal came first.
-int nimm_Antwort(Instanz& instanz, Indi& ind, Antwortlage& lage, std::string& art) {
-    const std::string antwort = Transfername("s2o.dat");
-    std::remove(Transfername("s2o.msg").c_str());
-    for (int lesung = 1;; ++lesung) {
-        warte(instanz.sleeptime);
-        std::FILE* f;
-        while (!(f = std::fopen(antwort.c_str(), "r"))) {
-            if (empfangenes_Signal()) return Unterbrochen;
-            if (!fehlerregel().aktiv) pruefe_Lebenszeichen(instanz);
-            if (fehlerregel().aktiv && !(art = Fehlerart(instanz)).empty()) return Gescheitert;
-            warte_auf_Aenderung(antwort);
-        }
-        const bool vollstaendig = lies_einmal(f, ind, instanz, lage);
-        std::fclose(f);
-        if (vollstaendig) break;
-        instanz.sleeptime += 2;
-        if (lesung == Lesegrenze && fehlerregel().aktiv) {
-            art = formatiere("left its answer incomplete after %d readings", Lesegrenze);
-            return Gescheitert;
-        }
-        if (lesung == Lesegrenze) return 0;
-        if (empfangenes_Signal()) return Unterbrochen;
-    }
-    std::remove(antwort.c_str());
-    return 1;
-}
-
-// The run's Parazahl and sleeptime stay those of the answers filed so far.
-bool hole_ab(Instanz& instanz, Stapel& stapel) {
+// The answer announced, taken with the simulator's own sleeptime. Signal
+// when a signal came first.
+Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
     const int j = instanz.Auftrag;
     Antwortlage& lage = stapel.lagen[j];
-    const int Parazahl_jetzt = Parazahl, sleeptime_jetzt = sleeptime;
-    Parazahl = stapel.Parazahl_anfangs;
-    int empfangen;
-    std::string antwort, art;
-    {
-        Praefixwahl wahl(instanz);
-        antwort = Transfername("s2o.dat");
-        empfangen = nimm_Antwort(instanz, stapel.stuecke[j], lage, art);
+    instanz.Frist = 0;
+    const Abgeholt abgeholt =
+        hole_Antwort(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
+                     instanz.sleeptime, Wache_fuer(instanz));
+    lage.Lesungen.insert(lage.Lesungen.end(), abgeholt.Lesungen.begin(), abgeholt.Lesungen.end());
+    lage.Parazahl_danach = abgeholt.Parazahl;
+    switch (abgeholt.Ergebnis) {
+        case Abholung::Signal:
+            return Stopgrund::Signal;
+        case Abholung::gescheitert:
+            scheitere(instanz, stapel, abgeholt.Grund);
+            return Stopgrund::keiner;
+        case Abholung::unvollstaendig:
+            if (!fehlerregel().aktiv)
+                brich_ab_Uebertragung(formatiere(Antwort_unvollstaendig,
+                                                 Transfername(instanz.Praefix, "s2o.dat").c_str(),
+                                                 Lesegrenze));
+            scheitere(instanz, stapel,
+                      formatiere("left its answer incomplete after %d readings", Lesegrenze));
+            return Stopgrund::keiner;
+        case Abholung::fertig:
+            break;
     }
-    lage.Parazahl_danach = Parazahl;
-    Parazahl = Parazahl_jetzt;
-    sleeptime = sleeptime_jetzt;
-    if (empfangen == Unterbrochen) return false;
-    if (empfangen == Gescheitert) {
-        lage.Lesungen.clear();
-        scheitere(instanz, stapel, art);
-        return true;
-    }
-    if (!empfangen)
-        brich_ab_Uebertragung(formatiere(Antwort_unvollstaendig, antwort.c_str(), Lesegrenze));
+    // Filed as it came, but a leftover of another run or an answer out of
+    // turn should not pass unseen.
     if (stapel.stuecke[j].Kennzahl != lage.gesendet)
         melde(formatiere("the answer in %s is for Kennzahl %d, the request was for %d",
-                         antwort.c_str(), stapel.stuecke[j].Kennzahl, lage.gesendet));
+                         Transfername(instanz.Praefix, "s2o.dat").c_str(),
+                         stapel.stuecke[j].Kennzahl, lage.gesendet));
     lage.da = true;
     instanz.Auftrag = -1;
-    instanz.Frist = 0;
-    return true;
+    return Stopgrund::keiner;
 }
 
-// Looks at every instance with a request out; false on a signal.
-bool sammle(Stapel& stapel) {
+// Looks at every simulator: an answer announced is taken first, so that a
+// simulator that answered and then ended, or answered as its time ran out,
+// still has its answer filed. True when an answer came.
+bool sammle(Stapel& stapel, Stopgrund& grund) {
+    bool neu = false;
     for (Instanz& instanz : Instanzen()) {
+        if (instanz.Auftrag >= 0 && ist_da(instanz.Praefix + "s2o.msg")) {
+            grund = hole_ab(instanz, stapel);
+            if (grund != Stopgrund::keiner) return neu;
+            neu = true;
+            continue;
+        }
         pruefe_Instanz(instanz, stapel);
-        if (instanz.Auftrag >= 0 && ist_da(instanz.Praefix + "s2o.msg") &&
-            !hole_ab(instanz, stapel))
-            return false;
     }
-    return true;
+    return neu;
 }
 
-// With a pause set, the pause, as before every look of a serial run.
-// Without, until an answer may have come or an instance has ended, never
-// longer than Blickabstand_ms: a directory on a network file system does not
-// report what another host creates in it.
-void warte_auf_Instanzen() {
-    if (Blickpause() > 0) return warte(Blickpause());
+// Without a pause set, until an answer may have come or a simulator has
+// ended, never longer than Blickabstand_ms (a directory on a network file
+// system does not report what another host creates in it) nor past the
+// earliest deadline.
+void beobachte_Instanzen() {
     std::vector<std::string> verzeichnisse;
     std::vector<int> pids;
     long long bis = Blickabstand_ms;
@@ -393,39 +404,65 @@ void warte_auf_Instanzen() {
     systemzugang().beobachte_alle(verzeichnisse, pids, static_cast<int>(bis));
 }
 
+// Hands over what is back, in order, and applies what its answer changed.
+Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_ab) {
+    while (abgelegt < stapel.anzahl && stapel.lagen[abgelegt].da) {
+        const Antwortlage& lage = stapel.lagen[abgelegt];
+        if (lage.Parazahl_danach >= 0) Parazahl = lage.Parazahl_danach;
+        uebernimm_sleeptime(lage);
+        const Stopgrund grund = lege_ab ? lege_ab(abgelegt) : Stopgrund::keiner;
+        ++abgelegt;
+        if (grund != Stopgrund::keiner) return grund;
+    }
+    return Stopgrund::keiner;
+}
+
+class Simulatorbewerter : public Bewerter {
+public:
+    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab) override {
+        return bewerte_Stapel(stuecke, anzahl, erzeuge, lege_ab);
+    }
+};
+
 }  // namespace
+
+bool zuechte_vorab() { return !seriell(); }
 
 int Fehlversuche() { return Fehlversuchzahl; }
 int aufgegebene_Bewertungen() { return Aufgabezahl; }
 
-bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab) {
-    Stapel stapel{stuecke, anzahl, Parazahl, std::vector<Antwortlage>(anzahl)};
-    // With a pause set, a request is looked for only after a pause.
-    bool gewartet = false;
-    for (int abgelegt = 0; abgelegt < anzahl;) {
-        if ((Blickpause() == 0 || gewartet) && !sammle(stapel)) return false;
-        gewartet = false;
-        verteile(stapel);
-        const Antwortlage& lage = stapel.lagen[abgelegt];
-        if (lage.da) {
-            if (lage.Parazahl_danach >= 0) Parazahl = lage.Parazahl_danach;
-            uebernimm_sleeptime(lage);
-            lege_ab(abgelegt++);
-            continue;
-        }
-        if (empfangenes_Signal()) return false;
-        warte_auf_Instanzen();
-        gewartet = true;
+Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab) {
+    // Before any start-up, the one simulator on Transdir, run by someone
+    // else and not watched.
+    if (Instanzen().empty()) {
+        Instanz instanz;
+        instanz.Nummer = 1;
+        instanz.Praefix = Transdir;
+        Instanzen().push_back(instanz);
     }
-    return true;
+    Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
+    for (int abgelegt = 0;;) {
+        Stopgrund grund = lege_ab_was_da_ist(stapel, abgelegt, lege_ab);
+        if (grund != Stopgrund::keiner) return grund;
+        if (abgelegt == anzahl) break;
+        verteile(stapel);
+        warte(Blickpause());
+        const bool neu = sammle(stapel, grund);
+        if (grund != Stopgrund::keiner) return grund;
+        if (neu) continue;
+        if (empfangenes_Signal()) return Stopgrund::Signal;
+        if (Blickpause() == 0) beobachte_Instanzen();
+    }
+    // Failures that pile up would only burn the budget. The first parents
+    // are no generation: the run breeds from them whatever they scored.
+    if (Generation > 0 && anzahl > 0 && stapel.aufgegeben == anzahl) return Stopgrund::Fehlschlaege;
+    return Stopgrund::keiner;
 }
 
-void sende_Stopnachricht_an_alle() {
-    for (const Instanz& instanz : Instanzen()) {
-        Praefixwahl wahl(instanz);
-        Parazahl = 0;
-        verschicke(Individuum[0]);
-    }
+Bewerter& Simulatoren() {
+    static Simulatorbewerter bewerter;
+    return bewerter;
 }
 
 namespace {
@@ -434,7 +471,7 @@ bool alle_beendet() {
     bool alle = true;
     for (Instanz& instanz : Instanzen()) {
         int status = 0;
-        if (instanz.pid >= 0 && systemzugang().ist_beendet(instanz.pid, status)) instanz.pid = -1;
+        if (ist_geendet(instanz, status)) continue;
         if (instanz.pid >= 0) alle = false;
     }
     return alle;
@@ -457,9 +494,24 @@ void sende_allen(int signal) {
         if (instanz.pid >= 0) systemzugang().signalisiere(instanz.pid, signal);
 }
 
+// A process a simulator left behind in its group (a "sleep 120 &" in its
+// script) outlives it unless the group is ended too. A group whose leader
+// has ended keeps its number while any member lives, so the number names
+// no other group.
+void beende_Gruppen(const std::vector<int>& gruppen) {
+    bool uebrig = false;
+    for (int gruppe : gruppen) uebrig |= systemzugang().signalisiere(gruppe, SIGTERM);
+    if (!uebrig) return;
+    systemzugang().beobachte_alle({}, {}, 1000);
+    for (int gruppe : gruppen) systemzugang().signalisiere(gruppe, SIGKILL);
+}
+
 }  // namespace
 
 void beende_Instanzen() {
+    std::vector<int> gruppen;
+    for (const Instanz& instanz : Instanzen())
+        if (instanz.Gruppe >= 0) gruppen.push_back(instanz.Gruppe);
     if (!warte_auf_Ende(Gnadenfrist_ms)) {
         sende_allen(SIGTERM);
         if (!warte_auf_Ende(1000)) {
@@ -467,7 +519,10 @@ void beende_Instanzen() {
             warte_auf_Ende(1000);
         }
     }
-    for (const Instanz& instanz : Instanzen()) rmdir(instanz.Praefix.c_str());
+    beende_Gruppen(gruppen);
+    for (const Instanz& instanz : Instanzen())
+        if (instanz.eigenes_Verzeichnis) rmdir(instanz.Praefix.c_str());
+    trage_Simulatoren_ein({});
 }
 
 }  // namespace evolvo

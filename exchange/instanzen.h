@@ -1,35 +1,42 @@
-// Several simulator instances side by side. Instance k of N has the transfer
-// prefix <Transdir>evolvo.k/, a directory of its own, and learns it from the
-// environment (EVOLVO_TRANSFER, EVOLVO_INSTANCE, EVOLVO_INSTANCES). The
-// individuals of one batch are handed to whichever instance is free and
-// filed strictly in their own order, so that the run stays the serial one.
+// The simulators of a run, started and watched by evolvo itself. A serial run
+// has one, on the transfer prefix Transdir; a parallel run has N, instance k
+// on the prefix <Transdir>evolvo.k/, a directory of its own, which it learns
+// from the environment (EVOLVO_TRANSFER, EVOLVO_INSTANCE, EVOLVO_INSTANCES).
+// Each runs in a process group of its own and ends with evolvo. The
+// individuals of a batch are handed to whichever simulator is free and filed
+// strictly in their own order, so that a parallel run stays the serial one.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bewerter.h"
 #include "population.h"
+#include "stopgrund.h"
 
 namespace evolvo {
 
 struct Instanz {
     int Nummer = 0;  // from 1
     std::string Praefix;
-    int pid = -1;       // -1 once the process is gone
-    int sleeptime = 0;  // the pause before reading, adapted for this instance alone
+    bool eigenes_Verzeichnis = false;  // the prefix is a directory made for it
+    int pid = -1;                      // -1 once the process is gone
+    int Gruppe = -1;                   // its process group, which may outlive it
+    int sleeptime = 0;                 // the pause before reading, adapted for this simulator alone
     bool benutzt = false;
-    int Auftrag = -1;  // the individual out with this instance, -1 while free
-    long long naechster_Blick = 0;
+    int Auftrag = -1;     // the individual out with this simulator, -1 while free
     long long Frist = 0;  // when the request out counts as failed, 0 for never
 };
 
-// How failed evaluations are met. Inactive, an instance that ends while its
-// request is out, or an answer left incomplete, ends the run, and an answer
-// is waited for without end. Active, each such failure, and a request out
-// longer than Zeitgrenze_ms, ends and restarts the instance and sends the
-// request again, up to Wiederholungen times; after that the offspring is
-// filed with a value that is not a number, or the run ends (stoppen).
+// How failed evaluations are met (--timeout, --retries, --on-failure).
+// Inactive, a simulator that ends, or an answer left incomplete, ends the
+// run the failed-transmission way, and an answer is waited for without end.
+// Active, each such failure, and a request out longer than time_limit_ms
+// (until its message file appears), ends and restarts the simulator and
+// sends the request again, up to retries times; after that the individual
+// is filed with a value that is not a number, or the run ends (stop_run).
+// A batch of which every individual was given up stops the run
+// (Stopgrund::Fehlschlaege).
 struct Fehlerregel {
     bool aktiv = false;
     long long Zeitgrenze_ms = 0;  // 0: no time limit
@@ -42,30 +49,38 @@ Fehlerregel& fehlerregel();
 int Fehlversuche();
 int aufgegebene_Bewertungen();
 
-// Empty in a serial run.
+// The simulators started; empty before start-up.
 std::vector<Instanz>& Instanzen();
 
+// Starts the one simulator of a serial run, as /bin/sh -c 'exec <simulator>'
+// in the working directory, on Transdir. The reason when it could not be
+// started, else empty. From here on every end of the process ends it too.
+std::string starte_Simulator(const std::string& simulator);
+
 // Makes the instances' directories, clears what a broken run left in them,
-// and starts every instance as /bin/sh -c 'exec <starter> <simulator>' in the
-// working directory. The reason when one could not be started, else empty.
-// From here on every end of the process ends the instances too.
+// and starts every instance as /bin/sh -c 'exec <starter> <simulator>'.
 std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter,
                              const std::string& simulator);
 
-// Has stuecke[0 .. anzahl-1] evaluated side by side, and hands each to
-// lege_ab in their order once it and all before it are back. Every request
-// carries the Parazahl of the start of the batch; an answer's parameter count
-// holds from the next batch on. A failure ends the run; false when a signal
-// asks the run to stop first. Answers still out when lege_ab ends the run are
-// abandoned, never filed.
-bool bewerte_nebeneinander(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab);
+// The batch evaluated by the simulators (see Bewerter). With one simulator
+// each individual is bred and sent once the one before it is filed, with the
+// Parazahl that answer left; with several, since their answers come in any
+// order, the whole batch is bred first and every request carries the
+// Parazahl of the start of the batch. An answer's parameter count holds from
+// its filing on.
+Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab);
 
-// The stop message to every instance.
-void sende_Stopnachricht_an_alle();
+// True when a batch is bred whole before its first request (several
+// simulators), so that a replay can breed it the same way.
+bool zuechte_vorab();
 
-// Waits up to Gnadenfrist_ms for every instance to end, then sends SIGTERM,
-// then SIGKILL to the process groups of those left, and removes the
-// instances' directories that are empty.
+// The same, as the run's Bewerter.
+Bewerter& Simulatoren();
+
+// Waits up to Gnadenfrist_ms for every simulator to end, then sends SIGTERM,
+// then SIGKILL to the process groups of those left, and of any process left
+// in a group whose simulator ended; removes the instances' directories that
+// are empty.
 void beende_Instanzen();
 
 constexpr int Gnadenfrist_ms = 2000;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <sstream>
 
 #include "austausch.h"
 #include "protokoll.h"
@@ -20,6 +22,7 @@ namespace {
 
 int Sperrfd = -1;
 std::string Sperrname;
+std::string Eintrag;  // the first line: this run's process and directory
 
 void gib_frei() {
     if (Sperrfd < 0) return;
@@ -33,13 +36,13 @@ void gib_frei() {
 std::string Inhalt(int fd) {
     char text[4096];
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    std::string inhalt(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-    while (!inhalt.empty() && inhalt.back() == '\n') inhalt.pop_back();
-    return inhalt;
+    return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+std::string erste_Zeile(const std::string& inhalt) { return inhalt.substr(0, inhalt.find('\n')); }
+
 [[noreturn]] void verweigere_Sperre(int fd) {
-    const std::string anderer = Inhalt(fd);
+    const std::string anderer = erste_Zeile(Inhalt(fd));
     close(fd);
     melde(formatiere("the transfer files \"%s\" are in use by another run%s%s%s; not started",
                      Transdir, anderer.empty() ? "" : " (", anderer.c_str(),
@@ -55,12 +58,50 @@ bool ist_noch_da(int fd, const std::string& name) {
            offen.st_dev == benannt.st_dev && offen.st_ino == benannt.st_ino;
 }
 
-void trage_ein(int fd) {
-    char ort[4096];
-    const std::string text = formatiere("process %ld in %s\n", static_cast<long>(getpid()),
-                                        getcwd(ort, sizeof ort) ? ort : "?");
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) < 0) {
-        // only a courtesy for the message of a second run
+std::string Arbeitsverzeichnis() {
+    char ort[PATH_MAX];
+    return getcwd(ort, sizeof ort) ? ort : "?";
+}
+
+void schreibe(const std::string& text) {
+    if (ftruncate(Sperrfd, 0) != 0 ||
+        pwrite(Sperrfd, text.data(), text.size(), 0) < static_cast<ssize_t>(text.size())) {
+        // only a courtesy for a second run and a help after a crash
+    }
+}
+
+// The working directory of a process, as the kernel shows it; empty when it
+// cannot be seen.
+std::string Verzeichnis_von_Prozess(int pid) {
+    char ort[PATH_MAX];
+    const ssize_t n = readlink(formatiere("/proc/%d/cwd", pid).c_str(), ort, sizeof ort - 1);
+    return n > 0 ? std::string(ort, static_cast<std::size_t>(n)) : "";
+}
+
+bool lebt(int pid) { return kill(pid, 0) == 0; }
+
+// A simulator of a crashed run, still answering requests meant for this one.
+// Only a process that leads its own group and works in this directory is
+// taken for one: a process id may have been given to another program since.
+void beende_Verwaisten(int pid, const std::string& frueherer) {
+    if (pid <= 1 || !lebt(pid) || getpgid(pid) != pid) return;
+    if (Verzeichnis_von_Prozess(pid) != Arbeitsverzeichnis()) return;
+    melde(formatiere("ending simulator process %d, left running by an earlier run (%s)", pid,
+                     frueherer.c_str()));
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 50 && lebt(pid); ++i) systemzugang().beobachte_alle({}, {}, 20);
+    if (lebt(pid)) kill(-pid, SIGKILL);
+}
+
+void raeume_Verwaiste(const std::string& inhalt) {
+    std::istringstream zeilen(inhalt);
+    std::string zeile;
+    std::getline(zeilen, zeile);
+    const std::string frueherer = zeile;
+    while (std::getline(zeilen, zeile)) {
+        int pid = 0;
+        if (std::sscanf(zeile.c_str(), "simulator %d", &pid) == 1)
+            beende_Verwaisten(pid, frueherer);
     }
 }
 
@@ -91,22 +132,34 @@ void belege_Transferdateien() {
             close(fd);
             continue;
         }
-        trage_ein(fd);
         Sperrfd = fd;
         Sperrname = name;
         break;
     }
+    raeume_Verwaiste(Inhalt(Sperrfd));
+    Eintrag = formatiere("process %ld in %s\n", static_cast<long>(getpid()),
+                         Arbeitsverzeichnis().c_str());
+    schreibe(Eintrag);
     static bool angemeldet = false;
     if (!angemeldet) angemeldet = std::atexit(gib_frei) == 0;
 }
 
-void raeume_Transferdateien() {
+void trage_Simulatoren_ein(const std::vector<int>& pids) {
+    if (Sperrfd < 0) return;
+    std::string text = Eintrag;
+    for (int pid : pids) text += formatiere("simulator %d\n", pid);
+    schreibe(text);
+}
+
+void raeume_Transferdateien(const std::string& praefix) {
     std::string entfernt;
     for (const char* datei : {"o2s.dat", "o2s.msg", "s2o.dat", "s2o.msg"}) {
-        const std::string name = Transfername(datei);
+        const std::string name = Transfername(praefix, datei);
         if (unlink(name.c_str()) == 0) entfernt += " " + name;
     }
     if (!entfernt.empty()) melde("removed transfer files left by an earlier run:" + entfernt);
 }
+
+void raeume_Transferdateien() { raeume_Transferdateien(Transdir); }
 
 }  // namespace evolvo

@@ -34,9 +34,10 @@ bool read_from_memory(std::vector<char>& text, evolvo::Indi& ind) {
     std::FILE* f =
         text.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(text.data(), text.size(), "r");
     FUZZ_CHECK(f != nullptr);
-    const bool complete = evolvo::lies_Antwort(f, ind);
+    const evolvo::Lesung lesung = evolvo::lies_Antwort(f, ind, evolvo::Parazahl);
     std::fclose(f);
-    return complete;
+    evolvo::Parazahl = lesung.Parazahl;
+    return lesung.vollstaendig;
 }
 
 int receive_from_file(const std::vector<char>& text, evolvo::Indi& ind) {

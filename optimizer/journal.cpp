@@ -141,11 +141,11 @@ bool haenge_an(const std::string& zeile) {
 }
 
 // The run never goes on without its journal.
-void haenge_an_oder_stoppe(const std::string& zeile) {
-    if (haenge_an(zeile)) return;
+Stopgrund haenge_an_oder_stoppe(const std::string& zeile) {
+    if (haenge_an(zeile)) return Stopgrund::keiner;
     melde(formatiere("cannot append to the journal %s: %s; the run stops", Journalname().c_str(),
                      std::strerror(errno)));
-    stoppe(Stopgrund::Journal);
+    return Stopgrund::Journal;
 }
 
 std::string Bewertungszeile(const std::string& anfrage, const Indi& ind) {
@@ -412,7 +412,7 @@ void lege_an() {
 
 // --- replay ----------------------------------------------------------------------
 
-void spiele_nach(const std::string& anfrage, Indi& ind) {
+bool spiele_nach(const std::string& anfrage, Indi& ind) {
     Journal& j = journal();
     const Bewertung& b = j.Bewertungen[j.naechste++];
     if (anfrage != b.Anfrage) {
@@ -420,8 +420,7 @@ void spiele_nach(const std::string& anfrage, Indi& ind) {
             "--resume: journal %s line %d: generation %d asks for Kennzahl %d with another "
             "request than the journal holds; it is not this run",
             Journalname().c_str(), b.Zeile, Generation, ind.Kennzahl));
-        sende_Stopnachricht();
-        beende(1);
+        return false;
     }
     Parazahl = b.Parazahl;
     for (int i = 0; i < b.Parazahl; ++i) {
@@ -434,14 +433,15 @@ void spiele_nach(const std::string& anfrage, Indi& ind) {
     ind.Alter = b.Alter;
     ind.Wert = b.Wert;
     sleeptime = b.sleeptime;
+    return true;
 }
 
-bool mit_Journal() { return !Journalname().empty(); }
+bool hat_Journal() { return !Journalname().empty(); }
 
 }  // namespace
 
 void bereite_Journal_vor() {
-    if (!mit_Journal()) return;
+    if (!hat_Journal()) return;
     if (!einstellungen().Fortsetzen) {
         struct stat info;
         if (lstat(Journalname().c_str(), &info) == 0)
@@ -461,46 +461,79 @@ void bereite_Journal_vor() {
 }
 
 void beginne_Journal() {
-    if (!mit_Journal()) return;
+    if (!hat_Journal()) return;
     if (einstellungen().Fortsetzen)
         setze_fort();
     else
         lege_an();
 }
 
-bool im_Nachspielen() { return mit_Journal() && journal().naechste < journal().Bewertungen.size(); }
+bool im_Nachspielen() { return hat_Journal() && journal().naechste < journal().Bewertungen.size(); }
 
-bool bewerte(Indi& ind) {
-    if (!mit_Journal()) return lasse_bewerten(ind);
-    const std::string anfrage = Anfragetext(ind);
-    if (im_Nachspielen()) {
-        spiele_nach(anfrage, ind);
-        return true;
+namespace {
+
+class Journalbewerter : public Bewerter {
+public:
+    explicit Journalbewerter(Bewerter& innen) : innen_(innen) {}
+    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab) override;
+
+private:
+    Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
+                     int& k);
+    Bewerter& innen_;
+};
+
+// The recorded part of a batch, bred as the live run would breed it.
+Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                                  const Ablage& lege_ab, int& k) {
+    int gezuechtet = 0;
+    auto zuechte_bis = [&](int j) {
+        for (; erzeuge && gezuechtet <= j; ++gezuechtet) erzeuge(gezuechtet);
+    };
+    for (; k < anzahl && im_Nachspielen(); ++k) {
+        zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
+        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
+        const Stopgrund grund = lege_ab ? lege_ab(k) : Stopgrund::keiner;
+        if (grund != Stopgrund::keiner) return grund;
     }
-    if (!lasse_bewerten(ind)) return false;
-    haenge_an_oder_stoppe(Bewertungszeile(anfrage, ind));
-    return true;
+    return Stopgrund::keiner;
 }
 
-bool bewerte_alle(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab) {
-    if (!mit_Journal()) return bewerte_nebeneinander(stuecke, anzahl, lege_ab);
-    std::vector<std::string> anfragen;
-    for (int j = 0; j < anzahl; ++j) anfragen.push_back(Anfragetext(stuecke[j]));
+Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                                   const Ablage& lege_ab) {
     int k = 0;
-    for (; k < anzahl && im_Nachspielen(); ++k) {
-        spiele_nach(anfragen[k], stuecke[k]);
-        lege_ab(k);
-    }
-    if (k == anzahl) return true;
-    return bewerte_nebeneinander(stuecke + k, anzahl - k, [&](int i) {
-        haenge_an_oder_stoppe(Bewertungszeile(anfragen[k + i], stuecke[k + i]));
-        lege_ab(k + i);
-    });
+    const Stopgrund grund = spiele(stuecke, anzahl, erzeuge, lege_ab, k);
+    if (grund != Stopgrund::keiner || k == anzahl) return grund;
+    // The request as sent: bred, with the Parazahl it goes out with.
+    std::vector<std::string> anfragen(static_cast<std::size_t>(anzahl - k));
+    Indi* rest = stuecke + k;
+    const bool schon_gezuechtet = k > 0 && zuechte_vorab();
+    return innen_.bewerte(
+        rest, anzahl - k,
+        [&](int i) {
+            if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
+            anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
+        },
+        [&](int i) {
+            const Stopgrund g = haenge_an_oder_stoppe(
+                Bewertungszeile(anfragen[static_cast<std::size_t>(i)], rest[i]));
+            if (g != Stopgrund::keiner) return g;
+            return lege_ab ? lege_ab(k + i) : Stopgrund::keiner;
+        });
+}
+
+}  // namespace
+
+Bewerter& mit_Journal(Bewerter& innen) {
+    if (!hat_Journal()) return innen;
+    static Journalbewerter bewerter(innen);
+    return bewerter;
 }
 
 bool Journalstop(Stopgrund& grund) {
     const Journal& j = journal();
-    if (!mit_Journal() || !j.Stop_vermerkt || im_Nachspielen()) return false;
+    if (!hat_Journal() || !j.Stop_vermerkt || im_Nachspielen()) return false;
     grund = j.Stop;
     return true;
 }

@@ -21,8 +21,9 @@
 #include <functional>
 #include <string>
 
-#include "lauf.h"
+#include "bewerter.h"
 #include "population.h"
+#include "stopgrund.h"
 
 namespace evolvo {
 
@@ -37,12 +38,12 @@ void bereite_Journal_vor();
 // again.
 void beginne_Journal();
 
-// lasse_bewerten, but from the journal while it holds the evaluation, and
-// recorded in it otherwise.
-bool bewerte(Indi& ind);
-
-// bewerte_nebeneinander in the same way.
-bool bewerte_alle(Indi* stuecke, int anzahl, const std::function<void(int)>& lege_ab);
+// The run's evaluation with the journal around it: from the journal while
+// it holds the evaluations, recorded in it after that. Without a journal,
+// innen itself. A replayed request that differs from the recorded one ends
+// the batch with Stopgrund::Verweigert, an append that fails with
+// Stopgrund::Journal.
+Bewerter& mit_Journal(Bewerter& innen);
 
 // True while recorded evaluations are still to be replayed.
 bool im_Nachspielen();

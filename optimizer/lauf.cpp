@@ -45,6 +45,9 @@ std::string Grundzeile(Stopgrund grund) {
                 Generation);
         case Stopgrund::Journal:
             return "stopped: the journal could not be written";
+        case Stopgrund::Verweigert:
+            return "stopped: the journal is not this run's";
+        case Stopgrund::keiner:
         case Stopgrund::Signal:
             break;
     }
@@ -54,22 +57,47 @@ std::string Grundzeile(Stopgrund grund) {
 
 }  // namespace
 
-bool Stop_verlangt(Stopgrund& grund) {
+Stopgrund Stoptest() {
     // A replayed run stops where its journal says; the stop file was not
     // there at the replayed moments of the first run.
-    if (Journalstop(grund)) return true;
-    if (!im_Nachspielen() && Stopdatei_gefunden())
-        grund = Stopgrund::Stopdatei;
-    else if (Abbruch_erreicht())
-        grund = Stopgrund::Abbruch;
-    else if (empfangenes_Signal())
-        grund = Stopgrund::Signal;
-    else
-        return false;
-    return true;
+    Stopgrund grund;
+    if (Journalstop(grund)) return grund;
+    if (!im_Nachspielen() && Stopdatei_gefunden()) return Stopgrund::Stopdatei;
+    if (Abbruch_erreicht()) return Stopgrund::Abbruch;
+    if (empfangenes_Signal()) return Stopgrund::Signal;
+    return Stopgrund::keiner;
 }
 
+Bewerter& bewerter() { return mit_Journal(Simulatoren()); }
+
+namespace {
+
+[[noreturn]] void verweigere_Fortsetzung() {
+    sende_Stopnachricht();
+    beende(1);
+}
+
+int Endstatus(Stopgrund grund) {
+    switch (grund) {
+        case Stopgrund::Fehlschlaege:
+            return Fehlschlagstatus;
+        case Stopgrund::Journal:
+        case Stopgrund::Verweigert:
+            return 1;
+        case Stopgrund::Signal:
+            return 128 + empfangenes_Signal();
+        case Stopgrund::keiner:
+        case Stopgrund::Stopdatei:
+        case Stopgrund::Abbruch:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void stoppe(Stopgrund grund) {
+    if (grund == Stopgrund::Verweigert) verweigere_Fortsetzung();
     vermerke_Stop(grund);
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
@@ -79,56 +107,30 @@ void stoppe(Stopgrund grund) {
     std::fflush(stdout);
     melde(Grundzeile(grund));
     warte(4);
-    if (grund == Stopgrund::Fehlschlaege) beende(Fehlschlagstatus);
-    if (grund == Stopgrund::Journal) beende(1);
-    beende(grund == Stopgrund::Signal ? 128 + empfangenes_Signal() : 0);
+    beende(Endstatus(grund));
 }
 
 namespace {
 
-void erzeuge_Nachkommen(int platz) {
-    static Indi kind;
-    strategie().erzeuge(kind, platz - Bestenzahl);
-    if (!bewerte(kind)) stoppe(Stopgrund::Signal);
-    reihe_ein(kind, platz);
-}
-
-void nach_jedem_Nachkommen() {
-    Stopgrund grund;
-    if (Stop_verlangt(grund)) stoppe(grund);
-}
-
-// The offspring do not depend on one another's values: all are bred first,
-// with the draws of the serial run, and filed in the same order.
-void erzeuge_Nachkommen_nebeneinander() {
-    static Indi kinder[Platzzahl];
-    const int anzahl = Indizahl - Bestenzahl;
-    for (int j = 0; j < anzahl; ++j) strategie().erzeuge(kinder[j], j);
-    const int aufgegeben = aufgegebene_Bewertungen();
-    const bool fertig = bewerte_alle(kinder, anzahl, [](int j) {
-        reihe_ein(kinder[j], Bestenzahl + j);
-        nach_jedem_Nachkommen();
-    });
-    if (!fertig) stoppe(Stopgrund::Signal);
-    // Failures that pile up would only burn the budget.
-    if (anzahl > 0 && aufgegebene_Bewertungen() - aufgegeben == anzahl)
-        stoppe(Stopgrund::Fehlschlaege);
-}
-
+// Each offspring is bred just before it is sent, so that a stop after one
+// of them leaves the rest unbred, as in a run that breeds, sends and files
+// one at a time; with several simulators the whole generation is bred first,
+// with the same draws.
 void generation() {
+    static Indi kinder[Platzzahl];
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
-    if (!Instanzen().empty()) {
-        erzeuge_Nachkommen_nebeneinander();
-    } else {
-        for (int platz = Bestenzahl; platz < Indizahl; ++platz) {
-            erzeuge_Nachkommen(platz);
-            nach_jedem_Nachkommen();
-        }
-    }
+    const int anzahl = Indizahl - Bestenzahl;
+    const Stopgrund grund = bewerter().bewerte(
+        kinder, anzahl, [](int j) { strategie().erzeuge(kinder[j], j); },
+        [](int j) {
+            reihe_ein(kinder[j], Bestenzahl + j);
+            return Stoptest();
+        });
+    if (grund != Stopgrund::keiner) stoppe(grund);
     std::fputs("\n", stdout);
-    strategie().erfahre(Individuum + Bestenzahl, Indizahl - Bestenzahl);
+    strategie().erfahre(Individuum + Bestenzahl, anzahl);
     ersetze_Eltern();
     berichte();
 }

@@ -2,6 +2,9 @@
 // stop file or the stopping rule ends it.
 #pragma once
 
+#include "bewerter.h"
+#include "stopgrund.h"
+
 namespace evolvo {
 
 // What the console shows at an orderly stop, just before the last pause.
@@ -22,22 +25,24 @@ int lauf(int argc, char** argv);
 bool Stopdatei_gefunden();
 bool Abbruch_erreicht();
 
-// What ended a run; named on standard error after the stop notice.
-// Fehlschlaege: every offspring of a generation failed. Journal: the journal
-// could not be appended to; the run never goes on without it, and ends with
-// status 1.
-enum class Stopgrund { Stopdatei, Abbruch, Signal, Fehlschlaege, Journal };
-
 // The exit status of a run stopped because every offspring of a generation
 // failed.
 constexpr int Fehlschlagstatus = 3;
 
-// Writes Status.Erg, sends the stop message and ends: with status 0,
-// 128 + the signal's number when a signal asked for the stop, or
-// Fehlschlagstatus.
+// The one end of a run that stops in order, whatever noticed the reason:
+// writes Status.Erg, sends the stop message, names the reason on standard
+// error and ends: with status 0, 128 + the signal's number when a signal
+// asked for the stop, Fehlschlagstatus, or 1 when the journal could not be
+// written. A resumed run that is not the journal's (Verweigert) only sends
+// the stop message and ends with status 1.
 [[noreturn]] void stoppe(Stopgrund grund);
 
-// The stop test after every offspring; the reason when one holds.
-bool Stop_verlangt(Stopgrund& grund);
+// The stop test after every offspring; the reason when one holds, else
+// Stopgrund::keiner.
+Stopgrund Stoptest();
+
+// How the run has its individuals evaluated: its simulators, with the
+// journal around them when there is one.
+Bewerter& bewerter();
 
 }  // namespace evolvo

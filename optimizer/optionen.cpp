@@ -194,8 +194,6 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
     if (optind < argc) throw Fehler{formatiere("unexpected argument '%s'", argv[optind])};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
-    // Only an instance of its own can be ended and started again.
-    if (e.Fehlerbehandlung && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};
 }
 

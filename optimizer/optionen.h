@@ -55,7 +55,7 @@ struct Einstellungen {
     int Instanzen = 0;                 // 0: the one simulator in the background, as without options
     std::vector<std::string> Starter;  // the launcher's words, empty without one
 
-    // Failed evaluations; any of these options alone implies --parallel 1.
+    // Failed evaluations, serial or parallel.
     bool Fehlerbehandlung = false;
     double Zeitgrenze_s = 0;  // 0: no time limit
     int Wiederholungen = 1;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "austausch.h"
 #include "berichte.h"
 #include "instanzen.h"
 #include "journal.h"
@@ -42,18 +41,15 @@ void uebernimm_Fehlerregel(const Einstellungen& e) {
 }  // namespace
 
 void starte_Simulator() {
-    // A command put in the background always "starts", so a simulator the
-    // command interpreter cannot run is found beforehand.
+    // The command interpreter would only report a simulator it cannot run
+    // by ending, so such a name is found beforehand.
     const std::string grund = Simulatorfehler(Simuname);
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
-    if (e.Instanzen > 0) {
-        uebernimm_Fehlerregel(e);
-        const std::string fehler = starte_Instanzen(e.Instanzen, e.Starter, Simuname);
-        if (!fehler.empty()) verweigere_Simulator(fehler);
-        return;
-    }
-    if (kommando(std::string(Simuname) + ">/dev/null&\n") == -1) verweigere_Simulator("");
+    uebernimm_Fehlerregel(e);
+    const std::string fehler = e.Instanzen > 0 ? starte_Instanzen(e.Instanzen, e.Starter, Simuname)
+                                               : starte_Simulator(std::string(Simuname));
+    if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
 void schreibe_Kopfzeile() {
@@ -100,35 +96,17 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
-namespace {
-
-void bewerte_Eltern_nebeneinander() {
-    static Indi kopien[Platzzahl];
-    for (int k = 0; k < Bestenzahl; ++k) kopien[k] = Individuum[k];
-    const bool fertig = bewerte_alle(kopien, Bestenzahl, [](int k) {
-        Individuum[k].Wert = kopien[k].Wert;
-        std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
-    });
-    if (!fertig) stoppe(Stopgrund::Signal);
-}
-
-}  // namespace
-
 void bewerte_Eltern() {
-    static Indi kopie;
-    if (!Instanzen().empty()) {
-        bewerte_Eltern_nebeneinander();
-        std::fflush(stdout);
-        return;
-    }
-    for (int k = 0; k < Bestenzahl; ++k) {
-        kopie = Individuum[k];
-        if (!bewerte(kopie)) stoppe(Stopgrund::Signal);
-        // A parent keeps what it was built with; only the value comes back.
-        Individuum[k].Wert = kopie.Wert;
-        std::printf("Parent result no. %d: %G\n", k, kopie.Wert);
-    }
+    static Indi kopien[Platzzahl];
+    const int anzahl = strategie().beginne();
+    for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
+    const Stopgrund grund = bewerter().bewerte(kopien, anzahl, nullptr, [](int k) {
+        strategie().nimm_Anfang(k, kopien[k]);
+        std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
+        return Stopgrund::keiner;
+    });
     std::fflush(stdout);
+    if (grund != Stopgrund::keiner) stoppe(grund);
 }
 
 namespace {
@@ -158,7 +136,7 @@ int init() {
     raeume_Transferdateien();
     starte_Simulator();
     schreibe_Kopfzeile();
-    strategie().beginne();
+    bewerte_Eltern();
     Bestwert = Individuum[0].Wert;
     Bestgeneration = 0;
     return 1;

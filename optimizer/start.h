@@ -15,6 +15,7 @@ int init();
 void starte_Simulator();
 void schreibe_Kopfzeile();
 void erzeuge_Eltern(float init_var);
+// The strategy's start individuals, evaluated, each reported as it is filed.
 void bewerte_Eltern();
 
 }  // namespace evolvo

@@ -8,10 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "instanzen.h"
-#include "journal.h"
 #include "kovarianz.h"
-#include "lauf.h"
 #include "protokoll.h"
 #include "start.h"
 #include "variation.h"
@@ -31,10 +28,12 @@ std::unique_ptr<Strategie>& gewaehlt() {
 class Evolutionsstrategie : public Strategie {
 public:
     explicit Evolutionsstrategie(float init_var) : init_var_(init_var) {}
-    void beginne() override {
+    int beginne() override {
         erzeuge_Eltern(init_var_);
-        bewerte_Eltern();
+        return Bestenzahl;
     }
+    // A parent keeps what it was built with; only the value comes back.
+    void nimm_Anfang(int k, const Indi& bewertet) override { Individuum[k].Wert = bewertet.Wert; }
     void erzeuge(Indi& kind, int) override {
         int paar[2];
         waehle(paar);
@@ -54,7 +53,8 @@ private:
 class Kovarianzstrategie : public Strategie {
 public:
     Kovarianzstrategie(std::uint32_t saat, float init_var);
-    void beginne() override;
+    int beginne() override;
+    void nimm_Anfang(int k, const Indi& bewertet) override;
     void erzeuge(Indi& kind, int j) override;
     void erfahre(const Indi* kinder, int anzahl) override;
 
@@ -159,22 +159,20 @@ Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const
     return gesendet;
 }
 
-void Kovarianzstrategie::beginne() {
-    static Indi anfang;
+// Only the start is evaluated: the method's first distribution is fixed by
+// it, so further parents around it would cost evaluations and teach nothing.
+int Kovarianzstrategie::beginne() {
+    Indi& anfang = Individuum[0];
     anfang = Indi{};
     anfang.Kennzahl = rand() % 9999;
     setze_Punkt(anfang, methode_->Mitte());
-    // Only the start is evaluated: the method's first distribution is fixed
-    // by it, so further parents around it would cost evaluations and teach
-    // nothing.
-    if (!Instanzen().empty()) {
-        if (!bewerte_alle(&anfang, 1, [](int) {})) stoppe(Stopgrund::Signal);
-    } else if (!bewerte(anfang)) {
-        stoppe(Stopgrund::Signal);
-    }
-    std::printf("Parent result no. 0: %G\n", anfang.Wert);
-    std::fflush(stdout);
-    for (int k = 0; k < Bestenzahl; ++k) Individuum[k] = anfang;
+    return 1;
+}
+
+// Every parent slot holds the start as it came back, so that the reports
+// show it until the first generation is filed.
+void Kovarianzstrategie::nimm_Anfang(int, const Indi& bewertet) {
+    for (int k = 0; k < Bestenzahl; ++k) Individuum[k] = bewertet;
 }
 
 void Kovarianzstrategie::erzeuge(Indi& kind, int j) {

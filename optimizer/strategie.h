@@ -1,6 +1,7 @@
 // How the next parameter sets are chosen. The generation loop asks the
 // strategy for each offspring of a generation and tells it their values once
-// all are filed; start-up has it build and evaluate the first parents. The
+// all are filed; start-up has it build the first individuals, evaluates them
+// and hands it their values. A strategy never evaluates anything itself. The
 // evolution strategy (es) breeds as it always has; covariance matrix
 // adaptation (cma) samples a search distribution and adapts it.
 #pragma once
@@ -16,8 +17,12 @@ namespace evolvo {
 class Strategie {
 public:
     virtual ~Strategie() = default;
-    // The first parents, built and evaluated into slots 0 .. Bestenzahl-1.
-    virtual void beginne() = 0;
+    // The first individuals to evaluate, built into slots 0 .. n-1 of the
+    // population; returns n.
+    virtual int beginne() = 0;
+    // The evaluated copy of start individual k, as its answer came: what the
+    // first parents take from it.
+    virtual void nimm_Anfang(int k, const Indi& bewertet) = 0;
     // Offspring j (from 0) of the generation: every field but Wert.
     virtual void erzeuge(Indi& kind, int j) = 0;
     // The generation's offspring, filed in their order, before they replace

@@ -251,7 +251,7 @@ TEST_P(ExchangeAnswerReading, OnlyAnAnswerUpToTheValueIsComplete) {
     const auto& c = GetParam();
     std::FILE* file = fmemopen(const_cast<char*>(c.text.data()), c.text.size(), "r");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(lies_Antwort(file, ind), c.complete) << c.text;
+    EXPECT_EQ(lies_Antwort(file, ind, Parazahl).vollstaendig, c.complete) << c.text;
     std::fclose(file);
 }
 

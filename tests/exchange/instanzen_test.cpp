@@ -22,10 +22,20 @@ namespace {
 
 namespace sim = evolvo::sim;
 
+// The batch, filed through f; false when it ended early.
+bool evaluate(Indi* stuecke, int anzahl, const std::function<void(int)>& f) {
+    return bewerte_Stapel(stuecke, anzahl, nullptr, [&](int j) {
+               f(j);
+               return Stopgrund::keiner;
+           }) == Stopgrund::keiner;
+}
+
 class Instances : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
+        // The deadlines here are real ones.
+        systemzugang().millisekunden = echter_Systemzugang().millisekunden;
         setze_Text(Errorfile, "Errors.Msg");
         setze_Text(Name_of_the_Game, "Kugel");
         Generation = 4;
@@ -35,7 +45,8 @@ protected:
             Instanz instanz;
             instanz.Nummer = k;
             instanz.Praefix = "i" + std::to_string(k) + "/";
-            instanz.pid = 100 + k;
+            instanz.eigenes_Verzeichnis = true;
+            instanz.pid = instanz.Gruppe = 100 + k;
             ASSERT_EQ(mkdir(path(instanz.Praefix).c_str(), 0755), 0);
             Instanzen().push_back(instanz);
         }
@@ -52,6 +63,7 @@ protected:
         };
         systemzugang().signalisiere = [this](int pid, int signal) {
             signals.push_back({pid, signal});
+            return false;
         };
         // Each wait lets the highest-numbered instance with a request answer it.
         systemzugang().beobachte_alle = [this](const std::vector<std::string>&,
@@ -87,7 +99,7 @@ protected:
 
 TEST_F(Instances, AnswersOutOfTurnAreFiledInBreedingOrder) {
     std::vector<std::string> filed;
-    const bool done = bewerte_nebeneinander(batch, 5, [&](int j) {
+    const bool done = evaluate(batch, 5, [&](int j) {
         filed.push_back(std::to_string(j) + ":" + std::to_string(batch[j].Kennzahl) + "=" +
                         std::to_string(static_cast<int>(batch[j].Wert)));
     });
@@ -112,7 +124,7 @@ TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
             if (answer_one("i" + std::to_string(k) + "/")) return;
     };
     std::vector<int> filed;
-    EXPECT_TRUE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_TRUE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
     EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(waits, 0);
     // One answer per look pause, each read after a pause of sleeptime 0.
@@ -125,8 +137,7 @@ TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {
         ended[102] = SIGKILL;  // a wait status: killed by signal 9
     };
     std::vector<int> filed;
-    const int status =
-        exit_status([&] { bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }); });
+    const int status = exit_status([&] { evaluate(batch, 5, [&](int j) { filed.push_back(j); }); });
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(filed.empty());
     EXPECT_THAT(read("Errors.Msg"),
@@ -147,7 +158,7 @@ TEST_F(Instances, ASignalWhileWaitingFilesNothingMore) {
         if (waits == 2) setze_Signal(SIGTERM);
     };
     std::vector<int> filed;
-    EXPECT_FALSE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_FALSE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
     // Only instance 3 answered before the signal; offspring 0 is still out,
     // so nothing could be filed.
     EXPECT_EQ(answered, (std::vector<std::string>{"i3/ 1002", "i3/ 1003"}));
@@ -165,10 +176,16 @@ TEST_F(Instances, EndingWaitsForTheGraceThenTermsThenKills) {
         signals.push_back({pid, signal});
         if (pid == 102 && signal == SIGTERM) ended[102] = SIGTERM;
         if (signal == SIGKILL) ended[pid] = SIGKILL;
+        return false;
     };
     beende_Instanzen();
-    EXPECT_EQ(signals,
-              (std::vector<std::pair<int, int>>{{102, SIGTERM}, {103, SIGTERM}, {103, SIGKILL}}));
+    // Then every group once more, for what a simulator left behind in it.
+    EXPECT_EQ(signals, (std::vector<std::pair<int, int>>{{102, SIGTERM},
+                                                         {103, SIGTERM},
+                                                         {103, SIGKILL},
+                                                         {101, SIGTERM},
+                                                         {102, SIGTERM},
+                                                         {103, SIGTERM}}));
     EXPECT_GE(now, Gnadenfrist_ms + 1000);
     EXPECT_FALSE(exists("i1")) << "an empty instance directory stays";
 }
@@ -194,6 +211,7 @@ protected:
         systemzugang().signalisiere = [this](int pid, int signal) {
             signals.push_back({pid, signal});
             if (signal == SIGKILL) ended[pid] = SIGKILL;
+            return false;
         };
         systemzugang().beobachte_alle = [this](const std::vector<std::string>&,
                                                const std::vector<int>&, int ms) {
@@ -242,7 +260,7 @@ protected:
     }
     std::vector<std::string> filed_values() {
         std::vector<std::string> filed;
-        EXPECT_TRUE(bewerte_nebeneinander(batch, 5, [&](int j) {
+        EXPECT_TRUE(evaluate(batch, 5, [&](int j) {
             filed.push_back(std::isnan(batch[j].Wert)
                                 ? "nan"
                                 : std::to_string(static_cast<int>(batch[j].Wert)));
@@ -268,6 +286,7 @@ TEST_F(InstanceFailures, ATimedOutRequestGoesAgainToTheRestartedInstance) {
         signals.push_back({pid, signal});
         ended[pid] = SIGKILL;
         sim::deliver_answer(path("i2/"), support::answer(1001, {{1, 0.5}}, 999));
+        return false;
     };
     EXPECT_EQ(filed_values(), (std::vector<std::string>{"0", "10", "20", "30", "40"}));
     EXPECT_EQ(signals, (std::vector<std::pair<int, int>>{{102, SIGKILL}}));
@@ -330,7 +349,7 @@ TEST_F(InstanceFailures, WithStopTheFirstFailureAfterTheRetriesEndsTheRun) {
     fehlerregel().Wiederholungen = 0;
     fehlerregel().stoppen = true;
     crash.insert(1004);
-    const int status = exit_status([&] { bewerte_nebeneinander(batch, 5, [](int) {}); });
+    const int status = exit_status([&] { evaluate(batch, 5, [](int) {}); });
     EXPECT_EQ(status, -1);
     EXPECT_THAT(read("Errors.Msg"),
                 ::testing::ContainsRegex("Faulty transmission of an individual in 4. generation\n"
@@ -351,7 +370,7 @@ TEST_F(InstanceFailures, WithoutTheRuleAnInstanceThatNeverAnswersIsAwaitedWithou
             if (serve("i" + std::to_string(k) + "/", 100 + k)) return;
     };
     std::vector<int> filed;
-    EXPECT_FALSE(bewerte_nebeneinander(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_FALSE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
     setze_Signal(0);
     EXPECT_TRUE(filed.empty());
     EXPECT_TRUE(signals.empty());

@@ -290,7 +290,7 @@ protected:
     }
 };
 
-// One instance (implied by the options): the order of the requests, and so
+// One instance: the order of the requests, and so
 // which of them crash, hang or are killed, is the serial one. With seed
 // 12345, offspring 9801 and 1720 (generation 1) and 3159 (generation 2) have
 // x > 3 and crash on both attempts; request 8 (7734) hangs and is timed out,
@@ -298,7 +298,8 @@ protected:
 TEST_F(ParallelFailures, CrashesAHangAndAKillDoNotCostTheRun) {
     lay_out(3, "--crash-above 3 --hang 8 --kill-after 15");
 
-    const support::Result r = run_with({"--seed", "12345", "--timeout", "1"}, 60);
+    const support::Result r =
+        run_with({"--seed", "12345", "--parallel", "1", "--timeout", "1"}, 60);
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, ::testing::HasSubstr("Seed: 12345\nSimulator instances: 1\n"));
@@ -334,7 +335,8 @@ TEST_F(ParallelFailures, CrashesAHangAndAKillDoNotCostTheRun) {
 TEST_F(ParallelFailures, WithStopTheFirstFailureAfterTheRetriesEndsTheRun) {
     lay_out(100, "--crash-above 3");
 
-    const support::Result r = run_with({"--seed", "12345", "--on-failure", "stop"}, 60);
+    const support::Result r =
+        run_with({"--seed", "12345", "--parallel", "1", "--on-failure", "stop"}, 60);
 
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_THAT(read("Errors.Msg"),

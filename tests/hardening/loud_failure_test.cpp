@@ -481,9 +481,11 @@ TEST_F(LoudFailureLock, ASecondRunOnTheSameTransferFilesIsRefused) {
     const std::string holder =
         "process " + std::to_string(first.pid()) + " in " + real_path(dir.path());
     const std::string lock = std::string(Transfer) + "evolvo.lock";
-    EXPECT_EQ(read(lock), holder + "\n");
     const std::string request = read(std::string(Transfer) + "o2s.dat");
     const std::string log = read("requests.log"), simulator = read("simulator.pid");
+    // The lock names the simulator too, for a run after a crash.
+    const std::string entry = holder + "\nsimulator " + std::to_string(std::stoi(simulator)) + "\n";
+    EXPECT_EQ(read(lock), entry);
     const std::vector<std::string> before = transfer_files();
 
     const auto second = run();
@@ -498,7 +500,7 @@ TEST_F(LoudFailureLock, ASecondRunOnTheSameTransferFilesIsRefused) {
     EXPECT_EQ(transfer_files(), before) << "the first run's transfer files stay";
     EXPECT_EQ(read("requests.log"), log) << "no second simulator";
     EXPECT_EQ(read("simulator.pid"), simulator);
-    EXPECT_EQ(read(lock), holder + "\n");
+    EXPECT_EQ(read(lock), entry);
 
     ASSERT_TRUE(first.running());
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);

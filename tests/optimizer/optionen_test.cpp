@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Words, StrategyChoice, ::testing::Values("es", "cma"),
 
 // Only an instance of its own can be ended and started again: each of the
 // failure options alone starts one.
-TEST(CommandLine, AFailureOptionAloneImpliesOneInstance) {
+TEST(CommandLine, AFailureOptionAloneKeepsTheRunSerial) {
     for (const std::vector<std::string>& options : {std::vector<std::string>{"--timeout", "0.5"},
                                                     {"--retries", "0"},
                                                     {"--on-failure", "stop"}}) {
@@ -192,9 +192,9 @@ TEST(CommandLine, AFailureOptionAloneImpliesOneInstance) {
         arguments.insert(arguments.end(), options.begin(), options.end());
         const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(), arguments, 10);
         EXPECT_EQ(r.status, 1) << options[0];  // no conditio.dat
-        EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: 7\nSimulator instances: 1\n", 0),
-                  0u)
+        EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: 7\n", 0), 0u)
             << options[0] << ": " << r.out;
+        EXPECT_EQ(r.out.find("Simulator instances"), std::string::npos) << options[0];
     }
 }
 

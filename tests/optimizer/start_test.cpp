@@ -44,9 +44,9 @@ protected:
     std::vector<double> values = {5, 9, 7, 1};
 };
 
-TEST_F(Startup, StartsTheSimulatorInTheBackground) {
+TEST_F(Startup, StartsTheSimulatorItselfThroughTheCommandInterpreter) {
     init_output();
-    EXPECT_EQ(commands, std::vector<std::string>{"./sim>/dev/null&\n"});
+    EXPECT_EQ(commands, std::vector<std::string>{"/bin/sh -c exec ./sim"});
 }
 
 TEST_F(Startup, AppendsTheHeadingToTheHistory) {
@@ -139,7 +139,7 @@ TEST_F(Startup, ASingleParent) {
 }
 
 TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
-    command_result = -1;
+    start_fails = true;
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), -1);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -151,10 +151,19 @@ TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(Startup, OtherResultsOfTheInterpreterCountAsStarted) {
-    command_result = 127;
-    init_output();
-    EXPECT_EQ(requests.size(), 4u);
+TEST_F(Startup, ASimulatorThatEndsWhileItsRequestIsOutEndsTheRunAtOnce) {
+    on_pause = [this] { simulator_status = 2 << 8; };  // exit status 2
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exit_status([] { init(); }), -1);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("evolvo: The simulator (process 4242) ended with exit status 2 while its "
+                       "request was out"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(read("Errors.Msg").find("Faulty transmission of an individual in 0. generation\n"),
+              std::string::npos);
 }
 
 TEST_F(Startup, AnUnwritableHistorySendsTheSimulatorTheStopMessage) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "instanzen.h"
 #include "population.h"
 #include "system.h"
 #include "zufall.h"
@@ -17,6 +18,11 @@ namespace sim = evolvo::sim;
 void InProcessTest::SetUp() {
     pauses.clear();
     commands.clear();
+    start_fails = false;
+    simulator_status = -1;
+    clock_ms = 0;
+    evolvo::Instanzen().clear();
+    evolvo::fehlerregel() = evolvo::Fehlerregel{};
     requests.clear();
     watches = 0;
     on_pause = nullptr;
@@ -25,18 +31,38 @@ void InProcessTest::SetUp() {
     evolvo::Systemzugang hooks = evolvo::echter_Systemzugang();
     hooks.warte = [this](int seconds) {
         pauses.push_back(seconds);
+        clock_ms += 1000LL * seconds;
         // Guards against a test that would otherwise wait for ever.
         if (pauses.size() > 200000) throw std::runtime_error("endless waiting");
         if (on_pause) on_pause();
     };
     hooks.uhrzeit = [] { return std::time_t{1}; };
     hooks.beende = [](int status) { throw ProgramEnd{status}; };
-    hooks.kommando = [this](const char* line) {
+    // The simulator is the test's: started in name only, and ended by any
+    // signal, so that the run's end never waits for it.
+    hooks.starte = [this](const std::vector<std::string>& program,
+                          const std::vector<std::string>&) {
+        std::string line;
+        for (const std::string& word : program) line += (line.empty() ? "" : " ") + word;
         commands.push_back(line);
-        return command_result;
+        return start_fails ? -1 : 4242;
+    };
+    hooks.ist_beendet = [this](int, int& status) {
+        status = simulator_status;
+        return simulator_status >= 0;
+    };
+    hooks.signalisiere = [this](int, int signal) {
+        if (simulator_status < 0) simulator_status = signal;
+        return false;
     };
     // A directory that never reports a change: the caller looks again at once.
     hooks.beobachte = [this](const char*, int) { ++watches; };
+    hooks.beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
+                                  int milliseconds) {
+        ++watches;
+        clock_ms += milliseconds;
+    };
+    hooks.millisekunden = [this] { return clock_ms; };
     // The test process keeps its own signals; a test sets one with setze_Signal.
     hooks.fange_Signale = [] {};
     evolvo::setze_Signal(0);
@@ -52,6 +78,7 @@ void InProcessTest::SetUp() {
 
 void InProcessTest::TearDown() {
     std::fflush(stdout);
+    evolvo::Instanzen().clear();
     evolvo::systemzugang() = evolvo::echter_Systemzugang();
     if (chdir(previous_dir_.c_str()) != 0) std::perror("chdir");
 }

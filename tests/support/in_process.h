@@ -44,8 +44,10 @@ protected:
 
     std::vector<int> pauses;            // every pause, in seconds, 0 included
     int watches = 0;                    // waits for a change in a directory
-    std::vector<std::string> commands;  // every line given to the interpreter
-    int command_result = 0;             // what the interpreter "returns"
+    std::vector<std::string> commands;  // every program started, its words joined by blanks
+    bool start_fails = false;           // starting a program fails
+    int simulator_status = -1;          // the wait status once the simulator ended, -1 while it runs
+    long long clock_ms = 0;             // the monotonic clock, moved on by every wait
     std::function<void()> on_pause;     // runs at every pause, e.g. to answer
 
 private:

@@ -1,0 +1,14 @@
+// Why a run ends in order. The parts of a run that notice a reason to stop
+// (the stop tests, a signal, the failure rule, the journal) hand it to the
+// generation loop, which runs the one stop sequence for all of them.
+#pragma once
+
+namespace evolvo {
+
+// keiner: go on. Fehlschlaege: every evaluation of a batch failed. Journal:
+// the journal could not be appended to; the run never goes on without it.
+// Verweigert: a resumed run turned out not to be the journal's; it ends
+// without a result file.
+enum class Stopgrund { keiner, Stopdatei, Abbruch, Signal, Fehlschlaege, Journal, Verweigert };
+
+}  // namespace evolvo

@@ -1,0 +1,31 @@
+// The one way a run has individuals evaluated: a batch at a time, each filed
+// as soon as it and every one before it are back, in their order, so that a
+// run on one simulator and a run on many file the same values in the same
+// order. The simulators behind the transfer files are one implementation;
+// the journal wraps it.
+#pragma once
+
+#include <functional>
+
+#include "population.h"
+#include "stopgrund.h"
+
+namespace evolvo {
+
+// Breeds individual j of the batch just before it is sent; a batch bred
+// beforehand needs none.
+using Zucht = std::function<void(int j)>;
+// Files individual j; anything but Stopgrund::keiner ends the batch at once,
+// and what is still out is abandoned, never filed.
+using Ablage = std::function<Stopgrund(int j)>;
+
+class Bewerter {
+public:
+    virtual ~Bewerter() = default;
+    // Has stuecke[0 .. anzahl-1] evaluated. keiner once all are filed, else
+    // why the batch ended early.
+    virtual Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                              const Ablage& lege_ab) = 0;
+};
+
+}  // namespace evolvo
