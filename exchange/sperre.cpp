@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -78,7 +79,19 @@ std::string Verzeichnis_von_Prozess(int pid) {
     return n > 0 ? std::string(ort, static_cast<std::size_t>(n)) : "";
 }
 
-bool lebt(int pid) { return kill(pid, 0) == 0; }
+// A process that has ended but is not yet waited for (a zombie) counts as
+// gone: signals cannot end it any more.
+bool lebt(int pid) {
+    std::FILE* f = std::fopen(formatiere("/proc/%d/stat", pid).c_str(), "r");
+    if (!f) return kill(pid, 0) == 0;
+    char text[512];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string stat(text, n);
+    const auto klammer = stat.rfind(')');
+    return klammer != std::string::npos && klammer + 2 < stat.size() && stat[klammer + 2] != 'Z' &&
+           stat[klammer + 2] != 'X';
+}
 
 // A simulator of a crashed run, still answering requests meant for this one.
 // Only a process that leads its own group and works in this directory is

@@ -222,6 +222,34 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"AfterTheLastEvaluation", 0, Damage::NoStopRecord}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
+// The simulator of a serial run ends with it, so that the resume meets no
+// simulator of the killed run that takes its requests.
+TEST_F(JournalRun, AKilledSerialRunTakesItsSimulatorWithItAndResumesExactly) {
+    lay_out();
+    const Outcome whole = uninterrupted();
+    write_simulator("--center 1 --late 9=30000");
+    {
+        Started evolvo(dir.path(), {"--seed", Seed, "--journal", "run.journal"});
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (logged_requests() < 9 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(logged_requests(), 9);
+        const int simulator = std::atoi(read("simulator.pid").c_str());
+        ASSERT_GT(simulator, 0);
+        EXPECT_EQ(evolvo.kill_now(), -1) << "evolvo ended before it was killed";
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (alive(simulator) && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(alive(simulator)) << "the killed run's simulator " << simulator << " runs on";
+    }
+    std::filesystem::remove(path("simulator.pid"));
+    clear_log();
+    const support::Result r = resume();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("is for Kennzahl"), std::string::npos) << r.err;
+    expect_same(collect("run.journal"), whole);
+}
+
 TEST_F(JournalRun, ResumesTwiceAndAgainAfterAResumeWasKilled) {
     lay_out();
     const Outcome whole = uninterrupted();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -519,6 +520,107 @@ TEST_F(LoudFailureLock, ALockFileLeftByAKilledRunDoesNotBlock) {
     EXPECT_EQ(notices(result.err), "evolvo: stopped by the file \"stop\"\n");
     expect_stopped_simulator();
     EXPECT_FALSE(exists(lock));
+}
+
+// A process left by a crashed run: a group of its own, working in the run's
+// directory, as evolvo starts its simulator.
+pid_t start_orphan(const std::string& dir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    const std::string cwd = "/proc/" + std::to_string(pid) + "/cwd";
+    for (int i = 0; i < 500 && std::filesystem::read_symlink(cwd).string() != real_path(dir); ++i)
+        usleep(2000);
+    return pid;
+}
+
+TEST_F(LoudFailureLock, AStaleLockWhoseSimulatorStillRunsEndsItFirst) {
+    write_problem(Plane);
+    prepare("--default-value 10 --stop-file 4");
+    const pid_t orphan = start_orphan(dir.path());
+    const std::string lock = std::string(Transfer) + "evolvo.lock";
+    support::write_file(path(lock),
+                        "process 999999 in /nowhere\nsimulator " + std::to_string(orphan) + "\n");
+
+    const auto result = run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(notices(result.err), "evolvo: ending simulator process " + std::to_string(orphan) +
+                                       ", left running by an earlier run (process 999999 in "
+                                       "/nowhere)\nevolvo: stopped by the file \"stop\"\n");
+    int status = 0;
+    ASSERT_EQ(waitpid(orphan, &status, 0), orphan);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    expect_stopped_simulator();
+}
+
+TEST_F(LoudFailureLock, AProcessOfAnotherDirectoryNamedInAStaleLockIsLeftAlone) {
+    write_problem(Plane);
+    prepare("--default-value 10 --stop-file 4");
+    const pid_t stranger = start_orphan(output.path());
+    support::write_file(path(std::string(Transfer) + "evolvo.lock"),
+                        "process 999999 in /nowhere\nsimulator " + std::to_string(stranger) + "\n");
+    const auto result = run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(notices(result.err), "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_EQ(kill(stranger, SIGKILL), 0) << "it was still running";
+    waitpid(stranger, nullptr, 0);
+}
+
+// --- the simulator of a serial run, started and watched by evolvo -----------------
+
+struct SimulatorEndCase {
+    const char* name;
+    const char* simulator;  // the test simulator's options
+    const char* how;        // how it ended, on standard error and in the error log
+};
+
+void PrintTo(const SimulatorEndCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureSimulatorEnd : public LoudFailure,
+                                public testing::WithParamInterface<SimulatorEndCase> {};
+
+TEST_P(LoudFailureSimulatorEnd, WhileItsRequestIsOutEndsTheRunTheFailedTransmissionWay) {
+    const SimulatorEndCase& c = GetParam();
+    write_problem(Plane);
+    prepare(std::string("--default-value 10 ") + c.simulator);
+    const auto result = run();
+    EXPECT_EQ(result.status, 255);
+    const std::string simulator = std::to_string(std::stoi(read("simulator.pid")));
+    const std::string line =
+        "The simulator (process " + simulator + ") " + c.how + " while its request was out\n";
+    EXPECT_TRUE(contains(notices(result.err), "evolvo: " + line)) << result.err;
+    EXPECT_EQ(read("Errors.Msg"),
+              "Run time problem executing the task \"Kugel\":\n"
+              "Faulty transmission of an individual in 0. generation\n" +
+                  line + "Execution is stopped\n\n");
+    EXPECT_FALSE(exists("Status.Erg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureSimulatorEnd,
+    testing::Values(SimulatorEndCase{"Exits", "--exit-after 2", "ended with exit status 5"},
+                    SimulatorEndCase{"IsKilled", "--kill-after 2",
+                                     "was killed by signal 9 (Killed)"}),
+    [](const testing::TestParamInfo<SimulatorEndCase>& info) { return info.param.name; });
+
+TEST_F(LoudFailure, ATimeOutRestartsAHungSerialSimulator) {
+    write_problem(Plane);
+    // Each fresh simulator counts its requests anew and hangs on its third.
+    prepare("--default-value 10 --hang 3");
+    const auto result = run_with({"--timeout", "1"}, 60);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.err,
+                         "the simulator timed out after 1 s, attempt 1 of 2: sent again to a "
+                         "fresh simulator\n"))
+        << result.err;
+    EXPECT_TRUE(contains(result.err, "evolvo: stopped by \"auto_stop\"")) << result.err;
+    EXPECT_EQ(result.out.find("Simulator instances"), std::string::npos) << "still serial";
+    expect_stopped_simulator();
 }
 
 // --- a full file system ----------------------------------------------------------------
