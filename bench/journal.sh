@@ -3,7 +3,8 @@
 # evaluations per second of runs without and with --journal, in turn, three
 # of each (each run ends by the file "stop" after SECONDS), then the time to replay the journal of
 # the longer run (a resume whose journal ends with the stop, so that nothing
-# is evaluated live). Uses the build of evolvo whose pauses are only logged.
+# is evaluated live), and its peak resident memory. Uses the build of evolvo
+# whose pauses are only logged.
 #   bench/journal.sh BUILD_DIR [SECONDS]
 set -e
 build=$(cd "${1:?usage: journal.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -40,10 +41,11 @@ recorded=$(grep -c '^eval' run.journal)
 # The record of the stop stays, the end of the run goes: the resume replays
 # every evaluation and then stops.
 grep -v '^end' run.journal >replay.journal
-/usr/bin/time -f '%e %U %S' -o replay.time "$evolvo" --resume replay.journal >/dev/null 2>&1
-read -r elapsed user system <replay.time
-awk -v p="$plain" -v j="$journal" -v s="$seconds" -v n="$recorded" -v e="$elapsed" -v c="$user" -v k="$system" 'BEGIN {
+/usr/bin/time -f '%e %U %S %M' -o replay.time "$evolvo" --resume replay.journal >/dev/null 2>&1
+read -r elapsed user system rss <replay.time
+awk -v p="$plain" -v j="$journal" -v s="$seconds" -v n="$recorded" -v e="$elapsed" -v c="$user" -v k="$system" -v m="$rss" -v b="$(wc -c <replay.journal)" 'BEGIN {
     printf "without journal: %.0f evaluations/s\n", p / s
     printf "with journal:    %.0f evaluations/s (%.1f%% fewer)\n", j / s, 100 * (p - j) / p
     printf "replay:          %d evaluations in %.2f s (%.2f s of processor time), %.0f evaluations/s, start-up and stop included\n", n, e, c + k, n / e
+    printf "replay memory:   %.1f MB peak resident for a journal of %.1f MB\n", m / 1024, b / 1048576
 }'

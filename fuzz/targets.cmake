@@ -14,6 +14,8 @@ function(fuzz_each_target function)
     ${d}/problem_file_fuzz.cpp ${d}/seam_evolvo.cpp)
   cmake_language(CALL ${function} strategy_file evolvo_engine
     ${d}/strategy_file_fuzz.cpp ${d}/seam_evolvo.cpp)
+  cmake_language(CALL ${function} journal evolvo_engine
+    ${d}/journal_fuzz.cpp ${d}/seam_evolvo.cpp)
   cmake_language(CALL ${function} answer evolvo_exchange
     ${d}/answer_fuzz.cpp ${d}/seam_evolvo.cpp)
   cmake_language(CALL ${function} measured_data peakprobe_core

@@ -1,24 +1,10 @@
 // The journal of a run (--journal FILE): its settings, then one record per
 // evaluation in the order the evaluations are filed, each line appended whole
-// with its own checksum. --resume FILE repeats the recorded run from it
-// without asking the simulator, then goes on live, appending to it.
-//
-// Every line is tab-separated fields, the last one "*" and the FNV-1a hash
-// (32 bits, 8 hex digits) of the line before that tab. Texts in fields are
-// escaped: backslash, tab and newline as \\, \t and \n.
-//   evolvo-journal 1
-//   version  <the program's version line>
-//   seed     <the seed the run used>
-//   strategy cma         (only for a run with --strategy cma)
-//   history  <history file>  <its length in bytes when the journal began>
-//   file     conditio.dat|strateg.dat  <the whole file>
-//   eval     <generation> <request as sent> <Kennzahl> <Parazahl>
-//            <Para Streu>... <Mama> <Papa> <Alter> <Wert> <sleeptime>
-//   stop     file|auto_stop      (the run decided to stop)
-//   end      <best value> <generation>  (the stop sequence is done)
+// with its own checksum (the format: journalformat.h). --resume FILE repeats
+// the recorded run from it without asking the simulator, reading the
+// records as it goes, then goes on live, appending to it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "bewerter.h"
@@ -28,14 +14,16 @@
 namespace evolvo {
 
 // After the command line: refuses a --journal that exists, reads a --resume
-// journal and takes its seed. Every refusal ends the program with status 1;
-// the journal of a finished run ends it with status 0 and names its result.
+// journal through and takes its seed. Every refusal ends the program with
+// status 1; the journal of a finished run ends it with status 0 and names
+// its result.
 void bereite_Journal_vor();
 
 // After the configuration: a new journal gets its settings; a resumed one is
-// checked against the configuration files, and the history file is cut back
-// to its length when the journal began, since the replay writes that part
-// again.
+// checked against the configuration files and the history file, then the
+// history file is cut back to its length when the journal began, since the
+// replay writes that part again. What the history and the result file held
+// is kept until the replay has passed the journal's end.
 void beginne_Journal();
 
 // The run's evaluation with the journal around it: from the journal while
@@ -55,7 +43,8 @@ bool Journalstop(Stopgrund& grund);
 void vermerke_Stop(Stopgrund grund);
 void vermerke_Ende();
 
-// FNV-1a over a text, as every journal line carries it.
-std::uint32_t Pruefsumme(const std::string& text);
+// A resume refused during its replay puts the history and the result file
+// back as they were before it began.
+void stelle_Dateien_wieder_her();
 
 }  // namespace evolvo

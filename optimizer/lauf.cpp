@@ -72,7 +72,9 @@ Bewerter& bewerter() { return mit_Journal(Simulatoren()); }
 
 namespace {
 
+// What the resume changed goes back: the journal was not this run's.
 [[noreturn]] void verweigere_Fortsetzung() {
+    stelle_Dateien_wieder_her();
     sende_Stopnachricht();
     beende(1);
 }

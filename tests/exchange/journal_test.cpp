@@ -250,6 +250,33 @@ TEST_F(JournalRun, AKilledSerialRunTakesItsSimulatorWithItAndResumesExactly) {
     expect_same(collect("run.journal"), whole);
 }
 
+// An edit that every line's checksum survives shows only during the replay:
+// by then the history was cut back and the result file rewritten, and both
+// are put back as they were.
+TEST_F(JournalRun, ARefusedReplayLeavesTheHistoryAndTheResultFileAsTheyWere) {
+    lay_out();
+    kill_at(12, {"--seed", Seed, "--journal", "run.journal"});
+    std::vector<std::string> kept = lines(read("run.journal"));
+    std::vector<std::size_t> evals;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].rfind("eval\t", 0) == 0) evals.push_back(i);
+    ASSERT_GE(evals.size(), 8u);
+    std::swap(kept[evals[5]], kept[evals[6]]);
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("run.journal"), text);
+    const std::string history = read("history.txt"), result = read("result.erg");
+    ASSERT_FALSE(result.empty());
+
+    const support::Result r = resume();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("it is not this run"), std::string::npos) << r.err;
+    EXPECT_EQ(read("history.txt"), history);
+    EXPECT_EQ(read("result.erg"), result);
+    EXPECT_EQ(read("run.journal"), text);
+    EXPECT_FALSE(exists("Status.Erg"));
+}
+
 TEST_F(JournalRun, ResumesTwiceAndAgainAfterAResumeWasKilled) {
     lay_out();
     const Outcome whole = uninterrupted();
@@ -512,7 +539,7 @@ TEST_F(PreparedJournal, RefusesAChangedConfigurationNamingItsFirstDifference) {
 TEST_F(PreparedJournal, RefusesTheRecordsOfAnotherRunAtTheirFirstLine) {
     lay_out();
     prepare(Prepare::OtherRun);
-    const std::string journal = read("run.journal");
+    const std::string journal = read("run.journal"), history = read("history.txt");
     const support::Result r = run_with({"--resume", "run.journal"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("evolvo: --resume: journal run.journal line 7: generation 0 asks for "
@@ -521,7 +548,8 @@ TEST_F(PreparedJournal, RefusesTheRecordsOfAnotherRunAtTheirFirstLine) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(read("run.journal"), journal);
-    EXPECT_EQ(read("history.txt"), Earlier + "Active problem: \"Kugel\":\n\n");
+    EXPECT_EQ(read("history.txt"), history) << "put back as it was before the resume";
+    EXPECT_FALSE(exists("Status.Erg"));
     EXPECT_TRUE(simulator_stopped());
     EXPECT_EQ(logged_requests(), 0);
 }

@@ -1,0 +1,229 @@
+#include "journalformat.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "protokoll.h"
+
+namespace evolvo {
+
+std::uint32_t Pruefsumme(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string maskiere(const std::string& text) {
+    std::string aus;
+    for (char c : text) {
+        if (c == '\\')
+            aus += "\\\\";
+        else if (c == '\t')
+            aus += "\\t";
+        else if (c == '\n')
+            aus += "\\n";
+        else
+            aus += c;
+    }
+    return aus;
+}
+
+bool entmaskiere(const std::string& text, std::string& aus) {
+    aus.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            aus += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        const char c = text[i];
+        if (c == '\\')
+            aus += '\\';
+        else if (c == 't')
+            aus += '\t';
+        else if (c == 'n')
+            aus += '\n';
+        else
+            return false;
+    }
+    return true;
+}
+
+std::string Zeile(const std::vector<std::string>& felder) {
+    std::string text;
+    for (std::size_t i = 0; i < felder.size(); ++i) text += (i ? "\t" : "") + felder[i];
+    return text + formatiere("\t*%08x\n", Pruefsumme(text));
+}
+
+bool zerlege(const std::string& zeile, std::vector<std::string>& felder) {
+    const auto stern = zeile.rfind("\t*");
+    if (stern == std::string::npos) return false;
+    char erwartet[9];
+    std::snprintf(erwartet, sizeof erwartet, "%08x", Pruefsumme(zeile.substr(0, stern)));
+    if (zeile.compare(stern + 2, std::string::npos, erwartet) != 0) return false;
+    felder.clear();
+    for (std::size_t anfang = 0;;) {
+        const auto tab = zeile.find('\t', anfang);
+        felder.emplace_back(zeile, anfang, tab - anfang);
+        if (tab == stern) break;
+        anfang = tab + 1;
+    }
+    return true;
+}
+
+namespace {
+
+std::string Zahl(double x) { return formatiere("%.17g", x); }
+
+long long ganz(const std::string& text) {
+    char* ende = nullptr;
+    errno = 0;
+    const long long zahl = std::strtoll(text.c_str(), &ende, 10);
+    if (text.empty() || errno != 0 || *ende != '\0')
+        throw Lesefehler{"'" + text + "' is not a whole number"};
+    return zahl;
+}
+
+double reell(const std::string& text) {
+    char* ende = nullptr;
+    const double x = std::strtod(text.c_str(), &ende);
+    if (text.empty() || *ende != '\0') throw Lesefehler{"'" + text + "' is not a number"};
+    return x;
+}
+
+}  // namespace
+
+std::string Bewertungszeile(int generation, const std::string& anfrage, const Indi& ind,
+                            int parazahl, int sleeptime) {
+    std::vector<std::string> felder = {"eval", std::to_string(generation), maskiere(anfrage),
+                                       std::to_string(ind.Kennzahl), std::to_string(parazahl)};
+    for (int i = 0; i < parazahl; ++i) {
+        felder.push_back(Zahl(ind.Para[i]));
+        felder.push_back(Zahl(ind.Streu[i]));
+    }
+    for (int zahl : {ind.Mama, ind.Papa, ind.Alter}) felder.push_back(std::to_string(zahl));
+    felder.push_back(Zahl(ind.Wert));
+    felder.push_back(std::to_string(sleeptime));
+    return Zeile(felder);
+}
+
+Bewertung lies_Bewertung(const std::vector<std::string>& f, int zeile) {
+    if (f.size() < 10) throw Lesefehler{"an eval record needs at least 10 fields"};
+    Bewertung b;
+    b.Zeile = zeile;
+    b.Generation = static_cast<int>(ganz(f[1]));
+    if (!entmaskiere(f[2], b.Anfrage)) throw Lesefehler{"a bad escape in the request"};
+    b.Kennzahl = static_cast<std::int32_t>(ganz(f[3]));
+    const long long parazahl = ganz(f[4]);
+    if (parazahl < 0 || parazahl > Maxparazahl ||
+        f.size() != 10 + 2 * static_cast<std::size_t>(parazahl))
+        throw Lesefehler{"the eval record's parameter count does not fit its fields"};
+    b.Parazahl = static_cast<int>(parazahl);
+    std::size_t i = 5;
+    for (int p = 0; p < b.Parazahl; ++p) {
+        b.Para.push_back(reell(f[i++]));
+        b.Streu.push_back(reell(f[i++]));
+    }
+    b.Mama = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Papa = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Alter = static_cast<std::int32_t>(ganz(f[i++]));
+    b.Wert = reell(f[i++]);
+    b.sleeptime = static_cast<int>(ganz(f[i]));
+    return b;
+}
+
+bool Journalzeilen::naechste(std::vector<std::string>& felder) {
+    if (abgeschnitten || !std::getline(in_, zeile_)) return false;
+    ++nummer_;
+    const bool ganz_gelesen = !in_.eof();
+    const bool heil = ganz_gelesen && zerlege(zeile_, felder);
+    if (heil) {
+        laenge_ += static_cast<long long>(zeile_.size()) + 1;
+        return true;
+    }
+    const bool letzte = !ganz_gelesen || in_.peek() == std::char_traits<char>::eof();
+    if (letzte && nummer_ > 1) {
+        abgeschnitten = nummer_;
+        return false;
+    }
+    throw Lesefehler{"its checksum does not hold"};
+}
+
+namespace {
+
+void nimm_Einstellung(const std::vector<std::string>& f, const std::string& version,
+                      Journalkopf& k) {
+    const std::string& art = f[0];
+    if (art == "version") {
+        if (f.size() != 2 || f[1] != version)
+            throw Lesefehler{"written by another version of evolvo"};
+    } else if (art == "seed" && f.size() == 2) {
+        ganz(f[1]);
+        k.Saat = f[1];
+    } else if (art == "strategy" && f.size() == 2) {
+        if (f[1] != "cma") throw Lesefehler{"an unknown strategy '" + f[1] + "'"};
+        k.Strategie = f[1];
+    } else if (art == "history" && f.size() == 3) {
+        if (!entmaskiere(f[1], k.Historie)) throw Lesefehler{"a bad escape"};
+        k.Historienlaenge = ganz(f[2]);
+    } else if (art == "file" && f.size() == 3) {
+        std::string text;
+        if (!entmaskiere(f[2], text)) throw Lesefehler{"a bad escape"};
+        k.Dateien.push_back(std::move(text));
+    } else {
+        throw Lesefehler{"an unknown record '" + art + "'"};
+    }
+}
+
+void nimm_Zeile(const std::vector<std::string>& f, int zeile, const std::string& version,
+                Journalkopf& k) {
+    if (!k.Ende.empty()) throw Lesefehler{"a record after the end of the run"};
+    if (f[0] == "eval") {
+        if (k.Stop_vermerkt) throw Lesefehler{"an evaluation after the stop"};
+        lies_Bewertung(f, zeile);
+        ++k.Bewertungszahl;
+        return;
+    }
+    if (f[0] == "stop" && f.size() == 2 && !k.Stop_vermerkt) {
+        if (f[1] != "file" && f[1] != "auto_stop") throw Lesefehler{"an unknown stop"};
+        k.Stop_vermerkt = true;
+        k.Stop = f[1];
+        return;
+    }
+    if (f[0] == "end" && f.size() == 3) {
+        k.Ende = "its best value " + f[1] + " after generation " + f[2];
+        return;
+    }
+    if (k.Bewertungszahl > 0 || k.Stop_vermerkt) throw Lesefehler{"a setting among the records"};
+    nimm_Einstellung(f, version, k);
+}
+
+}  // namespace
+
+Journalkopf lies_Journalkopf(std::istream& in, const std::string& version) {
+    Journalkopf k;
+    Journalzeilen zeilen(in);
+    std::vector<std::string> felder;
+    try {
+        while (zeilen.naechste(felder)) {
+            if (zeilen.Nummer() == 1) {
+                if (felder.size() != 2 || felder[0] != "evolvo-journal" || felder[1] != "1")
+                    throw Lesefehler{"not an evolvo journal"};
+            } else {
+                nimm_Zeile(felder, zeilen.Nummer(), version, k);
+            }
+            k.gueltige_Laenge = zeilen.Laenge();
+        }
+    } catch (const Lesefehler& f) {
+        throw Journalfehler{zeilen.Nummer(), f.grund};
+    }
+    k.abgeschnitten = zeilen.abgeschnitten;
+    return k;
+}
+
+}  // namespace evolvo

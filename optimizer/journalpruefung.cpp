@@ -1,0 +1,80 @@
+#include "journalpruefung.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "protokoll.h"
+
+namespace evolvo {
+
+std::string lies_ganz(const std::string& name, bool& da) {
+    std::ifstream f(name, std::ios::binary);
+    da = static_cast<bool>(f);
+    std::ostringstream text;
+    text << f.rdbuf();
+    return text.str();
+}
+
+long long Dateilaenge(const char* name) {
+    struct stat info;
+    return stat(name, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+std::string pruefe_Einstellungen(const Journalkopf& kopf, const std::string& name) {
+    if (kopf.Saat.empty() || kopf.Dateien.size() != 2)
+        return "journal " + name + ": its settings are incomplete";
+    return "";
+}
+
+std::string pruefe_Saat(const Journalkopf& kopf, const Einstellungen& e, std::uint32_t& saat) {
+    saat = static_cast<std::uint32_t>(std::strtoull(kopf.Saat.c_str(), nullptr, 10));
+    if (e.mit_Saat && e.Saat != saat)
+        return formatiere("--resume: --seed %u differs from the journal's seed %u",
+                          static_cast<unsigned>(e.Saat), static_cast<unsigned>(saat));
+    return "";
+}
+
+namespace {
+
+const char* Strategiename(Strategieart art) { return art == Strategieart::cma ? "cma" : "es"; }
+
+int erste_andere_Zeile(const std::string& a, const std::string& b) {
+    int zeile = 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
+        if (a[i] == '\n') ++zeile;
+    return zeile;
+}
+
+}  // namespace
+
+std::string pruefe_Strategie(const Journalkopf& kopf, const Einstellungen& e, Strategieart& art) {
+    if (e.mit_Strategie && Strategiename(e.Strategie) != kopf.Strategie)
+        return formatiere("--resume: --strategy %s differs from the journal's strategy %s",
+                          Strategiename(e.Strategie), kopf.Strategie.c_str());
+    art = kopf.Strategie == "cma" ? Strategieart::cma : Strategieart::es;
+    return "";
+}
+
+std::string pruefe_Konfiguration(const Journalkopf& kopf) {
+    for (int k = 0; k < 2; ++k) {
+        bool da = false;
+        const std::string text = lies_ganz(Konfigurationsdateien[k], da);
+        const std::string& alt = kopf.Dateien[static_cast<std::size_t>(k)];
+        if (text != alt)
+            return formatiere("--resume: %s differs from the journal's at line %d",
+                              Konfigurationsdateien[k], erste_andere_Zeile(text, alt));
+    }
+    return "";
+}
+
+std::string pruefe_Historie(const Journalkopf& kopf, const char* histofile) {
+    if (Dateilaenge(histofile) < kopf.Historienlaenge)
+        return formatiere("--resume: the history file %s is shorter than when the journal began",
+                          histofile);
+    return "";
+}
+
+}  // namespace evolvo
