@@ -5,10 +5,20 @@
 
 namespace evolvo {
 
-// keiner: go on. Fehlschlaege: every evaluation of a batch failed. Journal:
-// the journal could not be appended to; the run never goes on without it.
+// keiner: go on. Stopdatei_beim_Warten: the stop file, found while the run
+// waited for its simulators, and the answers out abandoned. Fehlschlaege: every evaluation of a
+// batch failed. Journal: the journal could not be appended to; the run never goes on without it.
 // Verweigert: a resumed run turned out not to be the journal's; it ends
 // without a result file.
-enum class Stopgrund { keiner, Stopdatei, Abbruch, Signal, Fehlschlaege, Journal, Verweigert };
+enum class Stopgrund {
+    keiner,
+    Stopdatei,
+    Stopdatei_beim_Warten,
+    Abbruch,
+    Signal,
+    Fehlschlaege,
+    Journal,
+    Verweigert
+};
 
 }  // namespace evolvo

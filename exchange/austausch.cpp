@@ -193,7 +193,7 @@ int empfange(Indi& ind) {
 }
 
 bool lasse_bewerten(Indi& ind) {
-    return bewerte_Stapel(&ind, 1, nullptr, nullptr) == Stopgrund::keiner;
+    return bewerte_Stapel(&ind, 1, nullptr, nullptr, nullptr) == Stopgrund::keiner;
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {

@@ -18,6 +18,9 @@ using Zucht = std::function<void(int j)>;
 // Files individual j; anything but Stopgrund::keiner ends the batch at once,
 // and what is still out is abandoned, never filed.
 using Ablage = std::function<Stopgrund(int j)>;
+// Asked while the batch waits for its simulators; anything but
+// Stopgrund::keiner ends the batch at once, as a stop after filing does.
+using Warteprobe = std::function<Stopgrund()>;
 
 class Bewerter {
 public:
@@ -25,7 +28,7 @@ public:
     // Has stuecke[0 .. anzahl-1] evaluated. keiner once all are filed, else
     // why the batch ended early.
     virtual Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                              const Ablage& lege_ab) = 0;
+                              const Ablage& lege_ab, const Warteprobe& waehrend) = 0;
 };
 
 }  // namespace evolvo

@@ -419,9 +419,9 @@ Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_a
 
 class Simulatorbewerter : public Bewerter {
 public:
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                      const Ablage& lege_ab) override {
-        return bewerte_Stapel(stuecke, anzahl, erzeuge, lege_ab);
+    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
+                      const Warteprobe& waehrend) override {
+        return bewerte_Stapel(stuecke, anzahl, erzeuge, lege_ab, waehrend);
     }
 };
 
@@ -432,7 +432,8 @@ bool zuechte_vorab() { return !seriell(); }
 int Fehlversuche() { return Fehlversuchzahl; }
 int aufgegebene_Bewertungen() { return Aufgabezahl; }
 
-Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab) {
+Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
+                         const Warteprobe& waehrend) {
     // Before any start-up, the one simulator on Transdir, run by someone
     // else and not watched.
     if (Instanzen().empty()) {
@@ -452,6 +453,7 @@ Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const 
         if (grund != Stopgrund::keiner) return grund;
         if (neu) continue;
         if (empfangenes_Signal()) return Stopgrund::Signal;
+        if (waehrend && (grund = waehrend()) != Stopgrund::keiner) return grund;
         if (Blickpause() == 0) beobachte_Instanzen();
     }
     // Failures that pile up would only burn the budget. The first parents

@@ -235,8 +235,8 @@ bool spiele_nach(const std::string& anfrage, Indi& ind) {
 class Journalbewerter : public Bewerter {
 public:
     explicit Journalbewerter(Bewerter& innen) : innen_(innen) {}
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                      const Ablage& lege_ab) override;
+    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
+                      const Warteprobe& waehrend) override;
 
 private:
     Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
@@ -261,10 +261,12 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
 }
 
 Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                                   const Ablage& lege_ab) {
+                                   const Ablage& lege_ab, const Warteprobe& waehrend) {
     int k = 0;
     const Stopgrund grund = spiele(stuecke, anzahl, erzeuge, lege_ab, k);
     if (grund != Stopgrund::keiner || k == anzahl) return grund;
+    // The recorded run stopped while it waited for what comes next.
+    if (Journalstop_beim_Warten()) return Stopgrund::Stopdatei_beim_Warten;
     // The request as sent: bred, with the Parazahl it goes out with.
     std::vector<std::string> anfragen(static_cast<std::size_t>(anzahl - k));
     Indi* rest = stuecke + k;
@@ -280,7 +282,8 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
                 Generation, anfragen[static_cast<std::size_t>(i)], rest[i], Parazahl, sleeptime));
             if (g != Stopgrund::keiner) return g;
             return lege_ab ? lege_ab(k + i) : Stopgrund::keiner;
-        });
+        },
+        waehrend);
 }
 
 }  // namespace
@@ -325,17 +328,26 @@ Bewerter& mit_Journal(Bewerter& innen) {
 bool Journalstop(Stopgrund& grund) {
     const Journal& j = journal();
     if (!hat_Journal() || !j.Kopf.Stop_vermerkt || im_Nachspielen()) return false;
+    if (j.Kopf.Stop == "file_while_waiting") return false;
     grund = j.Kopf.Stop == "file" ? Stopgrund::Stopdatei : Stopgrund::Abbruch;
     return true;
+}
+
+bool Journalstop_beim_Warten() {
+    const Journal& j = journal();
+    return hat_Journal() && j.Kopf.Stop == "file_while_waiting" && !im_Nachspielen();
 }
 
 void vermerke_Stop(Stopgrund grund) {
     Journal& j = journal();
     if (j.fd < 0 || j.Stop_vermerkt) return;
-    if (grund == Stopgrund::Stopdatei || grund == Stopgrund::Abbruch) {
-        j.Stop_vermerkt = true;
-        haenge_an(Zeile({"stop", grund == Stopgrund::Stopdatei ? "file" : "auto_stop"}));
-    }
+    const char* art = grund == Stopgrund::Stopdatei               ? "file"
+                      : grund == Stopgrund::Stopdatei_beim_Warten ? "file_while_waiting"
+                      : grund == Stopgrund::Abbruch               ? "auto_stop"
+                                                                  : nullptr;
+    if (!art) return;
+    j.Stop_vermerkt = true;
+    haenge_an(Zeile({"stop", art}));
 }
 
 void vermerke_Ende() {

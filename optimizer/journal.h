@@ -36,8 +36,12 @@ Bewerter& mit_Journal(Bewerter& innen);
 // True while recorded evaluations are still to be replayed.
 bool im_Nachspielen();
 
-// The stop the journal recorded, once the replay has reached it.
+// The stop the journal recorded after a filed evaluation, once the replay
+// has reached it.
 bool Journalstop(Stopgrund& grund);
+// The stop the journal recorded while the run waited, once the replay has
+// reached it: the next evaluation would be live.
+bool Journalstop_beim_Warten();
 
 // Called by stoppe before and after the stop sequence.
 void vermerke_Stop(Stopgrund grund);

@@ -10,7 +10,7 @@
 //   file     conditio.dat|strateg.dat  <the whole file>
 //   eval     <generation> <request as sent> <Kennzahl> <Parazahl>
 //            <Para Streu>... <Mama> <Papa> <Alter> <Wert> <sleeptime>
-//   stop     file|auto_stop      (the run decided to stop)
+//   stop     file|file_while_waiting|auto_stop   (the run decided to stop)
 //   end      <best value> <generation>  (the stop sequence is done)
 // Reading a journal never ends the program: what does not read is a
 // Lesefehler, with its reason.
@@ -90,7 +90,7 @@ struct Journalkopf {
     std::vector<std::string> Dateien;  // the configuration files' texts, in their order
     long long Bewertungszahl = 0;
     bool Stop_vermerkt = false;
-    std::string Stop;               // "file" or "auto_stop"
+    std::string Stop;               // "file", "file_while_waiting" or "auto_stop"
     std::string Ende;               // "its best value V after generation G" of a finished run
     long long gueltige_Laenge = 0;  // bytes of whole, sound lines
     int abgeschnitten = 0;          // the number of a last line a crash cut short, or 0

@@ -1,5 +1,7 @@
 #include "lauf.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +35,9 @@ std::string Grundzeile(Stopgrund grund) {
     switch (grund) {
         case Stopgrund::Stopdatei:
             return "stopped by the file \"stop\"";
+        case Stopgrund::Stopdatei_beim_Warten:
+            return "stopped by the file \"stop\", while waiting for the simulator; the answers "
+                   "still out are not filed";
         case Stopgrund::Abbruch:
             return formatiere(
                 "stopped by \"auto_stop\": %d generations without a new best, the "
@@ -72,6 +77,30 @@ Bewerter& bewerter() { return mit_Journal(Simulatoren()); }
 
 namespace {
 
+long long Stopdatei_gesehen = -1;
+
+bool Stopdatei_da() { return access("stop", F_OK) == 0; }
+
+}  // namespace
+
+// A simulator that hangs would otherwise keep the stop file from being
+// seen. A file that has stood for a second while no answer came ends the
+// wait; an answer that comes meanwhile is filed first and the stop test
+// after it takes the file, as ever.
+Stopgrund Stop_beim_Warten() {
+    if (im_Nachspielen() || !Stopdatei_da()) {
+        Stopdatei_gesehen = -1;
+        return Stopgrund::keiner;
+    }
+    const long long jetzt = systemzugang().millisekunden();
+    if (Stopdatei_gesehen < 0) Stopdatei_gesehen = jetzt;
+    if (jetzt - Stopdatei_gesehen < 1000) return Stopgrund::keiner;
+    std::remove("stop");
+    return Stopgrund::Stopdatei_beim_Warten;
+}
+
+namespace {
+
 // What the resume changed goes back: the journal was not this run's.
 [[noreturn]] void verweigere_Fortsetzung() {
     stelle_Dateien_wieder_her();
@@ -90,6 +119,7 @@ int Endstatus(Stopgrund grund) {
             return 128 + empfangenes_Signal();
         case Stopgrund::keiner:
         case Stopgrund::Stopdatei:
+        case Stopgrund::Stopdatei_beim_Warten:
         case Stopgrund::Abbruch:
             break;
     }
@@ -129,7 +159,8 @@ void generation() {
         [](int j) {
             reihe_ein(kinder[j], Bestenzahl + j);
             return Stoptest();
-        });
+        },
+        Stop_beim_Warten);
     if (grund != Stopgrund::keiner) stoppe(grund);
     std::fputs("\n", stdout);
     strategie().erfahre(Individuum + Bestenzahl, anzahl);

@@ -41,6 +41,10 @@ constexpr int Fehlschlagstatus = 3;
 // Stopgrund::keiner.
 Stopgrund Stoptest();
 
+// While the run waits for its simulators: the stop file once it has stood
+// for a second with no answer coming.
+Stopgrund Stop_beim_Warten();
+
 // How the run has its individuals evaluated: its simulators, with the
 // journal around them when there is one.
 Bewerter& bewerter();

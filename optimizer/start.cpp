@@ -100,11 +100,14 @@ void bewerte_Eltern() {
     static Indi kopien[Platzzahl];
     const int anzahl = strategie().beginne();
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
-    const Stopgrund grund = bewerter().bewerte(kopien, anzahl, nullptr, [](int k) {
-        strategie().nimm_Anfang(k, kopien[k]);
-        std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
-        return Stopgrund::keiner;
-    });
+    const Stopgrund grund = bewerter().bewerte(
+        kopien, anzahl, nullptr,
+        [](int k) {
+            strategie().nimm_Anfang(k, kopien[k]);
+            std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
+            return Stopgrund::keiner;
+        },
+        nullptr);
     std::fflush(stdout);
     if (grund != Stopgrund::keiner) stoppe(grund);
 }

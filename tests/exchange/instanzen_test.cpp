@@ -24,10 +24,13 @@ namespace sim = evolvo::sim;
 
 // The batch, filed through f; false when it ended early.
 bool evaluate(Indi* stuecke, int anzahl, const std::function<void(int)>& f) {
-    return bewerte_Stapel(stuecke, anzahl, nullptr, [&](int j) {
-               f(j);
-               return Stopgrund::keiner;
-           }) == Stopgrund::keiner;
+    return bewerte_Stapel(
+               stuecke, anzahl, nullptr,
+               [&](int j) {
+                   f(j);
+                   return Stopgrund::keiner;
+               },
+               nullptr) == Stopgrund::keiner;
 }
 
 class Instances : public support::InProcessTest {

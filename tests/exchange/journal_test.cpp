@@ -277,6 +277,42 @@ TEST_F(JournalRun, ARefusedReplayLeavesTheHistoryAndTheResultFileAsTheyWere) {
     EXPECT_FALSE(exists("Status.Erg"));
 }
 
+// Stopped while request 9 hangs, the run records where; its resume, without
+// the last record, stops at the same point and writes the same files.
+TEST_F(JournalRun, AStopWhileWaitingIsResumedToTheSamePoint) {
+    lay_out();
+    write_simulator("--center 1 --late 9=30000");
+    {
+        Started evolvo(dir.path(), {"--seed", Seed, "--journal", "run.journal"});
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (logged_requests() < 9 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(logged_requests(), 9);
+        support::write_file(path("stop"), "");
+        const auto stopped = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!evolvo.ended() && std::chrono::steady_clock::now() < stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(evolvo.kill_now(), 0) << read("killed.err");
+    }
+    std::vector<std::string> kept = lines(read("run.journal"));
+    ASSERT_EQ(kept[kept.size() - 2].rfind("stop\tfile_while_waiting\t", 0), 0u) << kept.back();
+    EXPECT_EQ(occurrences(read("run.journal"), "\neval\t"), 8);
+    const Outcome first = collect("run.journal");
+    kept.pop_back();
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("run.journal"), text);
+    clear_log();
+    const support::Result r = resume();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(logged_requests(), 0) << "nothing is asked again";
+    const Outcome again = collect("run.journal");
+    EXPECT_EQ(again.history, first.history);
+    EXPECT_EQ(again.result, first.result);
+    EXPECT_EQ(again.status_file, first.status_file);
+    EXPECT_EQ(again.journal, first.journal);
+}
+
 TEST_F(JournalRun, ResumesTwiceAndAgainAfterAResumeWasKilled) {
     lay_out();
     const Outcome whole = uninterrupted();

@@ -623,6 +623,25 @@ TEST_F(LoudFailure, ATimeOutRestartsAHungSerialSimulator) {
     expect_stopped_simulator();
 }
 
+// --- the stop file while the run waits -----------------------------------------------
+
+// The simulator never answers request 5; the stop file must still end the
+// run, in order, once it has stood for a second.
+TEST_F(LoudFailureSignal, TheStopFileEndsARunWhoseSimulatorHangs) {
+    Started evolvo(EVOLVO_PROGRAM, dir.path(), output.path());
+    ASSERT_TRUE(request_logged(dir.path(), 5, 20)) << errors();
+    support::write_file(path("stop"), "");
+    EXPECT_EQ(evolvo.wait(10), 0) << console();
+    EXPECT_TRUE(ends_with(console(), Stop_notice)) << console();
+    EXPECT_EQ(notices(errors()),
+              "evolvo: stopped by the file \"stop\", while waiting for the simulator; the "
+              "answers still out are not filed\n");
+    EXPECT_FALSE(exists("stop"));
+    const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", PlaneNames);
+    EXPECT_EQ(status.generations, 2);
+    expect_stopped_simulator();
+}
+
 // --- a full file system ----------------------------------------------------------------
 
 // A file system of four pages under "full", filled to the last byte.
