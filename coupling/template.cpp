@@ -30,20 +30,23 @@ long digits_at(const std::string& f, size_t& i) {
 // The conversion of a format: '%', flags, width, precision, one of eEfFgGaA.
 size_t conversion_end(const std::string& f, size_t at, long& width, long& precision) {
     size_t i = at + 1;
-    while (i < f.size() && std::strchr("-+ #0", f[i])) ++i;
+    while (i < f.size() && f[i] != '\0' && std::strchr("-+ #0", f[i])) ++i;
     width = digits_at(f, i);
     precision = 0;
     if (i < f.size() && f[i] == '.') {
         ++i;
         precision = digits_at(f, i);
     }
-    if (i < f.size() && std::strchr("eEfFgGaA", f[i])) return i + 1;
+    if (i < f.size() && f[i] != '\0' && std::strchr("eEfFgGaA", f[i])) return i + 1;
     return std::string::npos;
 }
 
 }  // namespace
 
 std::string format_problem(const std::string& f) {
+    // snprintf would stop at a NUL byte, where this check goes on: a "%" and
+    // a NUL would reach it as a bare "%".
+    if (f.find('\0') != std::string::npos) return "the format " + quoted(f) + " holds a NUL byte";
     int conversions = 0;
     for (size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%') continue;
