@@ -65,7 +65,13 @@ std::string prepare_directory(const Configuration& c, const std::string& work, l
 
 std::string prepare_directory(const Configuration& c, const std::string& work, long kennzahl,
                               bool (*stop_requested)()) {
-    const fs::path dir = fs::path(work) / std::to_string(kennzahl);
+    return prepare_directory_at(c, (fs::path(work) / std::to_string(kennzahl)).string(),
+                                stop_requested);
+}
+
+std::string prepare_directory_at(const Configuration& c, const std::string& path,
+                                 bool (*stop_requested)()) {
+    const fs::path dir = path;
     std::error_code e;
     fs::remove_all(dir, e);
     fs::create_directories(dir, e);

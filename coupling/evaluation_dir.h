@@ -16,6 +16,9 @@ namespace evolvo::coupling {
 std::string prepare_directory(const Configuration& c, const std::string& work, long kennzahl);
 std::string prepare_directory(const Configuration& c, const std::string& work, long kennzahl,
                               bool (*stop_requested)());
+// The same for a directory of any name.
+std::string prepare_directory_at(const Configuration& c, const std::string& dir,
+                                 bool (*stop_requested)());
 
 // Removes a directory with everything in it; errors are ignored, since the
 // next evaluation makes its own directory anyway.

@@ -189,7 +189,7 @@ std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
 // table is read to its end all the same, so that an x that falls back after
 // the last measured point is seen too.
 Extracted series_deviation(std::istream& table, const Series& s, const std::vector<Point>& measured,
-                           const Bounds& bounds) {
+                           const Bounds& bounds, std::vector<Compared>* compared) {
     if (measured.empty()) return {std::nullopt, "no measured points"};
     std::optional<Point> before;
     size_t next = 0;
@@ -222,6 +222,7 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
                 y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
             }
             sum += (y - m.y) * (y - m.y);
+            if (compared) compared->push_back({m.x, m.y, y});
         }
         before = row;
     }
@@ -237,8 +238,13 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
 }
 
 Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured, const Bounds& bounds) {
+    return series_deviation(table, series, measured, bounds, nullptr);
+}
+
+Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured) {
-    return series_deviation(table, series, measured, Bounds{});
+    return series_deviation(table, series, measured, Bounds{}, nullptr);
 }
 
 }  // namespace evolvo::coupling

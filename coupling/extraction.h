@@ -55,4 +55,12 @@ Extracted series_deviation(std::istream& table, const Series& series,
 Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured);
 
+// Each measured point beside the simulated value it was compared with.
+struct Compared {
+    double x, measured, simulated;
+};
+Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured, const Bounds& bounds,
+                           std::vector<Compared>* compared);
+
 }  // namespace evolvo::coupling

@@ -86,13 +86,26 @@ Extracted number_at(const std::string& dir, const Locator& where, const Bounds& 
     return e;
 }
 
-Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds) {
+std::string seconds_text(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+}
+
+// report: where --check shows each number taken; nullptr in a run.
+Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
+                  std::ostream* report) {
     const Configuration& c = s.config;
     if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
     if (c.rule == Rule::series) {
         std::ifstream table(dir + "/" + c.series.table);
         if (!table) return {std::nullopt, c.series.table + " cannot be read"};
-        Extracted e = series_deviation(table, c.series, s.measured, bounds);
+        std::vector<Compared> compared;
+        Extracted e =
+            series_deviation(table, c.series, s.measured, bounds, report ? &compared : nullptr);
+        for (const Compared& p : compared)
+            *report << "point: x " << p.x << ", measured " << p.measured << ", simulated "
+                    << p.simulated << "\n";
         if (!e.number) e.failure = c.series.table + ": " + e.failure;
         return e;
     }
@@ -100,15 +113,12 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds) 
     for (const Observation& o : c.observations) {
         Extracted e = number_at(dir, o.where, bounds);
         if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        if (report)
+            *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
+                    << ", weight " << o.weight << ")\n";
         sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
     }
     return {sum, ""};
-}
-
-std::string seconds_text(double s) {
-    std::ostringstream out;
-    out << s;
-    return out.str();
 }
 
 const char* const told_to_end = "evolvo-sim was told to end";
@@ -116,15 +126,24 @@ const char* const told_to_end = "evolvo-sim was told to end";
 // Renders, runs and extracts; a failure of a step is the text returned. The
 // time limit covers the command and the extraction together.
 std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,
-                      LogLine& line, Evaluated& result) {
+                      LogLine& line, Evaluated& result, std::ostream* report = nullptr) {
     const double limit = s.config.time_limit;
     const double deadline = limit > 0 ? now() + limit : 0;
-    for (size_t i = 0; i < s.templates.size(); ++i)
-        write_whole(dir + "/" + s.config.templates[i].target, render(s.templates[i], r.parameters));
+    for (size_t i = 0; i < s.templates.size(); ++i) {
+        const std::string target = dir + "/" + s.config.templates[i].target;
+        write_whole(target, render(s.templates[i], r.parameters));
+        if (report)
+            *report << "template " << s.config.templates[i].source << ": " << target << "\n";
+    }
     setenv("EVOLVO_SIM_KENNZAHL", std::to_string(r.kennzahl).c_str(), 1);
-    const Finished f = run_command(render(s.command, r.parameters), dir, source_file(dir, ""),
-                                   limit, stop_requested);
+    const std::string command = render(s.command, r.parameters);
+    if (report) *report << "command: " << command << std::endl;
+    const double started = now();
+    const Finished f = run_command(command, dir, source_file(dir, ""), limit, stop_requested);
     line.exit_status = status_text(f);
+    if (report)
+        *report << "exit status: " << line.exit_status << " after " << seconds_text(now() - started)
+                << " s\n";
     if (f.stopped) {
         result.stopped = true;
         return told_to_end;
@@ -143,7 +162,7 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
             return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
         return "";
     };
-    Extracted e = extract(s, dir, bounds);
+    Extracted e = extract(s, dir, bounds, report);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;
@@ -264,6 +283,7 @@ std::optional<Names> problem_names(const std::string& text, const std::string& f
     for (long i = 0; i < count; ++i) {
         n.names.push_back(words[7 + 4 * static_cast<size_t>(i)].first);
         n.lines.push_back(words[7 + 4 * static_cast<size_t>(i)].second);
+        n.starts.push_back(words[8 + 4 * static_cast<size_t>(i)].first);
     }
     return n;
 }
@@ -356,11 +376,67 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
     return result;
 }
 
+int check_coupling(const std::string& config_file) {
+    Setup s;
+    try {
+        s = set_up(config_file, [](const char* name) -> const char* { return std::getenv(name); });
+    } catch (const ConfigError& e) {
+        complain(e.what());
+        return 2;
+    }
+    setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+    std::string text;
+    std::optional<Names> names;
+    if (read_text(s.config.problem_file, text)) names = problem_names(text, s.config.problem_file);
+    if (!names) {
+        complain("--check takes the start values of " + s.config.problem_file +
+                 ", which cannot be read as a problem file");
+        return 2;
+    }
+    evolvo::sim::Request r;
+    r.count = static_cast<int>(names->names.size());
+    for (size_t i = 0; i < names->names.size(); ++i) {
+        evolvo::sim::Parameter p;
+        p.name = names->names[i];
+        p.value_text = names->starts[i];
+        p.step_text = "0";
+        p.value = std::strtod(p.value_text.c_str(), nullptr);
+        r.parameters.push_back(p);
+    }
+    try {
+        check_names(s, request_names(r, s.config.problem_file));
+    } catch (const ConfigError& e) {
+        complain(e.what());
+        return 2;
+    }
+    std::cout << "start values of " << s.config.problem_file << ":";
+    for (const auto& p : r.parameters) std::cout << " " << p.name << " " << p.value_text;
+    std::cout << "\n";
+    LogLine line;
+    Evaluated result{std::nan(""), false, ""};
+    std::string failure;
+    try {
+        const std::string dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);
+        std::cout << "directory: " << dir << "\n";
+        failure = run_steps(s, r, dir, line, result, &std::cout);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        std::cout << "value: nan" << std::endl;
+        complain("--check: " + failure);
+        return result.stopped ? stop_status() : 1;
+    }
+    std::cout << "value: " << evolvo::sim::number_text(result.value) << std::endl;
+    return 0;
+}
+
 int run_program(int argc, char** argv) {
     const CommandLine c = read_command_line(argc, argv);
     if (!c.go_on) return c.status;
     catch_signals();
     watch_parent();
+    if (c.check) return check_coupling(config_file_of(c));
     Setup s;
     int status = 0;
     try {

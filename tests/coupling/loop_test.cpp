@@ -564,6 +564,95 @@ TEST_P(CouplingCommandLine, AnswersBeforeAnythingIsSetUp) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// evolvo-sim --check: one evaluation of the problem file's start values,
+// each step on standard output, the directory kept.
+TEST(CouplingCheck, ShowsEveryNumberAndTheValue) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\nA 3 0 9\nB 1.5 0 9\n");
+    support::write_file(dir / "in.tmpl", "p {{A}}\nq {{B:%.2f}}\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "template in.tmpl in.txt\ncommand cat in.txt\n"
+                        "observation p 1 2 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    const std::string work = dir.path() + "/evolvo-sim.work/check";
+    // 2 * (3 - 1)^2 + 0.5 * (1.5 - 5)^2 = 14.125
+    const std::string before_time = "start values of conditio.dat: A 3 B 1.5\ndirectory: " + work +
+                                    "\ntemplate in.tmpl: " + work +
+                                    "/in.txt\ncommand: cat in.txt\nexit status: 0 after ";
+    EXPECT_EQ(r.out.substr(0, before_time.size()), before_time) << r.out;
+    const std::string after_time =
+        " s\nobservation p: 3 (target 1, weight 2)\nobservation q: 1.5 (target 5, weight "
+        "0.5)\nvalue: 14.125\n";
+    ASSERT_GE(r.out.size(), after_time.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - after_time.size()), after_time) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(support::read_file(dir / "evolvo-sim.work/check/in.txt"), "p 3\nq 1.50\n");
+    EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv")) << "a check is no evaluation of a run";
+}
+
+struct BrokenCheck {
+    const char* name;
+    const char* config;
+    const char* problem;  // conditio.dat, or nullptr for none
+    int status;
+    const char* err;
+};
+void PrintTo(const BrokenCheck& b, std::ostream* os) { *os << b.name; }
+
+class CouplingCheckBroken : public ::testing::TestWithParam<BrokenCheck> {};
+
+TEST_P(CouplingCheckBroken, EndsNonZeroWithTheReason) {
+    const BrokenCheck& b = GetParam();
+    support::ScratchDir dir;
+    if (b.problem) support::write_file(dir / "conditio.dat", b.problem);
+    support::write_file(dir / "evolvo-sim.cfg", b.config);
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    EXPECT_EQ(r.status, b.status);
+    EXPECT_EQ(r.err, b.err);
+}
+
+const char* const one_parameter = "Probe\nParameterzahl: 1\nName Start Unten Oben\nA 2 0 9\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingCheckBroken,
+    ::testing::Values(
+        BrokenCheck{"command_fails", "command echo {{A}}; exit 4\nvalue stdout line 1 word 1\n",
+                    one_parameter, 1,
+                    "evolvo-sim: --check: the command ended with exit status 4\n"},
+        BrokenCheck{"no_number", "command echo v{{A}}\nvalue stdout line 1 word 1\n", one_parameter,
+                    1,
+                    "evolvo-sim: --check: standard output: line 1 word 1 \"v2\" is not a "
+                    "number\n"},
+        BrokenCheck{"no_problem_file", "command echo {{A}}\nvalue stdout line 1 word 1\n", nullptr,
+                    2,
+                    "evolvo-sim: --check takes the start values of conditio.dat, which cannot be "
+                    "read as a problem file\n"},
+        BrokenCheck{"configuration_mistake", "command echo {{A}}\nvalue stdout line 0 word 1\n",
+                    one_parameter, 2,
+                    "evolvo-sim: evolvo-sim.cfg:2: \"0\" is not a whole number from 1\n"}),
+    [](const ::testing::TestParamInfo<BrokenCheck>& info) { return std::string(info.param.name); });
+
+// The shipped Gaussian fit, from a copy as a user makes it.
+TEST(CouplingCheck, TheGaussianFitExampleGivesAValue) {
+    support::ScratchDir dir;
+    for (const char* f : {"conditio.dat", "evolvo-sim.cfg", "messdaten.dat"})
+        support::write_file(
+            dir / f, support::read_file(std::string(EVOLVO_SOURCE_DIR "/examples/gaussfit/") + f));
+    ASSERT_EQ(symlink(EVOLVO_PEAKPROBE_PROGRAM, (dir / "peakprobe").c_str()), 0);
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("start values of conditio.dat: Amplitude 3.0 Mitte 5.0 Breite 2.0\n", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nvalue: 0.76546999999999998\n"), std::string::npos) << r.out;
+}
+
 TEST(CouplingVersion, IsTheProjectsAndOneLine) {
     support::ScratchDir dir;
     const support::Result r =
