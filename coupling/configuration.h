@@ -84,7 +84,7 @@ struct Configuration {
 
 // A configuration line may be this long at most; a longer one is refused
 // before it is held whole.
-inline constexpr std::size_t longest_config_line = 64 * 1024;
+inline constexpr std::size_t longest_config_line = std::size_t{64} * 1024;
 
 // A text quoted for a message: in double quotes and cut to its first few
 // dozen characters, so that a huge line never floods standard error.

@@ -17,7 +17,7 @@ std::string prepare_directory(const Configuration& c, const std::string& work, l
 std::string prepare_directory(const Configuration& c, const std::string& work, long kennzahl,
                               bool (*stop_requested)());
 // The same for a directory of any name.
-std::string prepare_directory_at(const Configuration& c, const std::string& dir,
+std::string prepare_directory_at(const Configuration& c, const std::string& path,
                                  bool (*stop_requested)());
 
 // Removes a directory with everything in it; errors are ignored, since the

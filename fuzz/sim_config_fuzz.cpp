@@ -67,7 +67,7 @@ void check_command(const Configuration& c) {
 
 // A refusal: "FILE:LINE: what", or "FILE: what", and never the whole input.
 std::string refusal_of(const ConfigError& e) {
-    const std::string what = e.what();
+    std::string what = e.what();
     FUZZ_CHECK(what.rfind(std::string(file) + ":", 0) == 0);
     FUZZ_CHECK(what.size() < 600);
     return what;

@@ -263,15 +263,11 @@ TEST_P(CouplingProgramHardOutput, IsAnsweredWithinTheTimeLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CouplingProgramHardOutput,
-    ::testing::Values(HardOutput{"token_of_50000_characters",
-                                 "awk 'BEGIN { s = \"1.\"; for (i = 0; i < 49998; i++) s = s \"0\";"
-                                 " print \"energy = \" s }'",
-                                 "^energy = (\\S+)", "1"},
-                      HardOutput{
-                          "line_of_200000_characters",
-                          "awk 'BEGIN { s = \"2.5\"; for (i = 0; i < 199996; i++) s = s \" \";"
-                          " print s \"x\" }'",
-                          "^(.*)x$", "2.5"}),
+    ::testing::Values(
+        HardOutput{"token_of_50000_characters",
+                   "printf 'energy = 1.%s\\n' \"$(head -c 49998 /dev/zero | tr '\\0' 0)\"",
+                   "^energy = (\\S+)", "1"},
+        HardOutput{"line_of_200000_characters", "printf '2.5%199996sx\\n' ''", "^(.*)x$", "2.5"}),
     [](const ::testing::TestParamInfo<HardOutput>& info) { return std::string(info.param.name); });
 
 // A case directory that holds a link back up is copied with the link as a
