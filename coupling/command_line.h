@@ -13,6 +13,7 @@ struct CommandLine {
     bool go_on = true;        // false: end at once with status
     int status = 0;           // 0 after --help or --version, 2 after a usage error
     std::string config_file;  // empty: none named, the environment's or the default
+    bool check = false;       // --check: one evaluation of the start values
 };
 
 // Prints the help or the version to standard output, a usage error as one

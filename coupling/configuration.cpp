@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include <re2/re2.h>
+
 namespace evolvo::coupling {
 
 namespace {
@@ -52,21 +54,21 @@ struct Line {
         errno = 0;
         const double x = std::strtod(words[i].c_str(), &end);
         if (*end != '\0' || errno != 0 || !std::isfinite(x))
-            fail("\"" + words[i] + "\" is not a number");
-        if (x < lowest) fail("\"" + words[i] + "\" is negative");
+            fail(quoted(words[i]) + " is not a number");
+        if (x < lowest) fail(quoted(words[i]) + " is negative");
         return x;
     }
     long count_at(size_t i) const {
         const std::string& w = words[i];
         if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9 ||
             std::atol(w.c_str()) < 1)
-            fail("\"" + w + "\" is not a whole number from 1");
+            fail(quoted(w) + " is not a whole number from 1");
         return std::atol(w.c_str());
     }
     bool yes_no(size_t i) const {
         if (words[i] == "yes") return true;
         if (words[i] == "no") return false;
-        fail("\"" + key() + "\" is yes or no, not \"" + words[i] + "\"");
+        fail(quoted(key()) + " is yes or no, not " + quoted(words[i]));
     }
 };
 
@@ -83,13 +85,8 @@ Locator locator_at(const Line& l, size_t first) {
     if (how == "regex") {
         at.by_regex = true;
         at.pattern = rest_after(l.text, first + 2);
-        try {
-            at.regex = std::regex(at.pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            l.fail("bad regular expression \"" + at.pattern + "\": " + e.what());
-        }
-        if (at.regex.mark_count() < 1)
-            l.fail("the regular expression \"" + at.pattern + "\" has no group for the number");
+        const std::string problem = compile_pattern(at);
+        if (!problem.empty()) l.fail(problem);
         return at;
     }
     if (how == "line" && l.words.size() == first + 5 && l.words[first + 3] == "word") {
@@ -170,7 +167,7 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "case_mode") {
         l.want_words(1);
         if (l.words[1] != "copy" && l.words[1] != "link")
-            l.fail("\"case_mode\" is copy or link, not \"" + l.words[1] + "\"");
+            l.fail("\"case_mode\" is copy or link, not " + quoted(l.words[1]));
         c.link_case = l.words[1] == "link";
     } else if (key == "keep_directories") {
         l.want_words(1);
@@ -187,8 +184,9 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "problem_file") {
         l.want_words(1);
         c.problem_file = l.words[1];
+        c.problem_file_line = l.number;
     } else {
-        l.fail("unknown key \"" + key + "\"");
+        l.fail("unknown key " + quoted(key));
     }
 }
 
@@ -198,8 +196,8 @@ void check_paths(const Configuration& c) {
     auto check = [&](const std::string& path, int line, const char* what) {
         if (leaves_directory(path))
             throw ConfigError(c.file, line,
-                              std::string(what) + " \"" + path +
-                                  "\" leaves the evaluation directory (allow it with "
+                              std::string(what) + " " + quoted(path) +
+                                  " leaves the evaluation directory (allow it with "
                                   "\"allow_outside yes\")");
     };
     for (const TemplateFile& t : c.templates) check(t.target, t.config_line, "the template target");
@@ -213,12 +211,53 @@ void check_outputs(const Configuration& c, const std::vector<int>& output_lines)
     for (size_t i = 0; i < c.outputs.size(); ++i)
         if (!c.allow_outside && leaves_directory(c.outputs[i]))
             throw ConfigError(c.file, output_lines[i],
-                              "the output file \"" + c.outputs[i] +
-                                  "\" leaves the evaluation directory (allow it with "
+                              "the output file " + quoted(c.outputs[i]) +
+                                  " leaves the evaluation directory (allow it with "
                                   "\"allow_outside yes\")");
 }
 
+// The lines of a text, each refused when it is longer than a configuration
+// line may be; a line of the file is held only up to that length.
+template <class Each>
+void each_line(std::istream& in, const std::string& file, Each each) {
+    std::vector<char> buffer(longest_config_line + 1);
+    for (int number = 1;; ++number) {
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (in.fail() && got == 0) return;
+        if (in.fail())
+            throw ConfigError(
+                file, number,
+                "the line is longer than " + std::to_string(longest_config_line) + " bytes");
+        const size_t length = static_cast<size_t>(in.eof() ? got : got - 1);
+        each(number, std::string(buffer.data(), length));
+        if (in.eof()) return;
+    }
+}
+
 }  // namespace
+
+std::string cut(const std::string& text) {
+    constexpr size_t shown = 40;
+    return text.size() > shown ? text.substr(0, shown) + "..." : text;
+}
+
+std::string quoted(const std::string& text) { return "\"" + cut(text) + "\""; }
+
+std::string compile_pattern(Locator& at) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    // Every byte is one character, so that any output, valid UTF-8 or not,
+    // is searched alike.
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    auto regex = std::make_shared<const RE2>(at.pattern, options);
+    if (!regex->ok())
+        return "bad regular expression " + quoted(at.pattern) + ": " + cut(regex->error());
+    if (regex->NumberOfCapturingGroups() < 1)
+        return "the regular expression " + quoted(at.pattern) + " has no group for the number";
+    at.regex = std::move(regex);
+    return "";
+}
 
 bool leaves_directory(const std::string& path) {
     if (!path.empty() && path[0] == '/') return true;
@@ -234,15 +273,15 @@ Configuration parse_configuration(const std::string& text, const std::string& fi
     std::map<std::string, int> seen;
     std::vector<int> output_lines;
     std::istringstream in(text);
-    int number = 0;
-    for (std::string raw; std::getline(in, raw);) {
-        ++number;
+    int lines = 0;
+    each_line(in, file, [&](int number, const std::string& raw) {
+        lines = number;
         Line l{file, number, raw, words_of(raw)};
-        if (l.words.empty() || l.words[0][0] == '#') continue;
+        if (l.words.empty() || l.words[0][0] == '#') return;
         if (l.key() == "output") output_lines.push_back(number);
         read_line(c, l, seen);
-    }
-    const int end = number + 1;
+    });
+    const int end = lines + 1;
     if (c.command.empty()) throw ConfigError(file, end, "no \"command\" line");
     if (c.rule == Rule::none)
         throw ConfigError(file, end,
@@ -252,12 +291,13 @@ Configuration parse_configuration(const std::string& text, const std::string& fi
     return c;
 }
 
+// Read line by line, so that a huge line is refused without being held.
 Configuration read_configuration(const std::string& file) {
     std::ifstream in(file);
     if (!in) throw ConfigError(file, 0, std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_configuration(text.str(), file);
+    std::string text;
+    each_line(in, file, [&](int, const std::string& line) { text += line + "\n"; });
+    return parse_configuration(text, file);
 }
 
 }  // namespace evolvo::coupling

@@ -4,10 +4,15 @@
 // console before any evaluation has run.
 #pragma once
 
-#include <regex>
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace re2 {
+class RE2;
+}
 
 namespace evolvo::coupling {
 
@@ -19,12 +24,14 @@ public:
 
 // Where one number stands in an output: a line matched by a regular
 // expression (the first group is the number), or a line and word number.
+// The expression is compiled by RE2, whose matching takes time linear in the
+// line and no recursion, so that no output can hang or crash the search.
 struct Locator {
     std::string source;  // a file in the evaluation directory; empty: standard output
     bool by_regex = false;
     std::string pattern;
-    std::regex regex;
-    long line = 0, word = 0;  // both from 1
+    std::shared_ptr<const re2::RE2> regex;  // compiled from pattern; shared by copies
+    long line = 0, word = 0;                // both from 1
     int config_line = 0;
 };
 
@@ -71,8 +78,22 @@ struct Configuration {
     std::string transfer_dir;  // empty: from strateg.dat, else "./"
     bool allow_outside = false;
     std::string problem_file = "conditio.dat";
-    double patience = 600;  // seconds without a request; 0: for ever
+    int problem_file_line = 0;  // 0: not named, the default
+    double patience = 600;      // seconds without a request; 0: for ever
 };
+
+// A configuration line may be this long at most; a longer one is refused
+// before it is held whole.
+inline constexpr std::size_t longest_config_line = std::size_t{64} * 1024;
+
+// A text quoted for a message: in double quotes and cut to its first few
+// dozen characters, so that a huge line never floods standard error.
+std::string quoted(const std::string& text);
+std::string cut(const std::string& text);  // the same without the quotes
+
+// Compiles at.pattern into at.regex; what is wrong with it (RE2 cannot
+// compile it, or it has no group for the number), or empty.
+std::string compile_pattern(Locator& at);
 
 // The configuration in text, read from file (named in the messages).
 Configuration parse_configuration(const std::string& text, const std::string& file);

@@ -21,6 +21,15 @@ std::string field(const std::string& text) {
     return out + "\"";
 }
 
+// One number in a format; the result is checked, so that a number wider than
+// the buffer is never cut short silently.
+std::string number(const char* format, double x) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, x);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof text) return "nan";
+    return text;
+}
+
 }  // namespace
 
 std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters) {
@@ -32,10 +41,8 @@ std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters) {
 std::string log_line(const LogLine& l) {
     std::string out = std::to_string(l.kennzahl);
     for (const auto& p : l.parameters) out += "," + p.value_text;
-    char value[32], seconds[32];
-    std::snprintf(value, sizeof value, "%.15g", l.value);
-    std::snprintf(seconds, sizeof seconds, "%.6f", l.seconds);
-    return out + "," + value + "," + l.exit_status + "," + seconds + "," + field(l.failure) + "\n";
+    return out + "," + number("%.15g", l.value) + "," + l.exit_status + "," +
+           number("%.6f", l.seconds) + "," + field(l.failure) + "\n";
 }
 
 bool append_log(const std::string& file, const LogLine& line) {

@@ -1,10 +1,12 @@
 #include "extraction.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 namespace evolvo::coupling {
 
@@ -22,102 +24,227 @@ std::optional<double> number_in(const std::string& text) {
     return x;
 }
 
-// Word n (from 1) of a line, or nothing.
-std::optional<std::string> word_of(const std::string& line, long n) {
-    std::istringstream words(line);
-    std::string w;
-    for (long i = 0; i < n; ++i)
-        if (!(words >> w)) return std::nullopt;
-    return w;
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string quoted(const std::string& text) {
-    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+// The words of a line, as a stream would read them.
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        const size_t from = i;
+        while (i < line.size() && !blank(line[i])) ++i;
+        if (i > from) words.push_back(line.substr(from, i - from));
+    }
+    return words;
 }
 
-Extracted by_regex(std::istream& in, const Locator& where) {
-    std::smatch match;
-    for (std::string line; std::getline(in, line);) {
-        if (!std::regex_search(line, match, where.regex)) continue;
-        const std::string found = match[1].str();
+std::string too_long_text(long number, const Bounds& b) {
+    return "line " + std::to_string(number) + " is longer than " + std::to_string(b.longest_line) +
+           " bytes";
+}
+
+// The lines of an input, one at a time, each held only up to the bound.
+class Lines {
+public:
+    Lines(std::istream& in, const Bounds& bounds)
+        : in_(in), bounds_(bounds), buffer_(bounds.longest_line + 1) {}
+
+    // The next line; false at the end of the input or when told to give up
+    // (failure() says why).
+    bool next() {
+        if (!failure_.empty() || !read()) return false;
+        ++number_;
+        too_long_ = false;
+        while (gcount_ > 0 && in_.fail()) {  // the buffer is full: the line goes on
+            too_long_ = true;
+            in_.clear();
+            if (!ask()) return false;
+            if (!read()) break;
+        }
+        line_ = too_long_
+                    ? std::string_view()
+                    : std::string_view(buffer_.data(),
+                                       static_cast<size_t>(in_.eof() ? gcount_ : gcount_ - 1));
+        if (++lines_since_ >= 1024 || bytes_since_ >= (1 << 20)) return ask();
+        return true;
+    }
+
+    std::string_view line() const { return line_; }
+    long number() const { return number_; }
+    bool too_long() const { return too_long_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    // One piece of a line into the buffer; false when nothing was left.
+    bool read() {
+        in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        gcount_ = in_.gcount();
+        bytes_since_ += static_cast<size_t>(gcount_);
+        return !(gcount_ == 0 && in_.fail());
+    }
+
+    bool ask() {
+        lines_since_ = 0;
+        bytes_since_ = 0;
+        if (bounds_.give_up) failure_ = bounds_.give_up();
+        return failure_.empty();
+    }
+
+    std::istream& in_;
+    const Bounds& bounds_;
+    std::vector<char> buffer_;
+    std::streamsize gcount_ = 0;
+    std::string_view line_;
+    long number_ = 0;
+    bool too_long_ = false;
+    size_t lines_since_ = 0, bytes_since_ = 0;
+    std::string failure_;
+};
+
+Extracted by_regex(std::istream& in, const Locator& where, const Bounds& b) {
+    if (!where.regex) return {std::nullopt, "the regular expression was not compiled"};
+    Lines lines(in, b);
+    while (lines.next()) {
+        if (lines.too_long())
+            return {std::nullopt, too_long_text(lines.number(), b) + ", too long to search"};
+        const re2::StringPiece line(lines.line().data(), lines.line().size());
+        std::string found;
+        if (!RE2::PartialMatch(line, *where.regex, &found)) continue;
         if (auto x = number_in(found)) return {x, ""};
         return {std::nullopt,
-                "the match " + quoted(found) + " of \"" + where.pattern + "\" is not a number"};
+                "the match " + quoted(found) + " of " + quoted(where.pattern) + " is not a number"};
     }
-    return {std::nullopt, "no line matches \"" + where.pattern + "\""};
+    if (!lines.failure().empty()) return {std::nullopt, lines.failure()};
+    return {std::nullopt, "no line matches " + quoted(where.pattern)};
 }
 
-Extracted by_position(std::istream& in, const Locator& where) {
-    std::string line;
-    long n = 0;
-    while (n < where.line && std::getline(in, line)) ++n;
-    if (n < where.line)
+Extracted by_position(std::istream& in, const Locator& where, const Bounds& b) {
+    Lines lines(in, b);
+    while (lines.number() < where.line && lines.next()) {
+    }
+    if (!lines.failure().empty()) return {std::nullopt, lines.failure()};
+    if (lines.number() < where.line)
         return {std::nullopt, "there is no line " + std::to_string(where.line) + " (only " +
-                                  std::to_string(n) + ")"};
-    const auto w = word_of(line, where.word);
+                                  std::to_string(lines.number()) + ")"};
+    if (lines.too_long()) return {std::nullopt, too_long_text(lines.number(), b)};
+    const auto words = words_of(lines.line());
     const std::string at =
         "line " + std::to_string(where.line) + " word " + std::to_string(where.word);
-    if (!w) return {std::nullopt, "there is no " + at};
-    if (auto x = number_in(*w)) return {x, ""};
-    return {std::nullopt, at + " " + quoted(*w) + " is not a number"};
+    if (static_cast<size_t>(where.word) > words.size())
+        return {std::nullopt, "line " + std::to_string(where.line) + " has " +
+                                  std::to_string(words.size()) +
+                                  (words.size() == 1 ? " word" : " words") + ", word " +
+                                  std::to_string(where.word) + " was asked for"};
+    const std::string w(words[static_cast<size_t>(where.word) - 1]);
+    if (auto x = number_in(w)) return {x, ""};
+    return {std::nullopt, at + " " + quoted(w) + " is not a number"};
 }
 
-std::optional<Point> point_of(const std::string& line, int x_column, int y_column) {
-    const auto xw = word_of(line, x_column);
-    const auto yw = word_of(line, y_column);
-    if (!xw || !yw) return std::nullopt;
-    const auto x = number_in(*xw);
-    const auto y = number_in(*yw);
+// A row's two columns; nothing when either is missing or not a number.
+std::optional<Point> point_of(const std::vector<std::string_view>& words, int x_column,
+                              int y_column) {
+    const auto column = static_cast<size_t>(std::max(x_column, y_column));
+    if (words.size() < column) return std::nullopt;
+    const auto x = number_in(std::string(words[static_cast<size_t>(x_column) - 1]));
+    const auto y = number_in(std::string(words[static_cast<size_t>(y_column) - 1]));
     if (!x || !y) return std::nullopt;
     return Point{*x, *y};
 }
 
+bool all_numbers(const std::vector<std::string_view>& words) {
+    for (std::string_view w : words)
+        if (!number_in(std::string(w))) return false;
+    return !words.empty();
+}
+
+std::string number_text(double x) { return std::to_string(x); }
+
 }  // namespace
 
+Extracted find_number(std::istream& in, const Locator& where, const Bounds& bounds) {
+    return where.by_regex ? by_regex(in, where, bounds) : by_position(in, where, bounds);
+}
+
 Extracted find_number(std::istream& in, const Locator& where) {
-    return where.by_regex ? by_regex(in, where) : by_position(in, where);
+    return find_number(in, where, Bounds{});
 }
 
 std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
     std::vector<Point> points;
-    for (std::string line; std::getline(in, line);)
-        if (auto p = point_of(line, x_column, y_column)) points.push_back(*p);
+    const Bounds defaults;
+    Lines lines(in, defaults);
+    while (lines.next())
+        if (!lines.too_long())
+            if (auto p = point_of(words_of(lines.line()), x_column, y_column)) points.push_back(*p);
     std::stable_sort(points.begin(), points.end(),
                      [](const Point& a, const Point& b) { return a.x < b.x; });
     return points;
 }
 
 // Walks table and points together: each measured x is met between two
-// neighbouring rows of the table, so that only those two rows are kept.
-Extracted series_deviation(std::istream& table, const Series& s,
-                           const std::vector<Point>& measured) {
+// neighbouring rows of the table, so that only those two rows are kept. The
+// table is read to its end all the same, so that an x that falls back after
+// the last measured point is seen too.
+Extracted series_deviation(std::istream& table, const Series& s, const std::vector<Point>& measured,
+                           const Bounds& bounds, std::vector<Compared>* compared) {
     if (measured.empty()) return {std::nullopt, "no measured points"};
     std::optional<Point> before;
     size_t next = 0;
     double sum = 0;
-    for (std::string line; next < measured.size() && std::getline(table, line);) {
-        const auto row = point_of(line, s.x_column, s.y_column);
-        if (!row) continue;
+    Lines lines(table, bounds);
+    const int column = std::max(s.x_column, s.y_column);
+    while (lines.next()) {
+        if (lines.too_long()) return {std::nullopt, too_long_text(lines.number(), bounds)};
+        const auto words = words_of(lines.line());
+        const auto row = point_of(words, s.x_column, s.y_column);
+        if (!row) {
+            if (words.size() < static_cast<size_t>(column) && all_numbers(words))
+                return {std::nullopt, "line " + std::to_string(lines.number()) + " has " +
+                                          std::to_string(words.size()) +
+                                          (words.size() == 1 ? " column" : " columns") +
+                                          ", column " + std::to_string(column) + " was asked for"};
+            continue;
+        }
         if (before && row->x <= before->x)
-            return {std::nullopt,
-                    "x does not rise in " + s.table + " at x = " + std::to_string(row->x)};
+            return {std::nullopt, "x does not rise in " + s.table +
+                                      " at x = " + number_text(row->x) + " (line " +
+                                      std::to_string(lines.number()) + ")"};
         for (; next < measured.size() && measured[next].x <= row->x; ++next) {
             const Point& m = measured[next];
             double y = row->y;
             if (m.x < row->x) {
                 if (!before)
-                    return {std::nullopt, "the measured x = " + std::to_string(m.x) +
+                    return {std::nullopt, "the measured x = " + number_text(m.x) +
                                               " lies before the simulated series"};
                 y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
             }
             sum += (y - m.y) * (y - m.y);
+            if (compared) compared->push_back({m.x, m.y, y});
         }
         before = row;
     }
+    if (!lines.failure().empty()) return {std::nullopt, lines.failure()};
+    if (!before)
+        return {std::nullopt, "no line holds numbers in columns " + std::to_string(s.x_column) +
+                                  " and " + std::to_string(s.y_column)};
     if (next < measured.size())
-        return {std::nullopt, "the measured x = " + std::to_string(measured[next].x) +
-                                  " lies beyond the simulated series"};
+        return {std::nullopt, "the measured x = " + number_text(measured[next].x) +
+                                  " lies beyond the simulated series, which ends at x = " +
+                                  number_text(before->x)};
     return {sum / static_cast<double>(measured.size()), ""};
+}
+
+Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured, const Bounds& bounds) {
+    return series_deviation(table, series, measured, bounds, nullptr);
+}
+
+Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured) {
+    return series_deviation(table, series, measured, Bounds{}, nullptr);
 }
 
 }  // namespace evolvo::coupling

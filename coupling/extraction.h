@@ -1,8 +1,10 @@
 // Taking the value out of what the user's program wrote. Every reader goes
 // through its input line by line, so that an output of any size costs only
-// the line being looked at.
+// the line being looked at, and no line is held beyond a bound.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -18,7 +20,20 @@ struct Extracted {
     std::string failure;
 };
 
-// The number a locator points at in a text.
+inline constexpr std::size_t default_longest_line = 1 << 20;
+
+// What bounds one reading: a line longer than longest_line is not held (a
+// line that must be looked at then fails with that reason), and give_up is
+// asked now and then (every thousand lines or megabyte at the latest) why to
+// stop reading, such as a time limit that has passed; empty: go on.
+struct Bounds {
+    std::size_t longest_line = default_longest_line;
+    std::function<std::string()> give_up;
+};
+
+// The number a locator points at in a text. A regular expression is searched
+// within each line, and the first line it matches is taken.
+Extracted find_number(std::istream& in, const Locator& where, const Bounds& bounds);
 Extracted find_number(std::istream& in, const Locator& where);
 
 struct Point {
@@ -26,13 +41,26 @@ struct Point {
 };
 
 // The numeric rows of a data file, columns counted from 1, ordered by x;
-// lines that are not numbers there (headings, comments) are passed over.
+// lines that are not numbers there (headings, comments, lines too long to
+// hold) are passed over.
 std::vector<Point> read_points(std::istream& in, int x_column, int y_column);
 
 // Mean squared deviation of a simulated series, interpolated linearly at the
-// measured x, from the measured points (ordered by x). The table must rise in
-// x and cover every measured x.
+// measured x, from the measured points (ordered by x). Lines of the table that
+// are not numbers in its two columns are passed over; a line of numbers only
+// that lacks a column, an x that does not rise anywhere in the table, or a
+// measured x outside the simulated range is a failure.
+Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured, const Bounds& bounds);
 Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured);
+
+// Each measured point beside the simulated value it was compared with.
+struct Compared {
+    double x, measured, simulated;
+};
+Extracted series_deviation(std::istream& table, const Series& series,
+                           const std::vector<Point>& measured, const Bounds& bounds,
+                           std::vector<Compared>* compared);
 
 }  // namespace evolvo::coupling

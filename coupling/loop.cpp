@@ -18,23 +18,13 @@
 #include "command_line.h"
 #include "evaluation_dir.h"
 #include "evaluation_log.h"
+#include "process.h"
 
 namespace evolvo::coupling {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile sig_atomic_t received_signal = 0;
-
-void note_signal(int signal) { received_signal = signal; }
-bool stop_requested() { return received_signal != 0; }
-
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 void complain(const std::string& what) { std::cerr << "evolvo-sim: " << what << std::endl; }
 
@@ -84,35 +74,16 @@ std::string source_file(const std::string& dir, const std::string& source) {
     return source.empty() ? dir + "/evolvo-sim.stdout" : dir + "/" + source;
 }
 
-Extracted number_at(const std::string& dir, const Locator& where) {
+Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds) {
     std::ifstream in(source_file(dir, where.source));
     if (!in)
         return {std::nullopt,
                 (where.source.empty() ? std::string("standard output") : where.source) +
                     " cannot be read"};
-    Extracted e = find_number(in, where);
+    Extracted e = find_number(in, where, bounds);
     if (!e.number)
         e.failure = (where.source.empty() ? "standard output" : where.source) + ": " + e.failure;
     return e;
-}
-
-Extracted extract(const Setup& s, const std::string& dir) {
-    const Configuration& c = s.config;
-    if (c.rule == Rule::value) return number_at(dir, c.value);
-    if (c.rule == Rule::series) {
-        std::ifstream table(dir + "/" + c.series.table);
-        if (!table) return {std::nullopt, c.series.table + " cannot be read"};
-        Extracted e = series_deviation(table, c.series, s.measured);
-        if (!e.number) e.failure = c.series.table + ": " + e.failure;
-        return e;
-    }
-    double sum = 0;
-    for (const Observation& o : c.observations) {
-        Extracted e = number_at(dir, o.where);
-        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
-        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
-    }
-    return {sum, ""};
 }
 
 std::string seconds_text(double s) {
@@ -121,24 +92,78 @@ std::string seconds_text(double s) {
     return out.str();
 }
 
-// Renders, runs and extracts; a failure of a step is the text returned.
+// report: where --check shows each number taken; nullptr in a run.
+Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
+                  std::ostream* report) {
+    const Configuration& c = s.config;
+    if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
+    if (c.rule == Rule::series) {
+        std::ifstream table(dir + "/" + c.series.table);
+        if (!table) return {std::nullopt, c.series.table + " cannot be read"};
+        std::vector<Compared> compared;
+        Extracted e =
+            series_deviation(table, c.series, s.measured, bounds, report ? &compared : nullptr);
+        for (const Compared& p : compared)
+            *report << "point: x " << p.x << ", measured " << p.measured << ", simulated "
+                    << p.simulated << "\n";
+        if (!e.number) e.failure = c.series.table + ": " + e.failure;
+        return e;
+    }
+    double sum = 0;
+    for (const Observation& o : c.observations) {
+        Extracted e = number_at(dir, o.where, bounds);
+        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        if (report)
+            *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
+                    << ", weight " << o.weight << ")\n";
+        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
+    }
+    return {sum, ""};
+}
+
+const char* const told_to_end = "evolvo-sim was told to end";
+
+// Renders, runs and extracts; a failure of a step is the text returned. The
+// time limit covers the command and the extraction together.
 std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,
-                      LogLine& line, Evaluated& result) {
-    for (size_t i = 0; i < s.templates.size(); ++i)
-        write_whole(dir + "/" + s.config.templates[i].target, render(s.templates[i], r.parameters));
+                      LogLine& line, Evaluated& result, std::ostream* report = nullptr) {
+    const double limit = s.config.time_limit;
+    const double deadline = limit > 0 ? now() + limit : 0;
+    for (size_t i = 0; i < s.templates.size(); ++i) {
+        const std::string target = dir + "/" + s.config.templates[i].target;
+        write_whole(target, render(s.templates[i], r.parameters));
+        if (report)
+            *report << "template " << s.config.templates[i].source << ": " << target << "\n";
+    }
     setenv("EVOLVO_SIM_KENNZAHL", std::to_string(r.kennzahl).c_str(), 1);
-    const Finished f = run_command(render(s.command, r.parameters), dir, source_file(dir, ""),
-                                   s.config.time_limit, stop_requested);
+    const std::string command = render(s.command, r.parameters);
+    if (report) *report << "command: " << command << std::endl;
+    const double started = now();
+    const Finished f = run_command(command, dir, source_file(dir, ""), limit, stop_requested);
     line.exit_status = status_text(f);
+    if (report)
+        *report << "exit status: " << line.exit_status << " after " << seconds_text(now() - started)
+                << " s\n";
     if (f.stopped) {
         result.stopped = true;
-        return "evolvo-sim was told to end";
+        return told_to_end;
     }
     if (f.timed_out)
-        return "the command ran longer than the time limit of " +
-               seconds_text(s.config.time_limit) + " s and was ended";
+        return "the command ran longer than the time limit of " + seconds_text(limit) +
+               " s and was ended";
     if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
-    Extracted e = extract(s, dir);
+    Bounds bounds;
+    bounds.give_up = [&]() -> std::string {
+        if (stop_requested()) {
+            result.stopped = true;
+            return told_to_end;
+        }
+        if (deadline > 0 && now() > deadline)
+            return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
+        return "";
+    };
+    Extracted e = extract(s, dir, bounds, report);
+    if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;
     return "";
@@ -164,8 +189,8 @@ std::optional<evolvo::sim::Request> wait_for_request(const Setup& s, int& status
             }
             break;
         }
-        if (received_signal) {
-            status = 128 + received_signal;
+        if (stop_requested()) {
+            status = stop_status();
             break;
         }
         if (s.config.patience > 0 && now() - since > s.config.patience) {
@@ -185,13 +210,6 @@ std::optional<evolvo::sim::Request> wait_for_request(const Setup& s, int& status
     }
     if (fd >= 0) close(fd);
     return request;
-}
-
-void catch_signals() {
-    struct sigaction a {};
-    a.sa_handler = note_signal;
-    sigemptyset(&a.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &a, nullptr);
 }
 
 std::string config_file_of(const CommandLine& c) {
@@ -215,7 +233,7 @@ int serve(const Setup& s) {
         const Evaluated e = evaluate(s, *request, line);
         if (e.stopped) {
             if (!e.dir.empty()) remove_directory(e.dir);
-            return 128 + received_signal;
+            return stop_status();
         }
         const auto answer = evolvo::sim::answer_text(evolvo::sim::echo(*request, e.value));
         if (!evolvo::sim::deliver_answer(s.transfer, answer)) {
@@ -232,23 +250,40 @@ int serve(const Setup& s) {
 
 }  // namespace
 
+// Read as evolvo reads it: a stream of words, whatever the lines. The name,
+// a caption (never compared), the count, four table headings, then name,
+// start, lower and upper bound of each parameter.
 std::optional<Names> problem_names(const std::string& text, const std::string& file) {
     std::istringstream in(text);
     std::vector<std::pair<std::string, int>> words;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (++number == 1) continue;  // the problem's name
+    long count = 0;
+    const auto enough = [&] {
+        return words.size() >= 3 && words.size() >= 7 + 4 * static_cast<size_t>(count);
+    };
+    for (std::string line; !enough() && std::getline(in, line);) {
+        ++number;
         std::istringstream ws(line);
-        for (std::string w; ws >> w;) words.emplace_back(w, number);
+        for (std::string w; ws >> w;) {
+            words.emplace_back(w, number);
+            if (words.size() == 3) {
+                const std::string& c = words[2].first;
+                if (c.empty() || c.size() > 9 ||
+                    c.find_first_not_of("0123456789") != std::string::npos)
+                    return std::nullopt;
+                count = std::atol(c.c_str());
+                if (count < 1) return std::nullopt;
+            }
+            if (enough()) break;  // nothing past the last entry is needed
+        }
     }
-    if (words.size() < 6 || words[0].first != "Parameterzahl:") return std::nullopt;
-    const long count = std::atol(words[1].first.c_str());
-    if (count < 1 || words.size() < 6 + 4 * static_cast<size_t>(count)) return std::nullopt;
+    if (!enough()) return std::nullopt;
     Names n;
     n.file = file;
     for (long i = 0; i < count; ++i) {
-        n.names.push_back(words[6 + 4 * i].first);
-        n.lines.push_back(words[6 + 4 * i].second);
+        n.names.push_back(words[7 + 4 * static_cast<size_t>(i)].first);
+        n.lines.push_back(words[7 + 4 * static_cast<size_t>(i)].second);
+        n.starts.push_back(words[8 + 4 * static_cast<size_t>(i)].first);
     }
     return n;
 }
@@ -298,9 +333,17 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
         s.work += std::string("/") + instance;
         s.log = with_instance(c.log, instance);
     }
+    // A problem file that is not there is refused when it was named; the
+    // default one may be missing when evolvo-sim is tried on its own, and
+    // the names are then checked at the first request.
     std::string problem;
-    if (read_text(c.problem_file, problem))
+    if (read_text(c.problem_file, problem)) {
         if (auto names = problem_names(problem, c.problem_file)) check_names(s, *names);
+    } else if (c.problem_file_line > 0 || errno != ENOENT) {
+        throw ConfigError(
+            c.file, c.problem_file_line,
+            "the problem file " + c.problem_file + " cannot be read: " + std::strerror(errno));
+    }
     return s;
 }
 
@@ -311,10 +354,15 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
     line.parameters = r.parameters;
     std::string dir;
     try {
-        dir = prepare_directory(s.config, s.work, r.kennzahl);
+        dir = prepare_directory(s.config, s.work, r.kennzahl, stop_requested);
         line.failure = run_steps(s, r, dir, line, result);
     } catch (const std::exception& e) {
         line.failure = e.what();
+        // A step cut short by a stop is no failure to answer.
+        if (stop_requested()) {
+            result.stopped = true;
+            line.failure = told_to_end;
+        }
     }
     if (!line.failure.empty()) {
         result.value = std::nan("");
@@ -328,20 +376,80 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
     return result;
 }
 
-int run_program(int argc, char** argv) {
-    const CommandLine c = read_command_line(argc, argv);
-    if (!c.go_on) return c.status;
-    catch_signals();
+int check_coupling(const std::string& config_file) {
     Setup s;
     try {
-        s = set_up(config_file_of(c),
-                   [](const char* name) -> const char* { return std::getenv(name); });
-        setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
-        return serve(s);
+        s = set_up(config_file, [](const char* name) -> const char* { return std::getenv(name); });
     } catch (const ConfigError& e) {
         complain(e.what());
         return 2;
     }
+    setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+    std::string text;
+    std::optional<Names> names;
+    if (read_text(s.config.problem_file, text)) names = problem_names(text, s.config.problem_file);
+    if (!names) {
+        complain("--check takes the start values of " + s.config.problem_file +
+                 ", which cannot be read as a problem file");
+        return 2;
+    }
+    evolvo::sim::Request r;
+    r.count = static_cast<int>(names->names.size());
+    for (size_t i = 0; i < names->names.size(); ++i) {
+        evolvo::sim::Parameter p;
+        p.name = names->names[i];
+        p.value_text = names->starts[i];
+        p.step_text = "0";
+        p.value = std::strtod(p.value_text.c_str(), nullptr);
+        r.parameters.push_back(p);
+    }
+    try {
+        check_names(s, request_names(r, s.config.problem_file));
+    } catch (const ConfigError& e) {
+        complain(e.what());
+        return 2;
+    }
+    std::cout << "start values of " << s.config.problem_file << ":";
+    for (const auto& p : r.parameters) std::cout << " " << p.name << " " << p.value_text;
+    std::cout << "\n";
+    LogLine line;
+    Evaluated result{std::nan(""), false, ""};
+    std::string failure;
+    try {
+        const std::string dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);
+        std::cout << "directory: " << dir << "\n";
+        failure = run_steps(s, r, dir, line, result, &std::cout);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        std::cout << "value: nan" << std::endl;
+        complain("--check: " + failure);
+        return result.stopped ? stop_status() : 1;
+    }
+    std::cout << "value: " << evolvo::sim::number_text(result.value) << std::endl;
+    return 0;
+}
+
+int run_program(int argc, char** argv) {
+    const CommandLine c = read_command_line(argc, argv);
+    if (!c.go_on) return c.status;
+    catch_signals();
+    watch_parent();
+    if (c.check) return check_coupling(config_file_of(c));
+    Setup s;
+    int status = 0;
+    try {
+        s = set_up(config_file_of(c),
+                   [](const char* name) -> const char* { return std::getenv(name); });
+        setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+        status = serve(s);
+    } catch (const ConfigError& e) {
+        complain(e.what());
+        return 2;
+    }
+    if (status == stop_status() && parent_gone()) complain(stop_reason() + "; ending");
+    return status;
 }
 
 }  // namespace evolvo::coupling

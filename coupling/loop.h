@@ -30,6 +30,7 @@ struct Names {
     std::vector<std::string> names;
     std::vector<int> lines;
     std::string file;
+    std::vector<std::string> starts;  // of a problem file: the start values as written
 };
 
 // The parameter names of a problem file; nothing when it is missing or not
@@ -53,6 +54,11 @@ struct Evaluated {
     std::string dir;       // the evaluation directory, for the caller to remove
 };
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& request, LogLine& line);
+
+// evolvo-sim --check: the start values of the problem file evaluated once, in
+// <work_dir>/check, kept, with every step printed on standard output. 0 when
+// a finite value came out, 1 when not, 2 for a configuration mistake.
+int check_coupling(const std::string& config_file);
 
 int run_program(int argc, char** argv);
 

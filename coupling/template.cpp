@@ -1,7 +1,10 @@
 #include "template.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "configuration.h"
 
@@ -16,22 +19,34 @@ int line_at(const std::string& text, size_t at, int first_line) {
     return line;
 }
 
+// Digits from i on, as a number that stops growing past the limit.
+long digits_at(const std::string& f, size_t& i) {
+    long n = 0;
+    for (; i < f.size() && std::isdigit(static_cast<unsigned char>(f[i])); ++i)
+        if (n <= longest_format_field) n = 10 * n + (f[i] - '0');
+    return n;
+}
+
 // The conversion of a format: '%', flags, width, precision, one of eEfFgGaA.
-size_t conversion_end(const std::string& f, size_t at) {
+size_t conversion_end(const std::string& f, size_t at, long& width, long& precision) {
     size_t i = at + 1;
-    while (i < f.size() && std::strchr("-+ #0", f[i])) ++i;
-    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    while (i < f.size() && f[i] != '\0' && std::strchr("-+ #0", f[i])) ++i;
+    width = digits_at(f, i);
+    precision = 0;
     if (i < f.size() && f[i] == '.') {
         ++i;
-        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+        precision = digits_at(f, i);
     }
-    if (i < f.size() && std::strchr("eEfFgGaA", f[i])) return i + 1;
+    if (i < f.size() && f[i] != '\0' && std::strchr("eEfFgGaA", f[i])) return i + 1;
     return std::string::npos;
 }
 
 }  // namespace
 
 std::string format_problem(const std::string& f) {
+    // snprintf would stop at a NUL byte, where this check goes on: a "%" and
+    // a NUL would reach it as a bare "%".
+    if (f.find('\0') != std::string::npos) return "the format " + quoted(f) + " holds a NUL byte";
     int conversions = 0;
     for (size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%') continue;
@@ -39,14 +54,21 @@ std::string format_problem(const std::string& f) {
             ++i;
             continue;
         }
-        const size_t end = conversion_end(f, i);
+        long width = 0, precision = 0;
+        const size_t end = conversion_end(f, i, width, precision);
         if (end == std::string::npos)
-            return "the format \"" + f + "\" has a conversion other than one of %e %f %g %a";
+            return "the format " + quoted(f) + " has a conversion other than one of %e %f %g %a";
+        // A longer field only pads or prints digits below the double's own,
+        // and a huge one asks snprintf for gigabytes.
+        if (width > longest_format_field || precision > longest_format_field)
+            return "the format " + quoted(f) + " has a " +
+                   (width > longest_format_field ? "width" : "precision") + " beyond " +
+                   std::to_string(longest_format_field);
         ++conversions;
         i = end - 1;
     }
     if (conversions != 1)
-        return "the format \"" + f + "\" must have exactly one conversion such as %.6e";
+        return "the format " + quoted(f) + " must have exactly one conversion such as %.6e";
     return "";
 }
 
@@ -58,16 +80,18 @@ Template parse_template(const std::string& text, const std::string& file, int fi
         const int line = line_at(text, open, first_line);
         const size_t close = text.find("}}", open + 2);
         if (close == std::string::npos || text.find('\n', open) < close)
-            throw ConfigError(file, line,
-                              "the placeholder \"" +
-                                  text.substr(open, text.find('\n', open) - open) +
-                                  "\" is not closed by }} on its line");
+            throw ConfigError(
+                file, line,
+                "the placeholder " +
+                    quoted(text.substr(open, std::min(text.find('\n', open) - open, size_t{64}))) +
+                    " is not closed by }} on its line");
         const std::string inside = text.substr(open + 2, close - open - 2);
         const size_t colon = inside.find(':');
         Placeholder p{inside.substr(0, colon),
                       colon == std::string::npos ? "" : inside.substr(colon + 1), line};
         if (p.name.empty() || p.name.find_first_of(" \t") != std::string::npos)
-            throw ConfigError(file, line, "the placeholder {{" + inside + "}} names no parameter");
+            throw ConfigError(file, line,
+                              "the placeholder {{" + cut(inside) + "}} names no parameter");
         if (colon != std::string::npos) {
             const std::string problem = format_problem(p.format);
             if (!problem.empty()) throw ConfigError(file, line, problem);
@@ -88,7 +112,7 @@ void check_placeholders(const Template& t, const std::vector<std::string>& names
         if (!known)
             throw ConfigError(
                 t.file, p.line,
-                "the placeholder {{" + p.name + "}} names no parameter of " + names_from);
+                "the placeholder {{" + cut(p.name) + "}} names no parameter of " + names_from);
     }
 }
 
@@ -109,7 +133,10 @@ std::string render(const Template& t, const std::vector<evolvo::sim::Parameter>&
             } else {
                 const int n = std::snprintf(nullptr, 0, p.format.c_str(), q.value);
                 std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-                std::snprintf(text.data(), text.size(), p.format.c_str(), q.value);
+                if (n < 0 ||
+                    std::snprintf(text.data(), text.size(), p.format.c_str(), q.value) != n)
+                    throw std::runtime_error("the placeholder {{" + p.name + ":" + p.format +
+                                             "}} cannot be formatted");
                 text.pop_back();
                 out += text;
             }

@@ -27,6 +27,9 @@ struct Template {
 // placeholder, an empty name or a bad format.
 Template parse_template(const std::string& text, const std::string& file, int first_line = 1);
 
+// A format's width and precision may be this large at most.
+inline constexpr long longest_format_field = 64;
+
 // What is wrong with a format for one number; empty when it is fine.
 std::string format_problem(const std::string& format);
 

@@ -22,6 +22,10 @@ function(fuzz_each_target function)
     ${d}/measured_data_fuzz.cpp ${d}/seam_peakprobe.cpp)
   cmake_language(CALL ${function} peakprobe_arguments peakprobe_core
     ${d}/peakprobe_arguments_fuzz.cpp ${d}/seam_peakprobe.cpp)
+  cmake_language(CALL ${function} sim_config evolvo_coupling_core
+    ${d}/sim_config_fuzz.cpp)
+  cmake_language(CALL ${function} request evolvo_simulator_side
+    ${d}/request_fuzz.cpp)
 endfunction()
 
 # fuzz_replay_tests(<prefix> <program> <name> <scratch dir> <labels>)

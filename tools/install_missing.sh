@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what a fresh Debian machine lacks for a job:
-#   tools/install_missing.sh build   the programs (compiler, CMake, Eigen)
+#   tools/install_missing.sh build   the programs (compiler, CMake, Eigen, RE2)
 #   tools/install_missing.sh test    the programs and every test (GoogleTest,
 #                                    ngspice, gnuplot)
 #   tools/install_missing.sh ci      the tests and CI's stages (the package
@@ -21,6 +21,9 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 # The second strategy's linear algebra (header-only).
 [ -e /usr/include/eigen3/Eigen/Core ] || missing+=(libeigen3-dev)
+# evolvo-sim's regular expressions, in linear time; found through pkg-config.
+[ -e /usr/include/re2/re2.h ] || missing+=(libre2-dev)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
 if [ "$job" != build ]; then
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     # The filter-fit example runs a real circuit simulator.

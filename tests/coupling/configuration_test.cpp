@@ -19,9 +19,9 @@ const char* const good_template = "width {{Breite}}\nheight {{Hoehe:%.3e}}\n";
 
 struct Mistake {
     const char* name;
-    const char* config;
+    std::string config;
     std::map<std::string, std::string> files;  // besides conditio.dat and in.tmpl
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
@@ -43,7 +43,7 @@ TEST_P(CouplingConfigurationMistake, IsNamedWithFileAndLineBeforeAnyRequest) {
     const support::Result r = support::run(EVOLVO_SIM_PROGRAM, dir.path(), "", 20);
 
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string(m.message) + "\n");
+    EXPECT_EQ(r.err, m.message + "\n");
     EXPECT_TRUE(support::exists(dir / "o2s.msg")) << "the request was taken";
     EXPECT_FALSE(support::exists(dir / "s2o.dat"));
     EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv"));
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"bad_regular_expression",
                 "template in.tmpl\ncommand cat in.tmpl\nvalue stdout regex width ([0-9\n",
                 {},
-                "evolvo-sim: evolvo-sim.cfg:3: bad regular expression \"width ([0-9\": Unexpected "
-                "character within '[...]' in regular expression"},
+                "evolvo-sim: evolvo-sim.cfg:3: bad regular expression \"width ([0-9\": missing ]: "
+                "[0-9"},
         Mistake{"regular_expression_without_group",
                 "template in.tmpl\ncommand cat in.tmpl\nvalue stdout regex width [0-9]+\n",
                 {},
@@ -192,7 +192,56 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"observation_weight_negative",
                 "template in.tmpl\ncommand cat in.tmpl\nobservation w 1 -2 stdout line 1 word 2\n",
                 {},
-                "evolvo-sim: evolvo-sim.cfg:3: \"-2\" is negative"}),
+                "evolvo-sim: evolvo-sim.cfg:3: \"-2\" is negative"},
+        // The caption word is never compared, as evolvo never does.
+        Mistake{"placeholder_without_parameter_under_any_caption",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"conditio.dat",
+                  "Probe\nParameters: 2\nName Start Unten Oben\nBreite 1.0 0.0 2.0\n"
+                  "Hoehe 3.0 0.0 9.0\n"},
+                 {"f.tmpl", "{{Breit}} {{Hoehe}}\n"}},
+                "evolvo-sim: f.tmpl:1: the placeholder {{Breit}} names no parameter of "
+                "conditio.dat"},
+        Mistake{"problem_file_missing",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 2\n"
+                "problem_file nonexist.dat\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: the problem file nonexist.dat cannot be read: No "
+                "such file or directory"},
+        Mistake{"format_width_beyond_64",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"f.tmpl", "{{Breite}}\n{{Hoehe:%99999999999e}}\n"}},
+                "evolvo-sim: f.tmpl:2: the format \"%99999999999e\" has a width beyond 64"},
+        Mistake{"format_precision_beyond_64",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"f.tmpl", "{{Breite:%64.64f}}\n{{Hoehe:%.2000000000f}}\n"}},
+                "evolvo-sim: f.tmpl:2: the format \"%.2000000000f\" has a precision beyond 64"},
+        Mistake{
+            "format_width_beyond_64_in_the_command",
+            "template in.tmpl\ncommand cat in.tmpl {{Breite:%-65g}}\nvalue stdout line 1 word 2\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:2: the format \"%-65g\" has a width beyond 64"},
+        Mistake{"configuration_line_too_long",
+                "template in.tmpl\n#" + std::string(65536, 'x') + "\ncommand cat in.tmpl\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:2: the line is longer than 65536 bytes"},
+        Mistake{"unclosed_placeholder_on_a_huge_line",
+                "template f.tmpl\ncommand cat f.tmpl\nvalue stdout line 1 word 2\n",
+                {{"f.tmpl", "{{Breite}} {{Hoehe" + std::string(1'000'000, 'y') + "\n"}},
+                "evolvo-sim: f.tmpl:1: the placeholder \"{{Hoehe" + std::string(33, 'y') +
+                    "...\" is not closed by }} on its line"},
+        Mistake{"value_word_quoted_short",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line " +
+                    std::string(100, '9') + " word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"9999999999999999999999999999999999999999...\" is "
+                "not a whole number from 1"},
+        // RE2 takes no back-references, which could not match in linear time.
+        Mistake{"back_reference",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout regex (a)\\1 (\\S+)\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: bad regular expression \"(a)\\1 (\\S+)\": invalid "
+                "escape sequence: \\1"}),
     [](const ::testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
 
 // The same checks with the names of the first request, where no problem file

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -15,7 +17,7 @@ Locator regex_locator(const std::string& pattern) {
     Locator l;
     l.by_regex = true;
     l.pattern = pattern;
-    l.regex = std::regex(pattern);
+    EXPECT_EQ(evolvo::coupling::compile_pattern(l), "");
     return l;
 }
 
@@ -61,19 +63,88 @@ TEST_P(CouplingExtractionFailure, SaysWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CouplingExtractionFailure,
-    ::testing::Values(
-        Failing{"no_match", output, regex_locator("^f3db (\\S+)"),
-                "no line matches \"^f3db (\\S+)\""},
-        Failing{"match_not_a_number", output, regex_locator("RESULT (\\S+)"),
-                "the match \"f3db\" of \"RESULT (\\S+)\" is not a number"},
-        Failing{"nan_is_no_value", "v nan\n", regex_locator("v (\\S+)"),
-                "the match \"nan\" of \"v (\\S+)\" is not a number"},
-        Failing{"number_with_a_tail", "v 1.5x\n", position(1, 2),
-                "line 1 word 2 \"1.5x\" is not a number"},
-        Failing{"line_beyond_the_end", output, position(9, 1), "there is no line 9 (only 4)"},
-        Failing{"word_beyond_the_line", output, position(4, 3), "there is no line 4 word 3"},
-        Failing{"empty_output", "", position(1, 1), "there is no line 1 (only 0)"}),
+    ::testing::Values(Failing{"no_match", output, regex_locator("^f3db (\\S+)"),
+                              "no line matches \"^f3db (\\S+)\""},
+                      Failing{"match_not_a_number", output, regex_locator("RESULT (\\S+)"),
+                              "the match \"f3db\" of \"RESULT (\\S+)\" is not a number"},
+                      Failing{"nan_is_no_value", "v nan\n", regex_locator("v (\\S+)"),
+                              "the match \"nan\" of \"v (\\S+)\" is not a number"},
+                      Failing{"number_with_a_tail", "v 1.5x\n", position(1, 2),
+                              "line 1 word 2 \"1.5x\" is not a number"},
+                      Failing{"line_beyond_the_end", output, position(9, 1),
+                              "there is no line 9 (only 4)"},
+                      Failing{"word_beyond_the_line", output, position(4, 3),
+                              "line 4 has 2 words, word 3 was asked for"},
+                      Failing{"empty_output", "", position(1, 1), "there is no line 1 (only 0)"}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+// Inputs that made a backtracking engine recurse until the stack ran out or
+// search for ever: each is answered, and at once.
+struct Hard {
+    const char* name;
+    std::string text;
+    const char* pattern;
+    std::optional<double> number;
+};
+void PrintTo(const Hard& h, std::ostream* os) { *os << h.name; }
+
+class CouplingExtractionHard : public ::testing::TestWithParam<Hard> {};
+
+TEST_P(CouplingExtractionHard, IsAnsweredWithoutRecursion) {
+    const Extracted e = find(GetParam().text, regex_locator(GetParam().pattern));
+    EXPECT_EQ(e.number, GetParam().number) << e.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingExtractionHard,
+    ::testing::Values(
+        Hard{"token_of_50000_characters", "header\nenergy = 1." + std::string(49'998, '0') + "\n",
+             "^energy = (\\S+)", 1.0},
+        Hard{"line_of_200000_characters", "2.5" + std::string(199'996, ' ') + "x\n", "^(.*)x$",
+             2.5},
+        Hard{"nested_repetition", std::string(35, 'a') + "b\n", "^(a+)+$", std::nullopt}),
+    [](const ::testing::TestParamInfo<Hard>& info) { return std::string(info.param.name); });
+
+// A line longer than the bound is not held: it fails when it must be looked
+// at, and is passed over when it lies before the line asked for.
+TEST(CouplingExtraction, ALineBeyondTheBoundIsNotHeld) {
+    evolvo::coupling::Bounds b;
+    b.longest_line = 16;
+    const std::string text = "short 1\n" + std::string(17, 'x') + " 2\nv 3\n";
+    auto with = [&](const Locator& l) {
+        std::istringstream in(text);
+        return evolvo::coupling::find_number(in, l, b);
+    };
+    EXPECT_EQ(with(regex_locator("^v (\\S+)")).failure,
+              "line 2 is longer than 16 bytes, too long to search");
+    EXPECT_EQ(with(position(2, 2)).failure, "line 2 is longer than 16 bytes");
+    EXPECT_EQ(with(position(3, 2)).number, 3);
+    EXPECT_EQ(with(regex_locator("^short (\\S+)")).number, 1);
+    // Exactly at the bound is still held, one more is not.
+    std::istringstream exact(std::string(14, 'y') + " 4\n" + std::string(15, 'y') + " 5");
+    EXPECT_EQ(evolvo::coupling::find_number(exact, position(1, 2), b).number, 4);
+    exact.seekg(0);
+    EXPECT_EQ(evolvo::coupling::find_number(exact, position(2, 2), b).failure,
+              "line 2 is longer than 16 bytes");
+}
+
+// Reading stops as soon as give_up has a reason, however long the input.
+TEST(CouplingExtraction, GivesUpWhenToldWithItsReason) {
+    class Endless : public std::streambuf {
+        std::string line_ = "filler line\n";
+        int_type underflow() override {
+            setg(line_.data(), line_.data(), line_.data() + line_.size());
+            return traits_type::to_int_type(line_[0]);
+        }
+    } source;
+    std::istream in(&source);
+    evolvo::coupling::Bounds b;
+    int asked = 0;
+    b.give_up = [&]() -> std::string { return ++asked < 3 ? "" : "past the time limit"; };
+    const Extracted e = evolvo::coupling::find_number(in, regex_locator("^v (\\S+)"), b);
+    EXPECT_EQ(e.failure, "past the time limit");
+    EXPECT_EQ(asked, 3);
+}
 
 std::vector<evolvo::coupling::Point> points(const std::string& text) {
     std::istringstream in(text);
@@ -106,12 +177,39 @@ TEST(CouplingExtractionSeries, AMeasuredXOutsideTheSimulationFails) {
     EXPECT_EQ(deviation("1 1\n2 2\n", "0.5 1\n").failure,
               "the measured x = 0.500000 lies before the simulated series");
     EXPECT_EQ(deviation("1 1\n2 2\n", "2.5 1\n").failure,
-              "the measured x = 2.500000 lies beyond the simulated series");
+              "the measured x = 2.500000 lies beyond the simulated series, which ends at x = "
+              "2.000000");
 }
 
 TEST(CouplingExtractionSeries, ATableThatDoesNotRiseFails) {
     EXPECT_EQ(deviation("1 1\n3 2\n2 2\n4 0\n", "3.5 1\n").failure,
-              "x does not rise in t.txt at x = 2.000000");
+              "x does not rise in t.txt at x = 2.000000 (line 3)");
+    // Also where it falls back after the last measured point: a second sweep.
+    EXPECT_EQ(deviation("0 0\n1 1\n2 2\n0 5\n1 6\n", "0.5 1\n").failure,
+              "x does not rise in t.txt at x = 0.000000 (line 4)");
+    EXPECT_EQ(deviation("0 0\n1 1\n1 2\n", "0.5 1\n").failure,
+              "x does not rise in t.txt at x = 1.000000 (line 3)");
+}
+
+Extracted deviation_in(const std::string& table, int x_column, int y_column) {
+    evolvo::coupling::Series s;
+    s.table = "t.txt";
+    s.x_column = x_column;
+    s.y_column = y_column;
+    std::istringstream in(table);
+    return evolvo::coupling::series_deviation(in, s, points("0.1 1\n"));
+}
+
+// A table that does not hold the columns asked for says so, rather than
+// that the measured points lie outside it.
+TEST(CouplingExtractionSeries, ATableWithoutTheColumnSaysWhichIsMissing) {
+    EXPECT_EQ(deviation_in("#Time v(out)\n0 1\n1 2\n", 1, 3).failure,
+              "line 2 has 2 columns, column 3 was asked for");
+    EXPECT_EQ(deviation_in("0\n1\n", 2, 1).failure, "line 1 has 1 column, column 2 was asked for");
+    EXPECT_EQ(deviation_in("time value\nnone here\n", 1, 2).failure,
+              "no line holds numbers in columns 1 and 2");
+    // Words beside the numbers make a line text: it is passed over.
+    EXPECT_TRUE(deviation_in("step 1 of 2\n0 1 5\n1 2 6\n", 1, 3).number);
 }
 
 // The reader holds one line at a time: a long output of short lines costs

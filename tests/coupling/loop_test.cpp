@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +125,7 @@ struct FailureCase {
     const char* config;
     const char* message;  // after "evolvo-sim: evaluation 5: "
     const char* exit_status;
+    const char* measured = nullptr;  // m.dat, for a series rule
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -135,6 +137,7 @@ class CouplingProgramFailure : public CouplingProgram,
 TEST_P(CouplingProgramFailure, AnswersNanAndGoesOn) {
     const FailureCase& c = GetParam();
     support::write_file(dir_ / "evolvo-sim.cfg", c.config);
+    if (c.measured) support::write_file(dir_ / "m.dat", c.measured);
     start();
     EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "nan"));
     EXPECT_EQ(errors(),
@@ -170,7 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"observation_missing",
                     "command echo {{A}} {{B}}\nobservation a 1 1 stdout line 1 word 1\n"
                     "observation b 2 1 stdout line 1 word 3\n",
-                    "observation b: standard output: there is no line 1 word 3", "0"}),
+                    "observation b: standard output: line 1 has 2 words, word 3 was asked for",
+                    "0"},
+        // A backtracking engine searches this for ever; RE2 answers at once.
+        FailureCase{"nested_repetition",
+                    "command printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\\n'; : {{A}} {{B}}\n"
+                    "time_limit 5\nvalue stdout regex ^(a+)+$\n",
+                    "standard output: no line matches \"^(a+)+$\"", "0"},
+        FailureCase{"line_too_long",
+                    "command head -c 2000000 /dev/zero | tr '\\0' 7; echo {{A}} {{B}}\n"
+                    "value stdout regex ^(\\S+)\n",
+                    "standard output: line 1 is longer than 1048576 bytes, too long to search",
+                    "0"},
+        // An output without an end: the time limit bounds reading it too.
+        FailureCase{"endless_output",
+                    "command ln -s /dev/zero out.txt; : {{A}} {{B}}\ntime_limit 0.5\n"
+                    "value out.txt line 2 word 1\n",
+                    "out.txt: the extraction ran past the time limit of 0.5 s", "0"},
+        FailureCase{"series_column_missing",
+                    "command printf '#Time v(out)\\n0 1\\n1 2\\n' > t.txt; : {{A}} {{B}}\n"
+                    "series t.txt 1 3 measured m.dat 1 2\n",
+                    "t.txt: line 2 has 2 columns, column 3 was asked for", "0", "0.1 1\n0.5 2\n"},
+        FailureCase{"series_x_not_rising",
+                    "command printf '0 1\\n1 2\\n0.5 3\\n' > t.txt; : {{A}} {{B}}\n"
+                    "series t.txt 1 2 measured m.dat 1 2\n",
+                    "t.txt: x does not rise in t.txt at x = 0.500000 (line 3)", "0",
+                    "0.1 1\n0.5 2\n"},
+        FailureCase{"series_beyond_the_table",
+                    "command printf '0 1\\n1 2\\n' > t.txt; : {{A}} {{B}}\n"
+                    "series t.txt 1 2 measured m.dat 1 2\n",
+                    "t.txt: the measured x = 1.500000 lies beyond the simulated series, which "
+                    "ends at x = 1.000000",
+                    "0", "0.1 1\n1.5 2\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // An output of an earlier evaluation in the case directory can never be
@@ -201,6 +235,154 @@ TEST_F(CouplingProgram, ALinkedCaseDirectoryIsSharedAndKeptDirectoriesStay) {
     EXPECT_EQ(stop(), 0);
     EXPECT_EQ(support::read_file(dir_ / "runs/5/evolvo-sim.stdout"), "7 1 2\n");
 }
+
+// The shapes that crashed or hung a backtracking engine, through the whole
+// program: each answered with its number, well within the time limit.
+struct HardOutput {
+    const char* name;
+    const char* command;  // writes the line
+    const char* pattern;
+    const char* wert;
+};
+void PrintTo(const HardOutput& h, std::ostream* os) { *os << h.name; }
+
+class CouplingProgramHardOutput : public CouplingProgram,
+                                  public ::testing::WithParamInterface<HardOutput> {};
+
+TEST_P(CouplingProgramHardOutput, IsAnsweredWithinTheTimeLimit) {
+    const HardOutput& h = GetParam();
+    support::write_file(dir_ / "evolvo-sim.cfg", std::string("command ") + h.command +
+                                                     "; : {{A}} {{B}}\ntime_limit 5\n"
+                                                     "value stdout regex " +
+                                                     h.pattern + "\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", h.wert));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingProgramHardOutput,
+    ::testing::Values(
+        HardOutput{"token_of_50000_characters",
+                   "printf 'energy = 1.%s\\n' \"$(head -c 49998 /dev/zero | tr '\\0' 0)\"",
+                   "^energy = (\\S+)", "1"},
+        HardOutput{"line_of_200000_characters", "printf '2.5%199996sx\\n' ''", "^(.*)x$", "2.5"}),
+    [](const ::testing::TestParamInfo<HardOutput>& info) { return std::string(info.param.name); });
+
+// A case directory that holds a link back up is copied with the link as a
+// link, not followed into a copy of itself.
+TEST_F(CouplingProgram, ACopiedCaseKeepsItsLinksAsLinks) {
+    mkdir((dir_ / "case").c_str(), 0755);
+    mkdir((dir_ / "case/mesh").c_str(), 0755);
+    support::write_file(dir_ / "case/mesh/grid.dat", "3\n");
+    ASSERT_EQ(symlink("..", (dir_ / "case/up").c_str()), 0);
+    ASSERT_EQ(symlink("grid.dat", (dir_ / "case/mesh/grid.link").c_str()), 0);
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command test -L up && test -L mesh/grid.link && cat mesh/grid.link;"
+                        " : {{A}} {{B}}\ncase_dir case\nkeep_directories yes\n"
+                        "value stdout line 1 word 1\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "3"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(), "");
+    char target[16] = {};
+    ASSERT_GT(readlink((dir_ / "evolvo-sim.work/5/up").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "..");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.work/5/up/case"));
+}
+
+// evolvo as evolvo-sim's parent: a process that starts it and then waits.
+// When it is killed, evolvo-sim is gone within a second, with the running
+// command's process group, whether it was running the command or reading its
+// output. This test takes the orphans (PR_SET_CHILD_SUBREAPER), so that each
+// is reaped and checked by its pid.
+struct ParentDeath {
+    const char* name;
+    const char* config;
+};
+void PrintTo(const ParentDeath& p, std::ostream* os) { *os << p.name; }
+
+class CouplingParentDeath : public ::testing::TestWithParam<ParentDeath> {
+protected:
+    void TearDown() override {
+        for (pid_t p : {parent_, sim_})
+            if (p > 0) kill(p, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    support::ScratchDir dir_;
+    pid_t parent_ = -1, sim_ = -1;
+};
+
+TEST_P(CouplingParentDeath, EndsWithinASecondOfTheParentsKill) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    support::write_file(dir_ / "evolvo-sim.cfg", GetParam().config);
+    support::write_file(dir_ / "errors.txt", "");
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    parent_ = fork();
+    if (parent_ == 0) {
+        const pid_t sim = fork();
+        if (sim == 0) {
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            freopen("errors.txt", "w", stderr);
+            execl(EVOLVO_SIM_PROGRAM, EVOLVO_SIM_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (write(pipe_fds[1], &sim, sizeof sim) != sizeof sim) _exit(1);
+        for (;;) pause();
+    }
+    close(pipe_fds[1]);
+    ASSERT_EQ(read(pipe_fds[0], &sim_, sizeof sim_), static_cast<ssize_t>(sizeof sim_));
+    close(pipe_fds[0]);
+    support::write_file(
+        dir_ / "o2s.dat",
+        "Individuum mit 2 Parametern\nA 1 0.1\nB 2 0.2\nKennzahl 5\nMama 1\nPapa 2\nAlter 3\n");
+    support::write_file(dir_ / "o2s.msg", "");
+    for (int i = 0; i < 5000 && support::read_file(dir_ / "shell.pid").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t shell = std::atoi(support::read_file(dir_ / "shell.pid").c_str());
+    ASSERT_GT(shell, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the step
+    ASSERT_EQ(kill(parent_, SIGKILL), 0);
+    ASSERT_EQ(waitpid(parent_, nullptr, 0), parent_);
+    parent_ = -1;
+    int raw = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = waitpid(sim_, &raw, WNOHANG) == sim_;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended) << "evolvo-sim outlived its parent by a second";
+    sim_ = -1;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGTERM) << raw;
+    // The command's group: whatever is left of it comes here and is reaped.
+    bool group_gone = false;
+    for (int i = 0; i < 1000 && !group_gone; ++i) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        group_gone = kill(-shell, 0) != 0;
+        if (!group_gone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(group_gone) << "the command's process group outlived evolvo-sim";
+    EXPECT_NE(support::read_file(dir_ / "errors.txt").find("(evolvo) has ended; ending\n"),
+              std::string::npos)
+        << support::read_file(dir_ / "errors.txt");
+    EXPECT_FALSE(support::exists(dir_ / "s2o.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingParentDeath,
+    ::testing::Values(
+        ParentDeath{"during_the_command",
+                    "command echo $$ > ../../shell.pid; sleep 60 {{A}} {{B}} & sleep 60\n"
+                    "value stdout line 1 word 1\n"},
+        ParentDeath{"during_the_extraction",
+                    "command ln -s /dev/zero out.txt; echo $$ > ../../shell.pid; : {{A}} {{B}}\n"
+                    "value out.txt line 2 word 1\n"}),
+    [](const ::testing::TestParamInfo<ParentDeath>& info) { return std::string(info.param.name); });
 
 bool sanitized_build() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -307,6 +489,23 @@ TEST_F(CouplingProgram, ASignalEndsTheRunningCommandAndTheProgram) {
     EXPECT_FALSE(support::exists(dir_ / "s2o.dat"));
 }
 
+// Read as evolvo reads it: the caption word is never compared, and the words
+// may stand on any lines.
+TEST(CouplingProblemNames, TakesAnyCaptionAndAnyLines) {
+    const auto n = evolvo::coupling::problem_names(
+        "Probe\nParameters: 2\nName Start Unten Oben\nBreite 1 0 2\nHoehe 3 0 9\n", "c.dat");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->names, (std::vector<std::string>{"Breite", "Hoehe"}));
+    const auto one_line = evolvo::coupling::problem_names(
+        "Probe Anzahl 2 Name Start Unten Oben\nBreite 1 0 2 Hoehe\n3 0 9", "c.dat");
+    ASSERT_TRUE(one_line);
+    EXPECT_EQ(one_line->names, (std::vector<std::string>{"Breite", "Hoehe"}));
+    EXPECT_EQ(one_line->lines, (std::vector<int>{2, 2}));
+    EXPECT_FALSE(evolvo::coupling::problem_names("Probe\nParameters: zwei\n", "c"));
+    EXPECT_FALSE(
+        evolvo::coupling::problem_names("Probe\nParameters: 0\nName Start Unten Oben\n", "c"));
+}
+
 TEST(CouplingProblemNames, ReadsTheNamesWithTheirLines) {
     const auto n = evolvo::coupling::problem_names(
         "Probe\nParameterzahl: 2\nName Start Unten Oben\nBreite 1 0 2\n\nHoehe 3 0 9\n", "c.dat");
@@ -359,6 +558,95 @@ TEST_P(CouplingCommandLine, AnswersBeforeAnythingIsSetUp) {
     }
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// evolvo-sim --check: one evaluation of the problem file's start values,
+// each step on standard output, the directory kept.
+TEST(CouplingCheck, ShowsEveryNumberAndTheValue) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\nA 3 0 9\nB 1.5 0 9\n");
+    support::write_file(dir / "in.tmpl", "p {{A}}\nq {{B:%.2f}}\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "template in.tmpl in.txt\ncommand cat in.txt\n"
+                        "observation p 1 2 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    const std::string work = dir.path() + "/evolvo-sim.work/check";
+    // 2 * (3 - 1)^2 + 0.5 * (1.5 - 5)^2 = 14.125
+    const std::string before_time = "start values of conditio.dat: A 3 B 1.5\ndirectory: " + work +
+                                    "\ntemplate in.tmpl: " + work +
+                                    "/in.txt\ncommand: cat in.txt\nexit status: 0 after ";
+    EXPECT_EQ(r.out.substr(0, before_time.size()), before_time) << r.out;
+    const std::string after_time =
+        " s\nobservation p: 3 (target 1, weight 2)\nobservation q: 1.5 (target 5, weight "
+        "0.5)\nvalue: 14.125\n";
+    ASSERT_GE(r.out.size(), after_time.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - after_time.size()), after_time) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(support::read_file(dir / "evolvo-sim.work/check/in.txt"), "p 3\nq 1.50\n");
+    EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv")) << "a check is no evaluation of a run";
+}
+
+struct BrokenCheck {
+    const char* name;
+    const char* config;
+    const char* problem;  // conditio.dat, or nullptr for none
+    int status;
+    const char* err;
+};
+void PrintTo(const BrokenCheck& b, std::ostream* os) { *os << b.name; }
+
+class CouplingCheckBroken : public ::testing::TestWithParam<BrokenCheck> {};
+
+TEST_P(CouplingCheckBroken, EndsNonZeroWithTheReason) {
+    const BrokenCheck& b = GetParam();
+    support::ScratchDir dir;
+    if (b.problem) support::write_file(dir / "conditio.dat", b.problem);
+    support::write_file(dir / "evolvo-sim.cfg", b.config);
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    EXPECT_EQ(r.status, b.status);
+    EXPECT_EQ(r.err, b.err);
+}
+
+const char* const one_parameter = "Probe\nParameterzahl: 1\nName Start Unten Oben\nA 2 0 9\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingCheckBroken,
+    ::testing::Values(
+        BrokenCheck{"command_fails", "command echo {{A}}; exit 4\nvalue stdout line 1 word 1\n",
+                    one_parameter, 1,
+                    "evolvo-sim: --check: the command ended with exit status 4\n"},
+        BrokenCheck{"no_number", "command echo v{{A}}\nvalue stdout line 1 word 1\n", one_parameter,
+                    1,
+                    "evolvo-sim: --check: standard output: line 1 word 1 \"v2\" is not a "
+                    "number\n"},
+        BrokenCheck{"no_problem_file", "command echo {{A}}\nvalue stdout line 1 word 1\n", nullptr,
+                    2,
+                    "evolvo-sim: --check takes the start values of conditio.dat, which cannot be "
+                    "read as a problem file\n"},
+        BrokenCheck{"configuration_mistake", "command echo {{A}}\nvalue stdout line 0 word 1\n",
+                    one_parameter, 2,
+                    "evolvo-sim: evolvo-sim.cfg:2: \"0\" is not a whole number from 1\n"}),
+    [](const ::testing::TestParamInfo<BrokenCheck>& info) { return std::string(info.param.name); });
+
+// The shipped Gaussian fit, from a copy as a user makes it.
+TEST(CouplingCheck, TheGaussianFitExampleGivesAValue) {
+    support::ScratchDir dir;
+    for (const char* f : {"conditio.dat", "evolvo-sim.cfg", "messdaten.dat"})
+        support::write_file(
+            dir / f, support::read_file(std::string(EVOLVO_SOURCE_DIR "/examples/gaussfit/") + f));
+    ASSERT_EQ(symlink(EVOLVO_PEAKPROBE_PROGRAM, (dir / "peakprobe").c_str()), 0);
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("start values of conditio.dat: Amplitude 3.0 Mitte 5.0 Breite 2.0\n", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nvalue: 0.76546999999999998\n"), std::string::npos) << r.out;
 }
 
 TEST(CouplingVersion, IsTheProjectsAndOneLine) {

@@ -42,7 +42,7 @@ TEST(CouplingTemplate, PlaceholdersKnowTheirLines) {
 }
 
 struct FormatCase {
-    const char* format;
+    std::string format;
     bool good;
 };
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format; }
@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CouplingTemplateFormat,
                                            FormatCase{"%s", false}, FormatCase{"%n", false},
                                            FormatCase{"%*g", false}, FormatCase{"%lf", false},
                                            FormatCase{"%g%g", false}, FormatCase{"text", false},
-                                           FormatCase{"%", false}, FormatCase{"%%", false}),
+                                           FormatCase{"%", false}, FormatCase{"%%", false},
+                                           FormatCase{"%64.64f", true}, FormatCase{"%065e", false},
+                                           FormatCase{"%.65g", false},
+                                           FormatCase{std::string("%\0e", 3), false},
+                                           FormatCase{std::string("%e\0", 3), false}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                              return "case" + std::to_string(info.index);
                          });

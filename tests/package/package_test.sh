@@ -112,6 +112,8 @@ check_control() {
     for library in libc6 libstdc++6 libgcc-s1; do
         grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
     done
+    # evolvo-sim's regular expressions, by whatever soname the release has.
+    grep -qxE 'libre2-[0-9]+' <<<"$names" || fail "Depends lacks RE2's library: $depends"
     if grep -qxE 'gnuplot.*|ngspice' <<<"$names"; then
         fail "gnuplot or ngspice required: $depends"
     fi
