@@ -199,7 +199,7 @@ const char* Zahlart(float) { return "a number"; }
 
 template <typename T>
 Eintragswert lies_Zahl(Woerterquelle& woerter, const char* schluessel, T& zahl) {
-    const Eintragswert wert = lies_Eintrag(woerter, schluessel);
+    Eintragswert wert = lies_Eintrag(woerter, schluessel);
     if (woerter.zu_lang() || !als_Zahl(wert.wort, zahl))
         verweigere_Eintrag(schluessel, wert.zeile,
                            "\"" + std::string(schluessel) + "\" takes " + Zahlart(zahl) +
