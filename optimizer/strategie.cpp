@@ -23,6 +23,15 @@ std::unique_ptr<Strategie>& gewaehlt() {
     return s;
 }
 
+// A first parent has no value until its evaluation is taken in. A stop
+// before then (a signal during start-up) lists it in Status.Erg as not a
+// number, as a failed evaluation is listed, and never as a 0 that reads like
+// a perfect fit. Every evaluation taken in overwrites the mark, so start-up
+// leaves none behind.
+void markiere_unbewertet() {
+    for (int k = 0; k < Bestenzahl; ++k) Individuum[k].Wert = std::nan("");
+}
+
 // --- the evolution strategy ----------------------------------------------------
 
 class Evolutionsstrategie : public Strategie {
@@ -30,6 +39,7 @@ public:
     explicit Evolutionsstrategie(float init_var) : init_var_(init_var) {}
     int beginne() override {
         erzeuge_Eltern(init_var_);
+        markiere_unbewertet();
         return Bestenzahl;
     }
     // A parent keeps what it was built with; only the value comes back.
@@ -166,6 +176,7 @@ int Kovarianzstrategie::beginne() {
     anfang = Indi{};
     anfang.Kennzahl = rand() % 9999;
     setze_Punkt(anfang, methode_->Mitte());
+    markiere_unbewertet();
     return 1;
 }
 

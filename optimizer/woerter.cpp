@@ -3,18 +3,28 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace evolvo {
+
+int Woerterquelle::lies_Zeichen() {
+    const int c = std::fgetc(datei_);
+    if (c == EOF) return c;
+    if (letztes_ == '\n') ++naechste_zeile_;
+    letztes_ = c;
+    return c;
+}
 
 bool Woerterquelle::naechstes(std::string& wort) {
     wort.clear();
     zu_lang_ = false;
     int c;
-    do c = std::fgetc(datei_);
+    do c = lies_Zeichen();
     while (c != EOF && std::isspace(c));
+    zeile_ = naechste_zeile_;
     if (c == EOF) return false;
-    for (; c != EOF && !std::isspace(c); c = std::fgetc(datei_)) {
+    for (; c != EOF && !std::isspace(c); c = lies_Zeichen()) {
         if (wort.size() < Hoechstlaenge)
             wort.push_back(static_cast<char>(c));
         else
@@ -56,6 +66,24 @@ bool als_Zahl(const std::string& wort, double& zahl) {
 
 bool als_Zahl(const std::string& wort, float& zahl) {
     return als_Gleitzahl(wort, zahl, std::strtof);
+}
+
+std::string zitiere(const std::string& wort) {
+    constexpr std::size_t Hoechstens = 60;
+    std::string text = "\"";
+    for (std::size_t i = 0; i < wort.size() && i < Hoechstens; ++i) {
+        const auto c = static_cast<unsigned char>(wort[i]);
+        if (c < 0x20 || c >= 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            text += hex;
+        } else {
+            text.push_back(static_cast<char>(c));
+        }
+    }
+    text += "\"";
+    if (wort.size() > Hoechstens) text += "...";
+    return text;
 }
 
 }  // namespace evolvo

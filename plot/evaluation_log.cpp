@@ -43,6 +43,7 @@ bool read_line(const std::vector<std::string>& f, std::size_t count, Evaluation&
     e.parameters.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         if (!as_number(f[1 + i], e.parameters[i])) return false;
+    if (!as_number(f[1 + count + 2], e.seconds) || !(e.seconds >= 0)) e.seconds = -1;
     return as_number(f[1 + count], e.value);
 }
 

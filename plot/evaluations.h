@@ -10,7 +10,8 @@ struct Evaluation {
     int generation = -1;  // -1 where the source does not say
     long long kennzahl = 0;
     std::vector<double> parameters;
-    double value = 0;  // nan for a failed evaluation
+    double value = 0;     // nan for a failed evaluation
+    double seconds = -1;  // how long it took; -1 where the source does not say
 };
 
 // Evaluations in the order they were done, with the parameters' names.

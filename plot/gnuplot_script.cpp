@@ -101,11 +101,18 @@ std::size_t series_count(const Pictures& p) {
     return std::max(p.values.size(), p.parameters.empty() ? 0 : p.parameters[0].series.size());
 }
 
+// The instances' evaluations share one axis, in the order they were merged.
+const char* x_label(const Pictures& p) {
+    return p.merged ? "'evaluation, the instances merged'" : "'evaluation'";
+}
+
 std::string block_name(std::size_t series) { return "$evaluations_" + std::to_string(series); }
 
 // Series i in one table: evaluation number, value, parameters, NaN wherever
 // nothing is drawn. gnuplot reads a data block line by line, so one table
-// reads in a fraction of the time of a block per parameter.
+// reads in a fraction of the time of a block per parameter. A row where the
+// series has nothing is left out: an instance of a parallel run has a place
+// on the merged axis for only some of the evaluations.
 std::string evaluation_block(const Pictures& p, std::size_t i) {
     std::vector<const std::vector<Point>*> columns;
     columns.push_back(i < p.values.size() ? &p.values[i] : nullptr);
@@ -117,12 +124,17 @@ std::string evaluation_block(const Pictures& p, std::size_t i) {
             for (const Point& q : *column) rows = std::max(rows, static_cast<std::size_t>(q.x));
     std::vector<std::vector<std::string>> table(rows,
                                                 std::vector<std::string>(columns.size(), "NaN"));
+    std::vector<bool> used(rows, !p.merged);
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c])
             for (const Point& q : *columns[c])
-                if (q.x >= 1) table[static_cast<std::size_t>(q.x) - 1][c] = number(q.y);
+                if (q.x >= 1) {
+                    table[static_cast<std::size_t>(q.x) - 1][c] = number(q.y);
+                    used[static_cast<std::size_t>(q.x) - 1] = true;
+                }
     std::string text = block_name(i) + " << EOD\n";
     for (std::size_t r = 0; r < rows; ++r) {
+        if (!used[r]) continue;
         text += std::to_string(r + 1);
         for (const std::string& cell : table[r]) text += " " + cell;
         text += "\n";
@@ -134,9 +146,7 @@ std::string values_picture(const Pictures& p, const PictureFile& f) {
     std::string s = data_block("best_so_far", p.best_so_far);
     s += begin_picture(f, 900, 600);
     s += "set title " + quoted(title(p, "Every evaluation's value")) + "\n";
-    const bool parallel = p.values.size() > 1;
-    s += std::string("set xlabel ") + (parallel ? "'evaluation of its instance'" : "'evaluation'") +
-         "\n";
+    s += std::string("set xlabel ") + x_label(p) + "\n";
     s += "set ylabel " + quoted(value_label(p, "value")) + "\n";
     const auto all = pooled(p.values);
     s += log_axis(p.values_log) + range("x", all, false, false) +
@@ -174,8 +184,7 @@ std::string parameters_picture(const Pictures& p, const PictureFile& f) {
     std::string s = begin_picture(f, static_cast<int>(std::max<std::size_t>(900, 450 * columns)),
                                   static_cast<int>(120 + 260 * rows));
     s += "unset logscale y\n";
-    s += std::string("set xlabel ") +
-         (p.values.size() > 1 ? "'evaluation of its instance'" : "'evaluation'") + "\n";
+    s += std::string("set xlabel ") + x_label(p) + "\n";
     s += std::string(p.values.size() > 1 ? "set key top right\n" : "set key off\n");
     s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) +
          " title " + quoted(title(p, "Parameters by evaluation")) + "\n";

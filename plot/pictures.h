@@ -29,7 +29,10 @@ struct Pictures {
     bool best_log = false;
     std::vector<std::string> series_labels;
     std::vector<std::vector<Point>> values;  // every evaluation's value, per series
-    std::vector<Point> best_so_far;          // over the evaluations, with one series only
+    // Over the evaluations; with several series over all of them merged, each
+    // evaluation then drawn at its place in the merged order.
+    std::vector<Point> best_so_far;
+    bool merged = false;
     bool values_log = false;
     std::vector<ParameterCourse> parameters;
     std::vector<std::string> notes;  // what was left out of a picture, and why

@@ -471,6 +471,62 @@ TEST_F(LoudFailureSignal, ASecondSignalEndsTheRunAtOnce) {
     EXPECT_NE(request[0], "Individuum mit 0 Parametern") << "no stop message";
 }
 
+// --- a stop during start-up ------------------------------------------------------------
+
+// The options a user gives, and which first parents are answered before the
+// signal comes.
+struct StartupStopCase {
+    const char* name;
+    const char* options;
+    const char* simulator;
+    int wait_for_request;             // taken by the simulator when the signal is sent
+    std::vector<std::string> values;  // "Value:" of each parent in Status.Erg
+};
+
+void PrintTo(const StartupStopCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureStartupStop : public LoudFailure,
+                               public testing::WithParamInterface<StartupStopCase> {};
+
+// A parent whose answer never came shows as not a number, as a failed
+// evaluation does: a 0 would read as a perfect fit in a minimize problem.
+TEST_P(LoudFailureStartupStop, StatusErgShowsParentsNeverEvaluatedAsNan) {
+    const StartupStopCase& c = GetParam();
+    write_problem(Plane);
+    prepare(c.simulator, 100);
+    const std::string program = path("evolvo_with_options.sh");
+    support::write_file(
+        program, std::string("#!/bin/sh\nexec '") + EVOLVO_PROGRAM + "' " + c.options + "\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    Started evolvo(program, dir.path(), output.path());
+    ASSERT_TRUE(request_logged(dir.path(), c.wait_for_request, 20))
+        << support::read_file(output / "stderr");
+    ASSERT_EQ(kill(evolvo.pid(), SIGTERM), 0);
+    EXPECT_EQ(evolvo.wait(10), 128 + SIGTERM) << support::read_file(output / "stdout");
+    EXPECT_TRUE(ends_with(notices(support::read_file(output / "stderr")), Stopped_by_term));
+    const std::string text = read("Status.Erg");
+    const auto status = whole_run::read_result(text, "Kugel", PlaneNames);
+    EXPECT_EQ(status.generations, 0) << text;
+    std::vector<std::string> values;
+    for (const auto& parent : status.parents) values.push_back(parent.wert);
+    EXPECT_EQ(values, c.values) << text;
+    EXPECT_EQ(text.find("Value: 0\n"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureStartupStop,
+    testing::Values(
+        // the first parent answered, the second waited for
+        StartupStopCase{"es", "", "--default-value 10 --mute 2", 2, {"10", "NAN"}},
+        StartupStopCase{
+            "es parallel", "--parallel 2", "--default-value 10 --mute 1", 1, {"NAN", "NAN"}},
+        // only the start is evaluated, and copied to the one parent the method
+        // keeps of this population once answered
+        StartupStopCase{"cma", "--strategy cma", "--default-value 10 --mute 1", 1, {"NAN"}}),
+    [](const testing::TestParamInfo<StartupStopCase>& info) {
+        return support::case_name(info.param.name);
+    });
+
 // --- two runs on the same transfer files ------------------------------------------------
 
 // Both runs on the shipped program's pauses, as in the signal tests.

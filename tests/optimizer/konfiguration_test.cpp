@@ -2,6 +2,7 @@
 // every refusal end to end, with the real program in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <ostream>
@@ -231,6 +232,7 @@ struct Refusal {
     std::string strategy;  // "-" for no file
     std::string output;    // what follows the banner and what `before` names
     std::string pauses;
+    std::string err;  // standard error without the pauses; '*' stands for any text
     Before before = Before::problem_echo;
 };
 
@@ -261,56 +263,84 @@ std::string junk(std::size_t length, unsigned seed) {
 
 std::vector<Refusal> strategy_refusals() {
     return {
-        {"no strategy file", GoodProblem, "-", Strategiedatei_fehlt, Pause5},
-        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", Kopfzeile_fehlerhaft, Pause5},
-        {"empty strategy file", GoodProblem, "", Kopfzeile_fehlerhaft, Pause5},
-        {"binary junk as strategy", GoodProblem, junk(5000, 3), Kopfzeile_fehlerhaft, Pause5},
+        {"no strategy file", GoodProblem, "-", Strategiedatei_fehlt, Pause5,
+         "evolvo: strateg.dat: cannot be read: No such file or directory\n"},
+        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", Kopfzeile_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:1: the header \"GAV-0.5\" expected, found \"GAV-0.4\"\n"},
+        {"empty strategy file", GoodProblem, "", Kopfzeile_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:1: the header \"GAV-0.5\" expected, found the end of the file\n"},
+        {"binary junk as strategy", GoodProblem, junk(5000, 3), Kopfzeile_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:*: the header \"GAV-0.5\" expected, found \"*\n"},
         {"direction in capitals", GoodProblem, strategy_text(good_entries(), "GAV-0.5 Minimize "),
-         Richtung_fehlerhaft, Pause5},
+         Richtung_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found \"Minimize\"\n"},
         {"shortened direction", GoodProblem, strategy_text(good_entries(), "GAV-0.5 max "),
-         Richtung_fehlerhaft, Pause5},
-        {"ends after the header", GoodProblem, "GAV-0.5\n", Richtung_fehlerhaft, Pause5},
+         Richtung_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found \"max\"\n"},
+        {"ends after the header", GoodProblem, "GAV-0.5\n", Richtung_fehlerhaft, Pause5,
+         "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found the end of the "
+         "file\n"},
         {"ends before best", GoodProblem, strategy_ending_before("best"),
-         "\aFaulty initialization file at \"best\"!\n", ""},
+         "\aFaulty initialization file at \"best\"!\n", "",
+         "evolvo: strateg.dat:5: the key \"best\" expected, found the end of the file\n"},
         {"ends before auto_stop", GoodProblem, strategy_ending_before("auto_stop"),
-         "\aFaulty initialization file at \"auto_stop\"!\n", Pause5},
+         "\aFaulty initialization file at \"auto_stop\"!\n", Pause5,
+         "evolvo: strateg.dat:14: the key \"auto_stop\" expected, found the end of the file\n"},
         {"swapped entries", GoodProblem,
          "GAV-0.5 minimize optidelay 0 simulator_name ./sim individual_number 20",
-         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5,
+         "evolvo: strateg.dat:1: the key \"simulator_name\" expected, found \"optidelay\"\n"},
         {"value missing before the next key", GoodProblem,
          "GAV-0.5 minimize simulator_name ./sim optidelay individual_number 20",
-         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5,
+         "evolvo: strateg.dat:1: \"optidelay\" takes a whole number, found "
+         "\"individual_number\"\n"},
         {"over-long simulator name", GoodProblem,
          strategy_with("simulator_name", std::string(252, 's')),
-         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5,
+         "evolvo: strateg.dat:3: \"simulator_name\" takes at most 251 characters, found \"" +
+             std::string(60, 's') + "\"...\n"},
         {"over-long transfer prefix", GoodProblem,
          strategy_with("transfer_dir", std::string(5000, 'd')),
-         "\aFaulty initialization file at \"transfer_dir\"!\n", Pause5},
+         "\aFaulty initialization file at \"transfer_dir\"!\n", Pause5,
+         "evolvo: strateg.dat:11: \"transfer_dir\" takes at most 251 characters, found \"" +
+             std::string(60, 'd') + "\"...\n"},
         {"over-long label", GoodProblem, "GAV-0.5 minimize " + std::string(300, 'x') + " ./sim",
-         "\aFaulty initialization at \"simulator_name\"!\n", Pause5},
+         "\aFaulty initialization at \"simulator_name\"!\n", Pause5,
+         "evolvo: strateg.dat:1: the key \"simulator_name\" expected, found \"" +
+             std::string(60, 'x') + "\"...\n"},
     };
 }
 
 std::vector<Refusal> number_refusals() {
     return {
         {"int that is no number", GoodProblem, strategy_with("optidelay", "abc"),
-         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5,
+         "evolvo: strateg.dat:4: \"optidelay\" takes a whole number, found \"abc\"\n"},
         {"int of nan in a file cut short", GoodProblem,
          "GAV-0.5 minimize simulator_name ./sim optidelay nan",
-         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5,
+         "evolvo: strateg.dat:1: \"optidelay\" takes a whole number, found \"nan\"\n"},
         {"int of 1e999 in a file cut short", GoodProblem,
          "GAV-0.5 minimize simulator_name ./sim optidelay 1e999",
-         "\aFaulty initialization at \"optidelay\"!\n", Pause5},
+         "\aFaulty initialization at \"optidelay\"!\n", Pause5,
+         "evolvo: strateg.dat:1: \"optidelay\" takes a whole number, found \"1e999\"\n"},
         {"int in hexadecimal", GoodProblem, strategy_with("individual_number", "0x1p3"),
-         "\aFaulty initialization at \"individual_number\"!\n", Pause5},
+         "\aFaulty initialization at \"individual_number\"!\n", Pause5,
+         "evolvo: strateg.dat:5: \"individual_number\" takes a whole number, found \"0x1p3\"\n"},
         {"int with a tail", GoodProblem, strategy_with("display", "5x"),
-         "\aFaulty initialization file at \"display\"!\n", Pause5},
+         "\aFaulty initialization file at \"display\"!\n", Pause5,
+         "evolvo: strateg.dat:8: \"display\" takes a whole number, found \"5x\"\n"},
         {"int out of range", GoodProblem, strategy_with("individual_number", "99999999999"),
-         "\aFaulty initialization at \"individual_number\"!\n", Pause5},
+         "\aFaulty initialization at \"individual_number\"!\n", Pause5,
+         "evolvo: strateg.dat:5: \"individual_number\" takes a whole number, found "
+         "\"99999999999\"\n"},
         {"float with a tail", GoodProblem, strategy_with("tau0", "0.3,"),
-         "\aFaulty initialization file at \"tau0\"!\n", Pause5},
+         "\aFaulty initialization file at \"tau0\"!\n", Pause5,
+         "evolvo: strateg.dat:12: \"tau0\" takes a number, found \"0.3,\"\n"},
         {"best that is no whole number", GoodProblem, strategy_with("best", "1e3"),
-         "\aFaulty initialization file at \"best\"!\n", ""},
+         "\aFaulty initialization file at \"best\"!\n", "",
+         "evolvo: strateg.dat:6: \"best\" takes a whole number, found \"1e3\"\n"},
     };
 }
 
@@ -336,7 +366,10 @@ std::vector<Refusal> wrong_key_refusals() {
         auto entries = good_entries();
         entries[k].key[0] = 'X';
         cases.push_back({"wrong key " + messages[k].first, GoodProblem, strategy_text(entries),
-                         messages[k].second, messages[k].first == "best" ? "" : Pause5});
+                         messages[k].second, messages[k].first == "best" ? "" : Pause5,
+                         "evolvo: strateg.dat:" + std::to_string(k + 3) + ": the key \"" +
+                             messages[k].first + "\" expected, found \"X" +
+                             messages[k].first.substr(1) + "\"\n"});
     }
     return cases;
 }
@@ -352,17 +385,32 @@ std::string sizes_shown(const std::string& individuals, const std::string& paren
 std::vector<Refusal> parent_refusals() {
     return {
         {"no parent", GoodProblem, strategy_with_sizes("20", "0", "1"),
-         sizes_shown("20", "0", InbreedingAllowed) + ParentsMissing, Pause5},
+         sizes_shown("20", "0", InbreedingAllowed) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" 0 with \"inbreeding\" 1: breeding needs 2 parents, or 1 "
+         "with \"inbreeding\" not 0\n"},
         {"negative parents", GoodProblem, strategy_with_sizes("20", "-2", "1"),
-         sizes_shown("20", "-2", InbreedingAllowed) + ParentsMissing, Pause5},
+         sizes_shown("20", "-2", InbreedingAllowed) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" -2 with \"inbreeding\" 1: breeding needs 2 parents, or 1 "
+         "with \"inbreeding\" not 0\n"},
         {"one parent without inbreeding", GoodProblem, strategy_with_sizes("20", "1", "0"),
-         sizes_shown("20", "1", RecombinationRequired) + ParentsMissing, Pause5},
+         sizes_shown("20", "1", RecombinationRequired) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" 1 with \"inbreeding\" 0: breeding needs 2 parents, or 1 "
+         "with \"inbreeding\" not 0\n"},
         {"population of one", GoodProblem, strategy_with_sizes("1", "5", "1"),
-         sizes_shown("1", "0", InbreedingAllowed) + ParentsMissing, Pause5},
+         sizes_shown("1", "0", InbreedingAllowed) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" 5 becomes 0 in a population of 1 (\"individual_number\" "
+         "- 1 at most), with \"inbreeding\" 1: breeding needs 2 parents, or 1 with \"inbreeding\" "
+         "not 0\n"},
         {"population of zero", GoodProblem, strategy_with_sizes("0", "5", "1"),
-         sizes_shown("0", "-1", InbreedingAllowed) + ParentsMissing, Pause5},
+         sizes_shown("0", "-1", InbreedingAllowed) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" 5 becomes -1 in a population of 0 (\"individual_number\" "
+         "- 1 at most), with \"inbreeding\" 1: breeding needs 2 parents, or 1 with \"inbreeding\" "
+         "not 0\n"},
         {"smallest population", GoodProblem, strategy_with_sizes("-2147483648", "5", "1"),
-         sizes_shown("-2147483648", "-2147483648", InbreedingAllowed) + ParentsMissing, Pause5},
+         sizes_shown("-2147483648", "-2147483648", InbreedingAllowed) + ParentsMissing, Pause5,
+         "evolvo: strateg.dat:6: \"best\" 5 becomes -2147483648 in a population of -2147483648 "
+         "(\"individual_number\" - 1 at most), with \"inbreeding\" 1: breeding needs 2 parents, or "
+         "1 with \"inbreeding\" not 0\n"},
     };
 }
 
@@ -377,49 +425,86 @@ std::vector<Refusal> problem_refusals() {
     const std::string s = GoodStrategy;
     std::vector<Refusal> cases = {
         {"count that is no number", problem_with_entries("zwei", "x 1 -5 5\n"), s,
-         head + count_expected, Pause5},
-        {"empty problem file", "", s, "Working on \"\":\n\n" + count_expected, Pause5},
-        {"only white space", " \n\t \n", " \n", "Working on \"\":\n\n" + count_expected, Pause5},
+         head + count_expected, Pause5,
+         "evolvo: conditio.dat:1: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found \"zwei\"\n"},
+        {"empty problem file", "", s, "Working on \"\":\n\n" + count_expected, Pause5,
+         "evolvo: conditio.dat:1: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found the end of the file\n"},
+        {"only white space", " \n\t \n", " \n", "Working on \"\":\n\n" + count_expected, Pause5,
+         "evolvo: conditio.dat:2: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found the end of the file\n"},
         {"binary junk as problem", junk(5000, 1), s, "\":\n\n" + count_expected, Pause5,
+         "evolvo: conditio.dat:*: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found *\n",
          Before::anything},
         {"count zero", problem_with_entries("0", ""), s,
          head + "\aFaulty problem file at the parameter count: at least 1 parameter needed, 0 "
                 "given!\n",
-         Pause5},
+         Pause5,
+         "evolvo: conditio.dat:1: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found \"0\"\n"},
         {"negative count", problem_with_entries("-3", ""), s,
          head + "\aFaulty problem file at the parameter count: at least 1 parameter needed, -3 "
                 "given!\n",
-         Pause5},
+         Pause5,
+         "evolvo: conditio.dat:1: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found \"-3\"\n"},
         {"huge count", problem_with_entries("2000000000", "x 1 -5 5\n"), s,
          head + "\aFaulty problem file at the parameter count: at most 1000 parameters possible, "
                 "2000000000 given!\n",
-         Pause5},
+         Pause5,
+         "evolvo: conditio.dat:1: the parameter count, a whole number from 1 to 1000, expected "
+         "after the caption, found \"2000000000\"\n"},
         {"fewer entries than announced", problem_with_entries("3", "x 1 -5 5\ny 1 2 3\n"), s,
          table + x + "1. parameter: \"y\" starting at 1 in [2;3]\n" +
              "\aFaulty problem file at 2. parameter: " + entry_expected,
-         Pause5},
+         Pause5,
+         "evolvo: parameter \"y\" starts at 1 outside its bounds [2;3]; only the first individual "
+         "keeps it, the others are clamped\n"
+         "evolvo: conditio.dat:3: 2. parameter: its name expected, found the end of the file\n"},
         {"count of 999 in a short file", "Kugel Parameter: 999 a b c d x 3 -10 10\n", s,
          kugel + "0. parameter: \"x\" starting at 3 in [-10;10]\n" +
              "\aFaulty problem file at 1. parameter: " + entry_expected,
-         Pause5},
+         Pause5,
+         "evolvo: conditio.dat:1: 1. parameter: its name expected, found the end of the file\n"},
         {"entry that is no number", problem_with_entries("2", "x 1 -5 5\ny 1 zwei 3\n"), s,
-         table + x + "\aFaulty problem file at 1. parameter: " + entry_expected, Pause5},
+         table + x + "\aFaulty problem file at 1. parameter: " + entry_expected, Pause5,
+         "evolvo: conditio.dat:3: 1. parameter \"y\": its lower bound expected as a number, found "
+         "\"zwei\"\n"},
         {"NUL inside a number",
          "Kugel Parameter: 1 a b c d x 3" + std::string(1, '\0') + "5 -10 10\n", s,
-         kugel + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5},
+         kugel + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5,
+         "evolvo: conditio.dat:1: 0. parameter \"x\": its start value expected as a number, found "
+         "\"3\\x005\"\n"},
         {"entry cut short", problem_with_entries("1", "x 1 -5"), s,
-         table + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5},
+         table + "\aFaulty problem file at 0. parameter: " + entry_expected, Pause5,
+         "evolvo: conditio.dat:2: 0. parameter \"x\": its upper bound expected as a number, found "
+         "the end of the file\n"},
         {"binary junk after a good count", "Kugel Parameter: 2 a b c d\n" + junk(300, 2), s,
-         kugel + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
-         Pause5},
+         kugel + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n", Pause5,
+         "evolvo: conditio.dat:*: 0. parameter: the name takes at most 51 characters, found \"*\n"},
         {"over-long parameter name", problem_with_entries("1", std::string(52, 'n') + " 1 0 2\n"),
          s, table + "\aFaulty problem file at 0. parameter: name longer than 51 characters!\n",
-         Pause5},
+         Pause5,
+         "evolvo: conditio.dat:2: 0. parameter: the name takes at most 51 characters, found \"" +
+             std::string(52, 'n') + "\"\n"},
         {"over-long problem name", std::string(252, 'P') + " Parameter: 1 a b c d x 1 0 2\n", s,
-         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5},
+         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5,
+         "evolvo: conditio.dat:1: the problem name takes at most 251 characters, found \"" +
+             std::string(60, 'P') + "\"...\n"},
+        {"lower bound above the upper", problem_with_entries("2", "x 1 -5 5\nweite 1 3 2\n"), s,
+         table + x +
+             "\aFaulty problem file at 1. parameter: lower bound of \"weite\" above its "
+             "upper bound!\n",
+         Pause5,
+         "evolvo: conditio.dat:3: 1. parameter \"weite\": its lower bound 3 lies above its upper "
+         "bound 2\n"},
         {"a line of two megabytes",
          std::string(2 << 20, 'K') + " Parameter: 1 a b c d x 3 -10 10\n", s,
-         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5},
+         "\aFaulty problem file at the problem name: longer than 251 characters!\n", Pause5,
+         "evolvo: conditio.dat:1: the problem name takes at most 251 characters, found \"" +
+             std::string(60, 'K') + "\"...\n"},
     };
     // A refused problem file never gets to the end of its echo.
     for (Refusal& r : cases)
@@ -437,6 +522,28 @@ std::vector<Refusal> refusals() {
     return all;
 }
 
+// Whether text is pattern, where each '*' in pattern stands for any text.
+bool matches(const std::string& text, const std::string& pattern) {
+    const auto star = pattern.find('*');
+    if (star == std::string::npos) return text == pattern;
+    if (text.compare(0, star, pattern, 0, star) != 0) return false;
+    const std::string rest = pattern.substr(star + 1);
+    for (std::size_t at = star; at <= text.size(); ++at)
+        if (matches(text.substr(at), rest)) return true;
+    return false;
+}
+
+std::string without_pauses(const std::string& err) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        if (err.compare(at, 7, "#pause ") != 0) kept += err.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -444,7 +551,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 class ConfigurationRefusal : public testing::TestWithParam<Refusal> {};
 
-TEST_P(ConfigurationRefusal, ShowsItsMessagePausesAndEndsWithStatusOne) {
+TEST_P(ConfigurationRefusal, ShowsItsMessageSaysWhereOnStandardErrorPausesAndEndsWithStatusOne) {
     const Refusal& r = GetParam();
     support::ScratchDir dir;
     if (r.problem != "-") support::write_file(dir / "conditio.dat", r.problem);
@@ -459,6 +566,7 @@ TEST_P(ConfigurationRefusal, ShowsItsMessagePausesAndEndsWithStatusOne) {
                   Banner + (r.before == Before::problem_echo ? ProblemEcho : "") + r.output);
     }
     EXPECT_EQ(support::pause_lines(run.err), r.pauses);
+    EXPECT_TRUE(matches(without_pauses(run.err), r.err)) << run.err;
     EXPECT_FALSE(support::exists(dir / "h.dat")) << "nothing may be started or written";
     EXPECT_FALSE(support::exists(dir / "o2s.msg")) << "no simulator may be started";
 }

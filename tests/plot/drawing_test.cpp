@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -33,6 +34,17 @@ struct Outcome {
     int status;
     std::string out, err;
 };
+
+// The first column of a data block in a script.
+std::vector<std::string> block_column(const std::string& script, const std::string& name) {
+    std::vector<std::string> column;
+    std::istringstream in(script.substr(std::min(script.find(name + " << EOD\n"), script.size())));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line != "EOD")
+        column.push_back(line.substr(0, line.find(' ')));
+    return column;
+}
 
 class PlotDrawing : public ::testing::Test {
 protected:
@@ -191,10 +203,14 @@ TEST_F(PlotDrawing, EvaluationLogsOfAParallelRunNamedByTheConfiguration) {
     const std::string s = script();
     EXPECT_NE(s.find("title 'instance 1'"), std::string::npos) << s;
     EXPECT_NE(s.find("title 'instance 2'"), std::string::npos);
-    EXPECT_NE(s.find("set xlabel 'evaluation of its instance'"), std::string::npos);
+    EXPECT_NE(s.find("set xlabel 'evaluation, the instances merged'"), std::string::npos);
     EXPECT_NE(s.find("set title 'Amplitude'"), std::string::npos);
-    // No best-so-far line: the instances' evaluations have no common order.
-    EXPECT_EQ(s.find("best_so_far using"), std::string::npos);
+    // The two logs alike, merged by when each evaluation began: one of each
+    // in turn. The best so far runs over all eight, past the two failed ones.
+    EXPECT_NE(s.find("best_so_far using"), std::string::npos);
+    EXPECT_EQ(block_column(s, "$best_so_far"), (std::vector<std::string>{"1", "3", "7", "8"}));
+    EXPECT_EQ(block_column(s, "$evaluations_0"), (std::vector<std::string>{"1", "3", "5", "7"}));
+    EXPECT_EQ(block_column(s, "$evaluations_1"), (std::vector<std::string>{"2", "4", "6", "8"}));
     EXPECT_NE(o.err.find("evolvo-plot: evaluations.png: 1 evaluation not drawn, not a finite "
                          "number\n"),
               std::string::npos);
