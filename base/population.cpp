@@ -86,14 +86,43 @@ int vergleiche(const void* a, const void* b) {
     return 0;
 }
 
-void reihe_ein(const Indi& kind, int platz) { Individuum[platz] = kind; }
+namespace {
+
+// A whole copy as far as anything can read it: no count of parameters ever
+// exceeds Limitzahl (nor Parazahl, which an answer never raises beyond it),
+// and the rest of the arrays is never looked at. A long
+// run copies records at every filing and generation change.
+void kopiere(Indi& ziel, const Indi& quelle) {
+    if (&ziel == &quelle) return;
+    const auto n =
+        static_cast<std::size_t>(std::clamp(std::max(Limitzahl, Parazahl), 0, Maxparazahl));
+    std::copy(quelle.Para, quelle.Para + n, ziel.Para);
+    std::copy(quelle.Streu, quelle.Streu + n, ziel.Streu);
+    ziel.Kennzahl = quelle.Kennzahl;
+    ziel.Mama = quelle.Mama;
+    ziel.Papa = quelle.Papa;
+    ziel.Alter = quelle.Alter;
+    ziel.Wert = quelle.Wert;
+}
+
+}  // namespace
+
+void reihe_ein(const Indi& kind, int platz) { kopiere(Individuum[platz], kind); }
 
 void ersetze_Eltern() {
-    for (int i = Bestenzahl; i < Indizahl; ++i) Individuum[i - Bestenzahl] = Individuum[i];
+    for (int i = Bestenzahl; i < Indizahl; ++i) kopiere(Individuum[i - Bestenzahl], Individuum[i]);
     const int kinder = Indizahl - Bestenzahl;
     if (kinder < 2) return;
-    std::sort(Individuum, Individuum + kinder,
-              [](const Indi& a, const Indi& b) { return vergleiche(&a, &b) < 0; });
+    // The same sort over the slots' numbers makes the same comparisons and
+    // so the same order, ties included, and moves each record once instead
+    // of at every step.
+    static int reihe[Platzzahl];
+    static Indi sortiert[Platzzahl];
+    for (int i = 0; i < kinder; ++i) reihe[i] = i;
+    std::sort(reihe, reihe + kinder,
+              [](int a, int b) { return vergleiche(&Individuum[a], &Individuum[b]) < 0; });
+    for (int i = 0; i < kinder; ++i) kopiere(sortiert[i], Individuum[reihe[i]]);
+    for (int i = 0; i < kinder; ++i) kopiere(Individuum[i], sortiert[i]);
 }
 
 }  // namespace evolvo

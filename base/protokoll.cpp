@@ -17,10 +17,17 @@ std::string formatiere(const char* format, ...) {
     std::va_list args, nochmal;
     va_start(args, format);
     va_copy(nochmal, args);
-    const int laenge = std::vsnprintf(nullptr, 0, format, args);
+    // Most texts are short: formatted once, into the stack.
+    char puffer[256];
+    const int laenge = std::vsnprintf(puffer, sizeof puffer, format, args);
     va_end(args);
-    std::string text(laenge > 0 ? static_cast<std::size_t>(laenge) : 0, '\0');
-    if (laenge > 0) std::vsnprintf(&text[0], text.size() + 1, format, nochmal);
+    std::string text;
+    if (laenge > 0 && static_cast<std::size_t>(laenge) < sizeof puffer) {
+        text.assign(puffer, static_cast<std::size_t>(laenge));
+    } else if (laenge > 0) {
+        text.assign(static_cast<std::size_t>(laenge), '\0');
+        std::vsnprintf(&text[0], text.size() + 1, format, nochmal);
+    }
     va_end(nochmal);
     return text;
 }

@@ -9,14 +9,20 @@
 
 namespace evolvo {
 
-std::uint32_t Pruefsumme(const std::string& text) {
+namespace {
+
+std::uint32_t Pruefsumme(const char* text, std::size_t laenge) {
     std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
+    for (std::size_t i = 0; i < laenge; ++i) {
+        h ^= static_cast<unsigned char>(text[i]);
         h *= 16777619u;
     }
     return h;
 }
+
+}  // namespace
+
+std::uint32_t Pruefsumme(const std::string& text) { return Pruefsumme(text.data(), text.size()); }
 
 std::string maskiere(const std::string& text) {
     std::string aus;
@@ -34,8 +40,12 @@ std::string maskiere(const std::string& text) {
 }
 
 bool entmaskiere(const std::string& text, std::string& aus) {
-    aus.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Most fields hold no escape at all.
+    std::size_t i = text.find('\\');
+    aus.assign(text, 0, i);
+    if (i == std::string::npos) return true;
+    aus.reserve(text.size());
+    for (; i < text.size(); ++i) {
         if (text[i] != '\\') {
             aus += text[i];
             continue;
@@ -64,15 +74,21 @@ bool zerlege(const std::string& zeile, std::vector<std::string>& felder) {
     const auto stern = zeile.rfind("\t*");
     if (stern == std::string::npos) return false;
     char erwartet[9];
-    std::snprintf(erwartet, sizeof erwartet, "%08x", Pruefsumme(zeile.substr(0, stern)));
+    std::snprintf(erwartet, sizeof erwartet, "%08x", Pruefsumme(zeile.data(), stern));
     if (zeile.compare(stern + 2, std::string::npos, erwartet) != 0) return false;
-    felder.clear();
-    for (std::size_t anfang = 0;;) {
+    // The fields' strings are kept from line to line, so that reading a long
+    // journal allocates next to nothing.
+    std::size_t n = 0;
+    for (std::size_t anfang = 0;; ++n) {
         const auto tab = zeile.find('\t', anfang);
-        felder.emplace_back(zeile, anfang, tab - anfang);
+        if (n < felder.size())
+            felder[n].assign(zeile, anfang, tab - anfang);
+        else
+            felder.emplace_back(zeile, anfang, tab - anfang);
         if (tab == stern) break;
         anfang = tab + 1;
     }
+    felder.resize(n + 1);
     return true;
 }
 
@@ -125,6 +141,8 @@ Bewertung lies_Bewertung(const std::vector<std::string>& f, int zeile) {
         throw Lesefehler{"the eval record's parameter count does not fit its fields"};
     b.Parazahl = static_cast<int>(parazahl);
     std::size_t i = 5;
+    b.Para.reserve(static_cast<std::size_t>(b.Parazahl));
+    b.Streu.reserve(static_cast<std::size_t>(b.Parazahl));
     for (int p = 0; p < b.Parazahl; ++p) {
         b.Para.push_back(reell(f[i++]));
         b.Streu.push_back(reell(f[i++]));

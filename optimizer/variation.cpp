@@ -56,11 +56,10 @@ void waehle(int paar[2]) {
 }
 
 void zeuge(Indi& kind, int erster, int zweiter) {
-    // Static copies: the parents are read as they stand, and no per-offspring
-    // storage of this size lands on the stack.
-    static Indi a, b;
-    a = Individuum[erster];
-    b = Individuum[zweiter];
+    // The parents are read where they stand: the offspring is bred into a
+    // record of its own, never into a parent's slot.
+    const Indi& a = Individuum[erster];
+    const Indi& b = Individuum[zweiter];
     kreuze(kind, a, b);
     mutiere_Streuungen(kind);
     mutiere_Parameter(kind);
