@@ -81,11 +81,19 @@ CommandLine end_with(int status) {
     return c;
 }
 
-// The option as given: a short one from its letter, a long one from its word.
+// An option that was not understood, as given: a short one from its letter,
+// a long one from its word.
 std::string option_name(char** argv, int letter) {
     if (letter > 0 && letter < 256) return std::string("-") + static_cast<char>(letter);
     std::string given = argv[optind - 1];
     return given.substr(0, given.find('='));
+}
+
+// An option that was understood, as given: long when getopt matched its
+// word (index), else its letter.
+std::string given_name(int letter, int index) {
+    if (index >= 0) return std::string("--") + options[index].name;
+    return std::string("-") + static_cast<char>(letter);
 }
 
 double number(const std::string& name, const char* text, double low, double high) {
@@ -111,8 +119,8 @@ long whole(const std::string& name, const char* text, long low, long high) {
     return x;
 }
 
-void read_option(int o, char** argv, Options& f) {
-    const std::string name = option_name(argv, o);
+void read_option(int o, int index, Options& f) {
+    const std::string name = given_name(o, index);
     switch (o) {
         case diff_step_option:
             f.diff_step = number(name, optarg, 1e-12, 0.5);
@@ -165,7 +173,8 @@ CommandLine read_command_line(int argc, char** argv) {
     optind = 0;  // also resets getopt's own state, for a second reading in a test
     CommandLine c;
     try {
-        for (int o; (o = getopt_long(argc, argv, "+:hj:o:", options, nullptr)) != -1;) {
+        int index = -1;
+        for (int o; (o = getopt_long(argc, argv, "+:hj:o:", options, &index)) != -1; index = -1) {
             if (o == 'h') {
                 std::fputs(usage, stdout);
                 return end_with(0);
@@ -178,7 +187,7 @@ CommandLine read_command_line(int argc, char** argv) {
             if (o == ':')
                 throw UsageError{"the option '" + option_name(argv, optopt) + "' wants a value"};
             if (o == '?') throw UsageError{"unknown option '" + option_name(argv, optopt) + "'"};
-            read_option(o, argv, c.options);
+            read_option(o, index, c.options);
         }
         if (optind < argc) c.options.config_file = argv[optind++];
         if (optind < argc)
