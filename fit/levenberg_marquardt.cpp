@@ -47,21 +47,23 @@ bool signalled(Model& model, Solution& s) {
 bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const SolverSettings& st,
            Solution& s) {
     s.x = into_box(start, box);
+    // A signal comes first: the runs it ended failed because of it.
     std::string failure;
-    if (!residuals_at(model, s.x, s, s.r, failure)) {
+    const bool ok = residuals_at(model, s.x, s, s.r, failure);
+    if (signalled(model, s)) return false;
+    if (!ok) {
         s.why = "the model failed at the start point: " + failure;
         return false;
     }
-    if (signalled(model, s)) return false;
     s.sse = s.r.squaredNorm();
     JacobianResult j = jacobian(model, s.x, s.r, box, st.diff_step, st.central);
     s.calls += j.calls;
+    if (signalled(model, s)) return false;
     if (!j.failure.empty()) {
         s.why = "the model failed at the difference point of parameter " +
                 std::to_string(j.failed_parameter + 1) + " and on its other side: " + j.failure;
         return false;
     }
-    if (signalled(model, s)) return false;
     s.J = std::move(j.J);
     return true;
 }

@@ -2,6 +2,7 @@
 // data through the awk curve, the filter through real ngspice, and the cases
 // that must end in words rather than numbers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -273,6 +274,20 @@ TEST_F(GaussianFit, AStartOutsideTheBoundsIsMovedInAndSaid) {
               std::string::npos);
     EXPECT_NEAR(estimates(support::read_file(dir_ / "evolvo-fit.erg"))["Amplitude"].value, 4.222261,
                 5e-6);
+}
+
+TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
+    configure(std::string("sleep 60; ") + awk_curve);
+    const std::string command = "cd '" + dir_.path() +
+                                "' && timeout --preserve-status -s TERM 1 '" + EVOLVO_FIT +
+                                "' fit.cfg >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    EXPECT_EQ(support::read_file(dir_ / "err.txt"),
+              "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
+    EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
 }
 
 TEST(FitProgram, HelpAndVersion) {
