@@ -15,7 +15,9 @@
 # is the wall time per iteration with four runs at once (the start, its
 # point and Jacobian, counted as one more), against the mean model run of the
 # log twice, once for the trial point and once for the Jacobian's columns side
-# by side: the ratio the target of 1.3 speaks of.
+# by side: the ratio the target of 1.3 speaks of. "gaussfit+0.2s" is the
+# Gaussian fit with a model that sleeps 0.2 s first, a model whose run and not
+# the few milliseconds of process start and files make the time.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,13 +63,17 @@ value_column() { head -1 "$1" | tr , '\n' | grep -n '^value$' | cut -d: -f1; }
 printf '| example | optimum (mean sq.) | evolvo-fit runs to it | all | standard errors | -j 4 s/iteration (ratio) | scipy runs to it | ratio |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
 status=0
-for example in gaussfit filterfit; do
+for example in gaussfit filterfit gaussfit+0.2s; do
     if [ $example = filterfit ] && ! command -v ngspice >/dev/null; then
         echo "fit.sh: ngspice is missing (Debian: apt-get install ngspice); no filter fit" >&2
         continue
     fi
     dir=$(mktemp -d "/tmp/fit-bench.$example.XXXXXX")
-    cp "$root/examples/$example/"* "$dir/"
+    cp "$root/examples/${example%+*}/"* "$dir/"
+    if [ "$example" != "${example%+*}" ]; then
+        delay=${example#*+}
+        sed -i "s/^command /command sleep ${delay%s}; /" "$dir/evolvo-fit.cfg"
+    fi
     cfg=evolvo-fit.cfg log=evolvo-fit.csv
     if [ $example = filterfit ]; then cfg=evolvo-sim.cfg log=evolvo-sim.csv; fi
     (
@@ -90,13 +96,13 @@ for example in gaussfit filterfit; do
     per=$(awk -v w="$wall" -v i="$iterations" -v r="$run" 'BEGIN { i += 1; printf "%.4f (%.2f)", w / i, w / i / (2 * r) }')
     scipy="" ratio=""
     if [ -n "$python" ]; then
-        "$python" "$here/fit_reference.py" $example "$dir" >"$dir/scipy.values" 2>"$dir/scipy.err" || status=1
+        "$python" "$here/fit_reference.py" "${example%+*}" "$dir" >"$dir/scipy.values" 2>"$dir/scipy.err" || status=1
         scipy=$(awk -v best="$best" -v tol="$tolerance" \
             '$1 + 0 == $1 && $1 <= best * (1 + tol) { print NR; found = 1; exit } END { if (!found) print "never" }' \
             "$dir/scipy.values")
         ratio=$(awk -v a="$to" -v b="$scipy" 'BEGIN { if (a + 0 == a && b + 0 == b) printf "%.2f", a / b }')
     fi
-    printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' $example "$best" "$to" "$all" "$errors" "$per" "$scipy" "$ratio"
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$example" "$best" "$to" "$all" "$errors" "$per" "$scipy" "$ratio"
     [ "${EVOLVO_FIT_BENCH_KEEP:-}" = 1 ] || rm -rf "$dir"
 done
 exit $status
