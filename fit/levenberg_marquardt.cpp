@@ -137,7 +137,8 @@ Solution evaluate_at(Model& model, const Eigen::VectorXd& start, const Box& box,
 }
 
 Solution solve(Model& model, const Eigen::VectorXd& start, const Box& box,
-               const SolverSettings& st) {
+               const SolverSettings& settings) {
+    const SolverSettings& st = settings;
     Solution s;
     if (!begin(model, start, box, st, s)) return s;
     const Eigen::Index n = s.x.size();

@@ -69,7 +69,7 @@ Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
         const std::vector<double> v = read_start(o.start_file, names_of(p).names);
         for (Eigen::Index k = 0; k < n; ++k) x[k] = v[static_cast<size_t>(k)];
     }
-    const Eigen::VectorXd inside = into_box(x, box);
+    Eigen::VectorXd inside = into_box(x, box);
     for (Eigen::Index k = 0; k < n; ++k)
         if (inside[k] != x[k])
             complain("the start " + evolvo::sim::number_text(x[k]) + " of " +

@@ -58,7 +58,7 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
                                  : Eigen::VectorXd::Zero(J.rows());
     }
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(Jf, Eigen::ComputeThinV);
-    const Eigen::VectorXd sv = svd.singularValues();
+    const Eigen::VectorXd& sv = svd.singularValues();
     u.condition = sv[0] > 0 ? sv[k - 1] / sv[0] : 0;
     if (scale.minCoeff() == 0 || !(u.condition > singular_limit)) {
         u.why_not = "J^T J is singular: the data do not tell the free parameters apart";
@@ -67,7 +67,7 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
     }
     // (JᵀJ)⁻¹ = S⁻¹ V Σ⁻² Vᵀ S⁻¹ for J = U Σ Vᵀ S: no normal matrix is formed,
     // whose condition would be the square of J's.
-    const Eigen::MatrixXd V = svd.matrixV();
+    const Eigen::MatrixXd& V = svd.matrixV();
     const Eigen::MatrixXd inner = V * sv.cwiseInverse().cwiseAbs2().asDiagonal() * V.transpose();
     for (Eigen::Index a = 0; a < k; ++a)
         for (Eigen::Index c = 0; c < k; ++c)

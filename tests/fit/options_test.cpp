@@ -18,8 +18,7 @@ CommandLine read(std::vector<std::string> args, std::string* err = nullptr) {
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const CommandLine c =
-        evolvo::fit::read_command_line(static_cast<int>(args.size()), argv.data());
+    CommandLine c = evolvo::fit::read_command_line(static_cast<int>(args.size()), argv.data());
     testing::internal::GetCapturedStdout();
     const std::string e = testing::internal::GetCapturedStderr();
     if (err) *err = e;

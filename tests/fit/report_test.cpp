@@ -11,7 +11,6 @@
 namespace {
 
 using evolvo::fit::Report;
-using evolvo::fit::Standing;
 
 Report line_fit(const evolvo::fit::Box& b, const Eigen::VectorXd& x) {
     Report r;
