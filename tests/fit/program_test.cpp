@@ -290,6 +290,32 @@ TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
     EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
 }
 
+TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {
+    // Residuals a + b - 3, a - b - 1 and 2 (a - 2.1): the optimum a = 31/15,
+    // b = 1, SSE 1/75 over one degree of freedom, JᵀJ = diag(6, 2).
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Observed\nParameterzahl: 2\nName Start Unten Oben\na 0 -10 10\nb 5 -10 "
+                        "10\n");
+    support::write_file(
+        dir / "evolvo-sim.cfg",
+        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"x %.15g\\ny %.15g\\nz %.15g\\n\", "
+        "a + b, a - b, a }'\n"
+        "observation x 3 1 stdout regex ^x (\\S+)\n"
+        "observation y 1 1 stdout regex ^y (\\S+)\n"
+        "observation z 2.1 4 stdout line 3 word 2\n");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_NEAR(e["a"].value, 31.0 / 15, 1e-7);
+    EXPECT_NEAR(e["b"].value, 1, 1e-7);
+    EXPECT_NEAR(std::stod(e["a"].error), 0.0471405, 1e-6);
+    EXPECT_NEAR(std::stod(e["b"].error), 0.0816497, 1e-6);
+    EXPECT_EQ(figure(result, "Degrees of freedom"), 1);
+    EXPECT_NE(result.find("Value: 0.01333333333"), std::string::npos) << result;
+}
+
 TEST(FitProgram, HelpAndVersion) {
     support::ScratchDir dir;
     const auto help = support::run(EVOLVO_FIT, dir.path(), "--help");
