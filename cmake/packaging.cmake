@@ -19,9 +19,10 @@ and takes back one number, serially or with several simulator instances
 side by side, on one machine or a Slurm cluster.
 .
 The package also holds evolvo-sim, a ready simulator that couples a
-program through template files and extraction rules, and peakprobe, a
-sample evaluator that turns evolvo into a curve fitter; manual pages and
-examples.")
+program through template files and extraction rules, evolvo-fit, a
+least-squares calibration with standard errors through the same coupling,
+and peakprobe, a sample evaluator that turns evolvo into a curve fitter;
+manual pages and examples.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -5,7 +5,10 @@
 # evolvo-sim, in a scratch copy of that folder; prints the fitted values
 # beside the known ones and draws the response with gnuplot when present.
 #
-#   examples/run_filterfit.sh [scratch directory]
+#   examples/run_filterfit.sh [--fit] [scratch directory]
+#
+# --fit: the same fit by evolvo-fit (least squares with standard errors, the
+# Jacobian's three columns at once) instead of evolvo with evolvo-sim.
 #
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
@@ -15,6 +18,7 @@
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM, EVOLVO_SIM_PROGRAM
 #                              prebuilt programs; when both are set, nothing is built
+#   EVOLVO_FIT_PROGRAM         a prebuilt evolvo-fit for --fit; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
 #   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
 set -eu
@@ -22,6 +26,11 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 template=$here/filterfit
+mode=evolvo
+if [ "${1:-}" = --fit ]; then
+    mode=fit
+    shift
+fi
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
 
 # The values the measured points were made from (make_data.py).
@@ -51,13 +60,15 @@ build() {
     # A fresh machine gets its compiler, CMake and Eigen first.
     bash "$root/tools/install_missing.sh" build
     prefix=$build_dir/install
-    echo "Building evolvo and evolvo-sim in $build_dir ..."
+    targets="evolvo evolvo-sim"
+    [ "$mode" = evolvo ] || targets=evolvo-fit
+    echo "Building $targets in $build_dir ..."
     mkdir -p "$build_dir"
     options=
     [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
-    # shellcheck disable=SC2086 # empty or one word
+    # shellcheck disable=SC2086 # empty or one word; a word list
     if ! { cmake -S "$root" -B "$build_dir" $options &&
-        cmake --build "$build_dir" -j2 --target evolvo evolvo-sim &&
+        cmake --build "$build_dir" -j2 --target $targets &&
         cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/filterfit-build.log" 2>&1; then
         cat "$build_dir/filterfit-build.log" >&2
         echo "run_filterfit.sh: the build failed" >&2
@@ -65,6 +76,7 @@ build() {
     fi
     EVOLVO_PROGRAM=$prefix/bin/evolvo
     EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
+    EVOLVO_FIT_PROGRAM=$prefix/bin/evolvo-fit
 }
 
 set_up_scratch() {
@@ -162,8 +174,42 @@ draw() {
     fi
 }
 
+# evolvo-fit prints the estimates with their standard errors itself, and the
+# stop rule that fired on standard error.
+run_fit() {
+    echo "Running evolvo-fit with ngspice in $scratch ..."
+    echo
+    status=0
+    (cd "$scratch" && env -u EVOLVO_SIM_CONFIG "$EVOLVO_FIT_PROGRAM" -j 3) || status=$?
+    echo
+    echo "The known values: $known"
+    echo "The result file: $scratch/evolvo-fit.erg; every model run is in $scratch/evolvo-sim.csv."
+    if command -v python3 >/dev/null 2>&1; then
+        echo
+        echo "Least-squares optimum of the closed form for comparison (least_squares.py):"
+        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
+    fi
+    echo
+    if command -v gnuplot >/dev/null 2>&1; then
+        (cd "$scratch" && sh ./plot.sh evolvo-fit.erg) || echo "run_filterfit.sh: plot.sh failed" >&2
+    fi
+    return "$status"
+}
+
 set_up_scratch "$@"
 ensure_ngspice
+if [ "$mode" = fit ]; then
+    [ -n "${EVOLVO_FIT_PROGRAM:-}" ] || build
+    EVOLVO_FIT_PROGRAM=$(absolute "$EVOLVO_FIT_PROGRAM")
+    for file in "$template"/*; do
+        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
+    done
+    fit_status=0
+    run_fit || fit_status=$?
+    echo
+    echo "All files of the run are in $scratch"
+    exit "$fit_status"
+fi
 if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_SIM_PROGRAM:-}" ]; then
     build
 fi

@@ -3,16 +3,19 @@
 # a bell curve to examples/gaussfit/messdaten.dat in a scratch copy of that
 # folder, and prints the fitted parameters.
 #
-#   examples/run_gaussfit.sh [--evolvo-sim] [scratch directory]
+#   examples/run_gaussfit.sh [--evolvo-sim | --fit] [scratch directory]
 #
 # With --evolvo-sim the simulator is evolvo-sim with the few lines of
-# evolvo-sim.cfg instead of the hand-written simulator.sh.
+# evolvo-sim.cfg instead of the hand-written simulator.sh. --fit: the same
+# fit by evolvo-fit (least squares with standard errors) on the curve that
+# curve.awk writes, without evolvo.
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
 # Environment:
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM, EVOLVO_PEAKPROBE (and EVOLVO_SIM_PROGRAM with --evolvo-sim)
 #                              prebuilt programs; when all are set, nothing is built
+#   EVOLVO_FIT_PROGRAM         a prebuilt evolvo-fit for --fit; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
 set -eu
 
@@ -23,6 +26,9 @@ time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
 simulator=simulator.sh
 if [ "${1:-}" = --evolvo-sim ]; then
     simulator=evolvo-sim
+    shift
+elif [ "${1:-}" = --fit ]; then
+    simulator=evolvo-fit
     shift
 fi
 
@@ -35,6 +41,7 @@ build() {
     prefix=$build_dir/install
     targets="evolvo peakprobe"
     [ "$simulator" = evolvo-sim ] && targets="$targets evolvo-sim"
+    [ "$simulator" = evolvo-fit ] && targets=evolvo-fit
     echo "Building $targets in $build_dir ..."
     mkdir -p "$build_dir"
     # A fresh directory needs no test framework; an existing one keeps the
@@ -52,6 +59,31 @@ build() {
     EVOLVO_PROGRAM=$prefix/bin/evolvo
     EVOLVO_PEAKPROBE=$prefix/bin/peakprobe
     EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
+    EVOLVO_FIT_PROGRAM=$prefix/bin/evolvo-fit
+}
+
+# evolvo-fit prints the estimates with their standard errors, and the stop
+# rule that fired on standard error; the reference follows.
+run_fit() {
+    [ -n "${EVOLVO_FIT_PROGRAM:-}" ] || build
+    EVOLVO_FIT_PROGRAM=$(absolute "$EVOLVO_FIT_PROGRAM")
+    for file in "$template"/*; do
+        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
+    done
+    echo "Running evolvo-fit in $scratch ..."
+    echo
+    status=0
+    (cd "$scratch" && env -u EVOLVO_SIM_CONFIG "$EVOLVO_FIT_PROGRAM" evolvo-fit.cfg) || status=$?
+    echo
+    echo "The result file: $scratch/evolvo-fit.erg; every model run is in $scratch/evolvo-fit.csv."
+    if command -v python3 >/dev/null 2>&1; then
+        echo
+        echo "Least-squares optimum for comparison (least_squares.py):"
+        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
+    fi
+    echo
+    echo "All files of the run are in $scratch"
+    exit "$status"
 }
 
 set_up_scratch() {
@@ -180,6 +212,7 @@ draw() {
 }
 
 set_up_scratch "$@"
+[ "$simulator" = evolvo-fit ] && run_fit
 if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_PEAKPROBE:-}" ] ||
     { [ "$simulator" = evolvo-sim ] && [ -z "${EVOLVO_SIM_PROGRAM:-}" ]; }; then
     build

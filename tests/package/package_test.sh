@@ -18,7 +18,7 @@ source_dir=${1:?source directory}
 build=${2:?build directory for the package}
 version=${3:?project version}
 package=evolvo
-programs=(evolvo peakprobe evolvo-sim)
+programs=(evolvo peakprobe evolvo-sim evolvo-fit)
 doc=/usr/share/doc/$package
 man_dir=/usr/share/man/man1
 
@@ -142,7 +142,7 @@ check_contents() {
             fail "$path has no manual page $man_dir/$(basename "$path").1.gz"
     done < <(grep -E '^/usr/bin/.' "$scratch/contents")
     for file in README.md examples/sphere/simulator.sh examples/gaussfit/simulator.sh \
-        examples/filterfit/evolvo-sim.cfg; do
+        examples/filterfit/evolvo-sim.cfg examples/gaussfit/curve.awk examples/gaussfit/evolvo-fit.cfg; do
         grep -qx "$doc/$file" "$scratch/contents" || fail "$doc/$file is missing"
     done
 }
@@ -220,6 +220,20 @@ run_example() {
     fi
 }
 
+# The Gaussian fit by the installed evolvo-fit, from the installed copy.
+run_fit() {
+    echo "=== evolvo-fit on $doc/examples/gaussfit"
+    cp -r "$doc/examples/gaussfit" "$scratch/gaussfit"
+    (cd "$scratch/gaussfit" && env -i HOME="$scratch" PATH=/usr/bin:/bin \
+        evolvo-fit evolvo-fit.cfg >fit.out 2>fit.err) ||
+        { cat "$scratch/gaussfit/fit.err"; fail "evolvo-fit failed"; }
+    local amplitude
+    amplitude=$(awk '$1 == "Amplitude:" { print $2, $4; exit }' "$scratch/gaussfit/evolvo-fit.erg")
+    echo "Amplitude $amplitude"
+    awk -v a="${amplitude% *}" 'BEGIN { exit !(a > 4.2222 && a < 4.2223) }' ||
+        fail "the fitted amplitude '$amplitude' is not the least-squares optimum 4.222261"
+}
+
 remove_package() {
     echo "=== apt-get purge $package"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" 2>&1 | quiet ||
@@ -246,5 +260,6 @@ install_package
 check_versions
 check_pages
 run_example
+run_fit
 remove_package
 echo "package test passed"

@@ -1,0 +1,97 @@
+#include "residuals.h"
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace evolvo::coupling {
+
+namespace {
+
+// One row of a table through the data-file reader, so that a row counts as a
+// number exactly when it would in the measured data.
+std::optional<Point> row_of(const std::string& line, const Series& s) {
+    std::istringstream one(line);
+    const std::vector<Point> p = read_points(one, s.x_column, s.y_column);
+    if (p.empty()) return std::nullopt;
+    return p.front();
+}
+
+std::string where_text(const Locator& where) {
+    return where.source.empty() ? std::string("standard output") : where.source;
+}
+
+}  // namespace
+
+// Walks table and points together as the series rule's value does, so that
+// only two rows of a table of any length are kept.
+ResidualVector series_residuals(std::istream& table, const Series& s,
+                                const std::vector<Point>& measured) {
+    ResidualVector r;
+    if (measured.empty()) return {{}, "no measured points"};
+    std::optional<Point> before;
+    size_t next = 0;
+    for (std::string line; next < measured.size() && std::getline(table, line);) {
+        const auto row = row_of(line, s);
+        if (!row) continue;
+        if (before && row->x <= before->x)
+            return {{}, "x does not rise in " + s.table + " at x = " + std::to_string(row->x)};
+        for (; next < measured.size() && measured[next].x <= row->x; ++next) {
+            const Point& m = measured[next];
+            double y = row->y;
+            if (m.x < row->x) {
+                if (!before)
+                    return {{},
+                            "the measured x = " + std::to_string(m.x) +
+                                " lies before the simulated series"};
+                y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
+            }
+            r.values.push_back(y - m.y);
+        }
+        before = row;
+    }
+    if (next < measured.size())
+        return {{},
+                "the measured x = " + std::to_string(measured[next].x) +
+                    " lies beyond the simulated series"};
+    return r;
+}
+
+ResidualVector observation_residuals(const std::vector<Observation>& observations,
+                                     const std::string& dir) {
+    ResidualVector r;
+    for (const Observation& o : observations) {
+        const std::string file =
+            dir + "/" + (o.where.source.empty() ? "evolvo-sim.stdout" : o.where.source);
+        std::ifstream in(file);
+        if (!in)
+            return {{}, "observation " + o.name + ": " + where_text(o.where) + " cannot be read"};
+        const Extracted e = find_number(in, o.where);
+        if (!e.number)
+            return {{}, "observation " + o.name + ": " + where_text(o.where) + ": " + e.failure};
+        r.values.push_back(std::sqrt(o.weight) * (*e.number - o.target));
+    }
+    return r;
+}
+
+ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
+                            const std::string& dir) {
+    if (c.rule == Rule::observations) return observation_residuals(c.observations, dir);
+    if (c.rule != Rule::series) return {{}, "a value rule gives no residuals"};
+    std::ifstream table(dir + "/" + c.series.table);
+    if (!table) return {{}, c.series.table + " cannot be read"};
+    ResidualVector r = series_residuals(table, c.series, measured);
+    if (!r.ok()) r.failure = c.series.table + ": " + r.failure;
+    return r;
+}
+
+double value_of(Rule rule, const std::vector<double>& residuals) {
+    double sum = 0;
+    for (double x : residuals) sum += x * x;
+    if (rule == Rule::series && !residuals.empty())
+        return sum / static_cast<double>(residuals.size());
+    return sum;
+}
+
+}  // namespace evolvo::coupling

@@ -1,0 +1,127 @@
+#include "jacobian.h"
+
+#include <cmath>
+
+namespace evolvo::fit {
+
+namespace {
+
+// One difference point: the parameter, its signed step, and the batch slot
+// of its evaluation.
+struct Probe {
+    Eigen::Index column;
+    double step;
+};
+
+bool inside(double v, Eigen::Index j, const Box& box) {
+    return v >= box.lower[j] && v <= box.upper[j];
+}
+
+// The step to take on the side away from the nearer bound when neither x+h
+// nor x-h fits the box: the whole room there.
+double side_step(const Eigen::VectorXd& x, Eigen::Index j, double h, const Box& box) {
+    if (inside(x[j] + h, j, box)) return h;
+    if (inside(x[j] - h, j, box)) return -h;
+    const double up = box.upper[j] - x[j], down = x[j] - box.lower[j];
+    return up >= down ? up : -down;
+}
+
+std::string failure_of(const Evaluation& e) {
+    return e.ok() ? "the number of residuals changed" : e.failure;
+}
+
+Eigen::VectorXd moved(const Eigen::VectorXd& x, Eigen::Index j, double step) {
+    Eigen::VectorXd p = x;
+    p[j] += step;
+    return p;
+}
+
+}  // namespace
+
+Eigen::VectorXd difference_steps(const Eigen::VectorXd& x, const Box& box, double relative) {
+    Eigen::VectorXd h(x.size());
+    for (Eigen::Index j = 0; j < x.size(); ++j) {
+        const double scale = x[j] != 0 ? std::fabs(x[j]) : 1e-3 * (box.upper[j] - box.lower[j]);
+        h[j] = relative * (scale > 0 ? scale : 1.0);
+    }
+    return h;
+}
+
+JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::VectorXd& r,
+                        const Box& box, double relative_step, bool central) {
+    const Eigen::Index n = x.size();
+    JacobianResult out;
+    out.J = Eigen::MatrixXd::Zero(r.size(), n);
+    const Eigen::VectorXd h = difference_steps(x, box, relative_step);
+    std::vector<Probe> probes;
+    for (Eigen::Index j = 0; j < n; ++j) {
+        if (!(box.lower[j] < box.upper[j])) continue;
+        if (central && inside(x[j] + h[j], j, box) && inside(x[j] - h[j], j, box)) {
+            probes.push_back({j, h[j]});
+            probes.push_back({j, -h[j]});
+        } else {
+            probes.push_back({j, side_step(x, j, h[j], box)});
+        }
+    }
+    std::vector<Eigen::VectorXd> points;
+    for (const Probe& p : probes) points.push_back(moved(x, p.column, p.step));
+    std::vector<Evaluation> got = model.evaluate(points);
+    out.calls += static_cast<long>(points.size());
+    const auto good = [&](const Evaluation& e) {
+        return e.ok() && static_cast<Eigen::Index>(e.residuals.size()) == r.size();
+    };
+    // A failed forward point gets one more try on the other side, where the
+    // box allows; all such tries go in one batch.
+    std::vector<size_t> retried;
+    std::vector<Eigen::VectorXd> again;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Eigen::Index j = probes[i].column;
+        const bool paired = (i + 1 < probes.size() && probes[i + 1].column == j) ||
+                            (i > 0 && probes[i - 1].column == j);
+        if (good(got[i]) || paired) continue;
+        if (!inside(x[j] - probes[i].step, j, box)) continue;
+        probes[i].step = -probes[i].step;
+        retried.push_back(i);
+        again.push_back(moved(x, j, probes[i].step));
+    }
+    if (!again.empty()) {
+        std::vector<Evaluation> second = model.evaluate(again);
+        out.calls += static_cast<long>(again.size());
+        for (size_t k = 0; k < retried.size(); ++k) got[retried[k]] = second[k];
+    }
+    const auto residuals = [](const Evaluation& e) {
+        return Eigen::Map<const Eigen::VectorXd>(e.residuals.data(),
+                                                 static_cast<Eigen::Index>(e.residuals.size()));
+    };
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Eigen::Index j = probes[i].column;
+        const bool pair_first = i + 1 < probes.size() && probes[i + 1].column == j;
+        if (pair_first) {
+            const Evaluation& a = got[i];
+            const Evaluation& b = got[i + 1];
+            if (good(a) && good(b)) {
+                out.J.col(j) =
+                    (residuals(a) - residuals(b)) / (probes[i].step - probes[i + 1].step);
+            } else if (good(a) || good(b)) {
+                const size_t k = good(a) ? i : i + 1;
+                out.J.col(j) = (residuals(got[k]) - r) / probes[k].step;
+            } else {
+                out.failure = failure_of(a);
+                out.failed_parameter = j;
+            }
+            ++i;
+            if (!out.failure.empty()) break;
+            continue;
+        }
+        if (good(got[i])) {
+            out.J.col(j) = (residuals(got[i]) - r) / probes[i].step;
+        } else {
+            out.failure = failure_of(got[i]);
+            out.failed_parameter = j;
+        }
+        if (!out.failure.empty()) break;
+    }
+    return out;
+}
+
+}  // namespace evolvo::fit

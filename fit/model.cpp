@@ -1,0 +1,115 @@
+#include "model.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "evaluation_dir.h"
+#include "evaluation_log.h"
+#include "residuals.h"
+#include "simulator_side.h"
+
+namespace evolvo::fit {
+
+namespace {
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string seconds_text(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+}
+
+// What went wrong with a run, worded as evolvo-sim words it; empty when the
+// command ended well.
+std::string run_failure(const coupling::Finished& f, double time_limit) {
+    if (f.stopped) return "evolvo-fit was told to end";
+    if (f.timed_out)
+        return "the command ran longer than the time limit of " + seconds_text(time_limit) +
+               " s and was ended";
+    if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
+    return "";
+}
+
+}  // namespace
+
+std::string job_command(const std::string& command, long kennzahl, const std::string& launcher) {
+    const std::string env =
+        "EVOLVO_SIM_KENNZAHL=" + std::to_string(kennzahl) + "; export EVOLVO_SIM_KENNZAHL; ";
+    if (launcher.empty()) return env + command;
+    return env + launcher + " /bin/sh -c " + shell_quoted(command);
+}
+
+CoupledModel::CoupledModel(const coupling::Setup& setup, std::vector<std::string> names, Seam& seam,
+                           int jobs, std::string launcher)
+    : setup_(setup),
+      names_(std::move(names)),
+      seam_(seam),
+      jobs_(jobs),
+      launcher_(std::move(launcher)) {}
+
+// The directories are prepared one after the other and the log is written
+// in the points' order after the batch, so that a batch run side by side
+// leaves the same files as one run in turn.
+std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd>& points) {
+    const coupling::Configuration& c = setup_.config;
+    std::vector<Evaluation> out(points.size());
+    std::vector<coupling::LogLine> lines(points.size());
+    std::vector<std::string> dirs(points.size());
+    std::vector<Job> jobs;
+    std::vector<size_t> job_of;
+    for (size_t i = 0; i < points.size(); ++i) {
+        coupling::LogLine& line = lines[i];
+        line.kennzahl = ++last_kennzahl_;
+        for (size_t k = 0; k < names_.size(); ++k) {
+            evolvo::sim::Parameter p;
+            p.name = names_[k];
+            p.value = points[i][static_cast<Eigen::Index>(k)];
+            p.value_text = evolvo::sim::number_text(p.value);
+            line.parameters.push_back(p);
+        }
+        try {
+            dirs[i] = coupling::prepare_directory(c, setup_.work, line.kennzahl);
+            for (size_t t = 0; t < setup_.templates.size(); ++t)
+                coupling::write_whole(dirs[i] + "/" + c.templates[t].target,
+                                      coupling::render(setup_.templates[t], line.parameters));
+            jobs.push_back({job_command(coupling::render(setup_.command, line.parameters),
+                                        line.kennzahl, launcher_),
+                            dirs[i], dirs[i] + "/evolvo-sim.stdout", c.time_limit});
+            job_of.push_back(i);
+        } catch (const std::exception& e) {
+            out[i].failure = e.what();
+        }
+    }
+    const std::vector<Ran> ran = seam_.run(jobs, jobs_);
+    for (size_t j = 0; j < ran.size() && j < job_of.size(); ++j) {
+        const size_t i = job_of[j];
+        lines[i].exit_status = coupling::status_text(ran[j].finished);
+        lines[i].seconds = ran[j].seconds;
+        out[i].failure = run_failure(ran[j].finished, c.time_limit);
+        if (!out[i].failure.empty()) continue;
+        coupling::ResidualVector r = coupling::residuals_in(c, setup_.measured, dirs[i]);
+        out[i].residuals = std::move(r.values);
+        out[i].failure = r.failure;
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        coupling::LogLine& line = lines[i];
+        line.failure = out[i].failure;
+        line.value = out[i].ok() ? coupling::value_of(c.rule, out[i].residuals) : std::nan("");
+        if (!out[i].ok() && seam_.stop_signal() == 0)
+            std::cerr << "evolvo-fit: evaluation " << line.kennzahl << ": " << line.failure
+                      << "; taken as failed" << std::endl;
+        if (!coupling::append_log(setup_.log, line))
+            std::cerr << "evolvo-fit: the evaluation log " << setup_.log << " cannot be written"
+                      << std::endl;
+        if (!c.keep_directories && !dirs[i].empty()) coupling::remove_directory(dirs[i]);
+    }
+    return out;
+}
+
+}  // namespace evolvo::fit

@@ -1,0 +1,52 @@
+// The model as the solver sees it: parameter sets in, residual vectors out.
+// CoupledModel runs the user's program through the coupling's configuration;
+// the tests put functions of their own behind the same interface.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+#include "loop.h"
+#include "seam.h"
+
+namespace evolvo::fit {
+
+struct Evaluation {
+    std::vector<double> residuals;
+    std::string failure;  // empty: the residuals are good
+    bool ok() const { return failure.empty(); }
+};
+
+class Model {
+public:
+    virtual ~Model() = default;
+    // Evaluates every point, in one batch that may run side by side; the
+    // results in the points' order.
+    virtual std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) = 0;
+    // The number of a signal that asked the fit to end, 0 when none came.
+    virtual int stop_signal() { return 0; }
+};
+
+// The command line as run: the evaluation's number in EVOLVO_SIM_KENNZAHL
+// (set in the shell, since the runs of a batch share this process's
+// environment), and the command through the launcher when there is one.
+std::string job_command(const std::string& command, long kennzahl, const std::string& launcher);
+
+class CoupledModel : public Model {
+public:
+    CoupledModel(const coupling::Setup& setup, std::vector<std::string> names, Seam& seam, int jobs,
+                 std::string launcher);
+    std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) override;
+    int stop_signal() override { return seam_.stop_signal(); }
+
+private:
+    const coupling::Setup& setup_;
+    std::vector<std::string> names_;
+    Seam& seam_;
+    int jobs_;
+    std::string launcher_;
+    long last_kennzahl_ = 0;
+};
+
+}  // namespace evolvo::fit

@@ -1,0 +1,42 @@
+// evolvo-fit's command line, read in this one place the GNU way: --help and
+// --version answered at once, a usage error one line on standard error and
+// exit status 2.
+#pragma once
+
+#include <string>
+
+namespace evolvo::fit {
+
+extern const char* const usage;
+extern const char* const version_line;
+
+struct Options {
+    std::string config_file;  // empty: EVOLVO_SIM_CONFIG, else evolvo-sim.cfg
+    // Relative: a model that prints six or seven significant digits resolves
+    // a change of 1e-4 in its output to three or four digits, where the
+    // square root of the machine precision would vanish below its last digit.
+    double diff_step = 1e-4;
+    bool central = false;
+    long max_evaluations = 0;  // 0: 100 * (parameters + 1)
+    int jobs = 1;
+    std::string launcher;  // empty: the command runs directly
+    std::string start_file;
+    bool uncertainty_only = false;
+    std::string result_file = "evolvo-fit.erg";
+    double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
+    // The smallest ratio of J's singular values (columns scaled to length 1)
+    // that still counts as a determined problem.
+    double singular_limit = 1e-6;
+};
+
+struct CommandLine {
+    bool go_on = true;  // false: end at once with status
+    int status = 0;     // 0 after --help or --version, 2 after a usage error
+    Options options;
+};
+
+// Prints the help or the version to standard output, a usage error as one
+// line to standard error.
+CommandLine read_command_line(int argc, char** argv);
+
+}  // namespace evolvo::fit

@@ -1,0 +1,173 @@
+#include "program.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "levenberg_marquardt.h"
+#include "loop.h"
+#include "model.h"
+#include "options.h"
+#include "problem.h"
+#include "report.h"
+#include "residuals.h"
+#include "start_file.h"
+#include "uncertainty.h"
+
+namespace evolvo::fit {
+
+namespace {
+
+void complain(const std::string& what) { std::cerr << "evolvo-fit: " << what << std::endl; }
+
+struct Refusal {
+    std::string what;
+};
+
+std::string config_file_of(const Options& o) {
+    if (!o.config_file.empty()) return o.config_file;
+    const char* named = std::getenv("EVOLVO_SIM_CONFIG");
+    return named && *named ? named : "evolvo-sim.cfg";
+}
+
+// evolvo-fit is one process with one log and one work directory: what
+// evolvo sets for a simulator instance does not apply to it.
+const char* environment(const char* name) {
+    if (std::strcmp(name, "EVOLVO_INSTANCE") == 0 || std::strcmp(name, "EVOLVO_TRANSFER") == 0)
+        return nullptr;
+    return std::getenv(name);
+}
+
+coupling::Setup set_up(const std::string& config_file) {
+    coupling::Setup s = coupling::set_up(config_file, environment);
+    if (s.config.rule == coupling::Rule::value)
+        throw Refusal{s.config.file +
+                      ": a \"value\" rule gives one number per run and no residuals to fit; "
+                      "use \"series\" or \"observation\" rules, or optimize the value with "
+                      "evolvo and evolvo-sim"};
+    return s;
+}
+
+coupling::Names names_of(const Problem& p) {
+    coupling::Names n;
+    n.file = p.file;
+    for (const FitParameter& q : p.parameters) {
+        n.names.push_back(q.name);
+        n.lines.push_back(q.line);
+    }
+    return n;
+}
+
+Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
+    const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
+    Eigen::VectorXd x(n);
+    if (o.start_file.empty()) {
+        for (Eigen::Index k = 0; k < n; ++k) x[k] = p.parameters[static_cast<size_t>(k)].start;
+    } else {
+        const std::vector<double> v = read_start(o.start_file, names_of(p).names);
+        for (Eigen::Index k = 0; k < n; ++k) x[k] = v[static_cast<size_t>(k)];
+    }
+    Eigen::VectorXd inside = into_box(x, box);
+    for (Eigen::Index k = 0; k < n; ++k)
+        if (inside[k] != x[k])
+            complain("the start " + evolvo::sim::number_text(x[k]) + " of " +
+                     p.parameters[static_cast<size_t>(k)].name +
+                     " lies outside its bounds; starting at " +
+                     evolvo::sim::number_text(inside[k]));
+    return inside;
+}
+
+// Two parameters whose estimates move together this closely are as good as
+// one, also where the model prints too few digits for J to be singular.
+void warn_of_correlations(const Report& r) {
+    if (!r.uncertainty.determined) return;
+    for (size_t a = 0; a < r.names.size(); ++a)
+        for (size_t c = a + 1; c < r.names.size(); ++c) {
+            const double q = r.uncertainty.correlation(static_cast<Eigen::Index>(a),
+                                                       static_cast<Eigen::Index>(c));
+            if (std::isfinite(q) && std::fabs(q) > 0.9999) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.6f", q);
+                complain(r.names[a] + " and " + r.names[c] + " are correlated by " + text +
+                         ": the data hardly tell them apart");
+            }
+        }
+}
+
+int fit(const Options& o, Seam& seam) {
+    const double began = seam.now();
+    const coupling::Setup s = set_up(config_file_of(o));
+    const Problem p = read_problem(s.config.problem_file);
+    coupling::check_names(s, names_of(p));
+    const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
+    Box box{Eigen::VectorXd(n), Eigen::VectorXd(n)};
+    for (Eigen::Index k = 0; k < n; ++k) {
+        box.lower[k] = p.parameters[static_cast<size_t>(k)].lower;
+        box.upper[k] = p.parameters[static_cast<size_t>(k)].upper;
+    }
+    const Eigen::VectorXd start = start_of(o, p, box);
+    SolverSettings st;
+    st.diff_step = o.diff_step;
+    st.central = o.central;
+    st.ftol = o.ftol;
+    st.xtol = o.xtol;
+    st.gtol = o.gtol;
+    const long columns = o.central ? 2 * n : n;
+    st.max_evaluations = o.max_evaluations > 0 ? o.max_evaluations : 100 * (n + 1);
+    if (st.max_evaluations < 1 + columns)
+        throw Refusal{"--max-evaluations " + std::to_string(st.max_evaluations) +
+                      " is less than the start and its Jacobian need (" +
+                      std::to_string(1 + columns) + ")"};
+    setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+    CoupledModel model(s, names_of(p).names, seam, o.jobs, o.launcher);
+    Report r;
+    r.problem = p.name;
+    r.names = names_of(p).names;
+    r.solution =
+        o.uncertainty_only ? evaluate_at(model, start, box, st) : solve(model, start, box, st);
+    r.seconds = seam.now() - began;
+    const Solution& sol = r.solution;
+    if (sol.rule == StopRule::signal) {
+        complain("ended by signal " + std::to_string(sol.signal) + " after " +
+                 std::to_string(sol.calls) + " model runs; no result file");
+        return 128 + sol.signal;
+    }
+    if (sol.rule == StopRule::model_failed) {
+        complain(sol.why + "; no estimate after " + std::to_string(sol.calls) + " model runs");
+        return 1;
+    }
+    r.value = coupling::value_of(s.config.rule,
+                                 std::vector<double>(sol.r.data(), sol.r.data() + sol.r.size()));
+    r.uncertainty = uncertainty(sol.x, sol.J, sol.r, box, o.singular_limit);
+    complain("stopped: " + sol.why);
+    if (!r.uncertainty.determined) complain("no error bars: " + r.uncertainty.why_not);
+    warn_of_correlations(r);
+    std::fputs(summary_text(r).c_str(), stdout);
+    if (!write_result(o.result_file, r))
+        complain("the result file " + o.result_file +
+                 " cannot be written: " + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, Seam& seam) {
+    const CommandLine c = read_command_line(argc, argv);
+    if (!c.go_on) return c.status;
+    try {
+        return fit(c.options, seam);
+    } catch (const coupling::ConfigError& e) {
+        complain(e.what());
+    } catch (const ProblemError& e) {
+        complain(e.what());
+    } catch (const StartError& e) {
+        complain(e.what());
+    } catch (const Refusal& e) {
+        complain(e.what);
+    }
+    return 2;
+}
+
+}  // namespace evolvo::fit

@@ -1,0 +1,133 @@
+#include "report.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "simulator_side.h"
+
+namespace evolvo::fit {
+
+namespace {
+
+std::string format(const char* f, double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, f, x);
+    return text;
+}
+
+std::string padded(const std::string& s, size_t width) {
+    return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+std::string standing_text(Standing s) {
+    switch (s) {
+        case Standing::fixed:
+            return "fixed (equal bounds)";
+        case Standing::at_lower:
+            return "at its lower bound";
+        case Standing::at_upper:
+            return "at its upper bound";
+        case Standing::free:
+            break;
+    }
+    return "";
+}
+
+std::string matrix_text(const Report& r, const Eigen::MatrixXd& m, const char* f) {
+    size_t width = 12;
+    for (const std::string& n : r.names) width = std::max(width, n.size() + 2);
+    std::string out = padded("", width);
+    for (const std::string& n : r.names) out += padded(n, width);
+    out += "\n";
+    for (size_t a = 0; a < r.names.size(); ++a) {
+        out += padded(r.names[a], width);
+        for (size_t c = 0; c < r.names.size(); ++c) {
+            const double v = m(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(c));
+            out += padded(std::isfinite(v) ? format(f, v) : "-", width);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string figures_text(const Report& r) {
+    const Uncertainty& u = r.uncertainty;
+    std::string out;
+    out += "Sum of squares: " + format("%.10g", u.sse) + "\n";
+    out += "Residuals: " + std::to_string(u.residuals) + "\n";
+    out += "Free parameters: " + std::to_string(u.free) + "\n";
+    out += "Degrees of freedom: " + std::to_string(u.degrees_of_freedom) + "\n";
+    out += "s^2 = SSE/(m - n): " + (std::isfinite(u.s2) ? format("%.10g", u.s2) : "none") + "\n";
+    out += "Model calls: " + std::to_string(r.solution.calls) + "\n";
+    out += "Iterations: " + std::to_string(r.solution.iterations) + "\n";
+    out += "Wall time: " + format("%.3f", r.seconds) + " s\n";
+    out += "Stopped: " + r.solution.why + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string error_text(const Report& r, size_t k) {
+    const Uncertainty& u = r.uncertainty;
+    if (u.standing[k] != Standing::free) return standing_text(u.standing[k]);
+    if (!u.determined) return u.label;
+    return format("%.6G", u.standard_error[static_cast<Eigen::Index>(k)]);
+}
+
+std::string summary_text(const Report& r) {
+    size_t width = 12;
+    for (const std::string& n : r.names) width = std::max(width, n.size() + 2);
+    std::string out = "Fit of \"" + r.problem + "\":\n";
+    out += padded("Parameter", width) + padded("Estimate", 20) + "Standard error\n";
+    for (size_t k = 0; k < r.names.size(); ++k)
+        out += padded(r.names[k], width) +
+               padded(format("%.10g", r.solution.x[static_cast<Eigen::Index>(k)]), 20) +
+               error_text(r, k) + "\n";
+    if (r.uncertainty.determined)
+        out += "Correlation:\n" + matrix_text(r, r.uncertainty.correlation, "%.4f");
+    else
+        out += "No error bars: " + r.uncertainty.why_not + "\n";
+    out += "Value: " + format("%.10g", r.value) + "\n";
+    return out + figures_text(r);
+}
+
+std::string result_text(const Report& r) {
+    std::string out = "Present results of \"" + r.problem + "\" after " +
+                      std::to_string(r.solution.iterations) + " iterations:\n\n";
+    out += "Coefficients of the individual no. 0: \n";
+    out += "=================================================================\n";
+    out += "Value: " + format("%.10G", r.value) + "\n";
+    out += "Parameter name     /    Value +/- standard error:\n";
+    for (size_t k = 0; k < r.names.size(); ++k) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%23s:     %s  +/-  %s\n", r.names[k].c_str(),
+                      format("%.10G", r.solution.x[static_cast<Eigen::Index>(k)]).c_str(),
+                      error_text(r, k).c_str());
+        out += line;
+    }
+    out += "\n===============================================\n";
+    out += "End of result printout\n\n";
+    out += "Standard errors from the covariance s^2 (J^T J)^-1, s^2 = SSE/(m - n)\n";
+    out += figures_text(r);
+    if (r.uncertainty.determined) {
+        out += "Covariance:\n" + matrix_text(r, r.uncertainty.covariance, "%.6e");
+        out += "Correlation:\n" + matrix_text(r, r.uncertainty.correlation, "%.6f");
+    } else {
+        out += "Covariance: none: " + r.uncertainty.why_not + "\n";
+    }
+    return out;
+}
+
+bool write_result(const std::string& file, const Report& r) {
+    const std::string temporary = file + ".part";
+    if (!evolvo::sim::write_file(temporary, result_text(r))) return false;
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace evolvo::fit

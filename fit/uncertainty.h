@@ -1,0 +1,39 @@
+// The error bars of a fit: the covariance s²·(JᵀJ)⁻¹ with s² = SSE/(m − n)
+// over the free parameters, as for a fit whose residuals all have the same
+// unknown scatter (observation weights count as relative weights). A
+// parameter at a bound has no error bar, nor has any when JᵀJ is singular or
+// no degree of freedom is left; each is said, never a number.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+#include "jacobian.h"
+
+namespace evolvo::fit {
+
+enum class Standing { free, fixed, at_lower, at_upper };
+
+struct Uncertainty {
+    long residuals = 0;  // m
+    long free = 0;       // n: the parameters not at a bound
+    long degrees_of_freedom = 0;
+    double sse = 0;
+    double s2 = 0;  // nan when there is no degree of freedom
+    std::vector<Standing> standing;
+    bool determined = false;         // covariance, errors and correlations are numbers
+    std::string why_not;             // when not determined
+    std::string label;               // the same in a word or two, in place of each error bar
+    Eigen::MatrixXd covariance;      // full size; nan in the rows of bound parameters
+    Eigen::VectorXd standard_error;  // nan where there is none
+    Eigen::MatrixXd correlation;
+    double condition = 0;  // smallest / largest singular value of J (columns scaled)
+};
+
+// x, J and r of the fit's last point. singular_limit: below this ratio of
+// singular values JᵀJ counts as singular.
+Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
+                        const Eigen::VectorXd& r, const Box& box, double singular_limit);
+
+}  // namespace evolvo::fit

@@ -1,0 +1,106 @@
+// The residuals behind the calibration rules' values, one per measured point
+// or observation, as a least-squares fit takes them.
+#include "residuals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "configuration.h"
+#include "files.h"
+
+namespace {
+
+using evolvo::coupling::Point;
+using evolvo::coupling::Rule;
+using evolvo::coupling::Series;
+
+Series table_columns(int x, int y) {
+    Series s;
+    s.table = "out.txt";
+    s.x_column = x;
+    s.y_column = y;
+    return s;
+}
+
+evolvo::coupling::ResidualVector series(const std::string& table, const std::vector<Point>& m,
+                                        const Series& s = table_columns(1, 2)) {
+    std::istringstream in(table);
+    return evolvo::coupling::series_residuals(in, s, m);
+}
+
+TEST(CouplingResiduals, SeriesGivesSimulatedMinusMeasuredAtEachPointInterpolated) {
+    // Between rows, at a row, and at the table's first and last x.
+    const auto r = series("# f gain\n1 10\n2 20\n4 40\n", {{1, 9}, {1.5, 14}, {2, 20.5}, {4, 43}});
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.values, (std::vector<double>{1, 1, -0.5, -3}));
+    EXPECT_DOUBLE_EQ(evolvo::coupling::value_of(Rule::series, r.values), 11.25 / 4);
+}
+
+TEST(CouplingResiduals, SeriesAgreesWithTheValueEvolvoSimAnswers) {
+    const std::string table = "0 1 0.5\n1 2 0.7\n2 5 0.1\n3 4 0.9\n";
+    const std::vector<Point> m{{0.25, 1.1}, {1.5, 3.0}, {2.75, 4.5}};
+    const Series s = table_columns(1, 3);
+    std::istringstream in(table);
+    const auto value = evolvo::coupling::series_deviation(in, s, m);
+    const auto r = series(table, m, s);
+    ASSERT_TRUE(r.ok() && value.number);
+    EXPECT_NEAR(evolvo::coupling::value_of(Rule::series, r.values), *value.number, 1e-15);
+}
+
+TEST(CouplingResiduals, SeriesFailuresAreWorded) {
+    struct Case {
+        std::string table;
+        std::vector<Point> measured;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"1 1\n2 2\n", {{0.5, 1}}, "the measured x = 0.500000 lies before the simulated series"},
+        {"1 1\n2 2\n", {{2.5, 1}}, "the measured x = 2.500000 lies beyond the simulated series"},
+        {"1 1\n3 2\n2 2\n", {{3.5, 1}}, "x does not rise in out.txt at x = 2.000000"},
+        {"1 1\n", {}, "no measured points"},
+        {"", {{1, 1}}, "the measured x = 1.000000 lies beyond the simulated series"},
+    };
+    for (const Case& c : cases) {
+        const auto r = series(c.table, c.measured);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.values.empty());
+        EXPECT_EQ(r.failure, c.failure) << c.table;
+    }
+}
+
+TEST(CouplingResiduals, ObservationsAreWeightedDifferencesFromTheirTargets) {
+    support::ScratchDir dir;
+    support::write_file(dir / "evolvo-sim.stdout", "gain 3\n");
+    support::write_file(dir / "q.txt", "q -1\n");
+    const auto c = evolvo::coupling::parse_configuration(
+        "command true\n"
+        "observation gain 2 4 stdout line 1 word 2\n"
+        "observation q 1 0.25 q.txt regex ^q (\\S+)\n",
+        "fit.cfg");
+    const auto r = evolvo::coupling::residuals_in(c, {}, dir.path());
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.values, (std::vector<double>{2, -1}));
+    EXPECT_DOUBLE_EQ(evolvo::coupling::value_of(Rule::observations, r.values), 5);
+}
+
+TEST(CouplingResiduals, AMissingObservationOrTableFailsWithItsName) {
+    support::ScratchDir dir;
+    const auto obs = evolvo::coupling::parse_configuration(
+        "command true\nobservation gain 2 4 out.txt line 1 word 2\n", "fit.cfg");
+    EXPECT_EQ(evolvo::coupling::residuals_in(obs, {}, dir.path()).failure,
+              "observation gain: out.txt cannot be read");
+    support::write_file(dir / "out.txt", "gain many\n");
+    EXPECT_EQ(evolvo::coupling::residuals_in(obs, {}, dir.path()).failure,
+              "observation gain: out.txt: line 1 word 2 \"many\" is not a number");
+    const auto ser = evolvo::coupling::parse_configuration(
+        "command true\nseries table.txt 1 2 measured m.dat 1 2\n", "fit.cfg");
+    EXPECT_EQ(evolvo::coupling::residuals_in(ser, {{1, 1}}, dir.path()).failure,
+              "table.txt cannot be read");
+    const auto value = evolvo::coupling::parse_configuration(
+        "command true\nvalue stdout line 1 word 1\n", "fit.cfg");
+    EXPECT_FALSE(evolvo::coupling::residuals_in(value, {}, dir.path()).ok());
+}
+
+}  // namespace

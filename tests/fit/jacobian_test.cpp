@@ -1,0 +1,115 @@
+// Finite differences: the steps, the side taken at a bound, central
+// differences, and a failed difference point tried on its other side.
+#include "jacobian.h"
+
+#include <gtest/gtest.h>
+
+#include "function_model.h"
+
+namespace {
+
+using fit_test::box;
+using fit_test::FunctionModel;
+using fit_test::vec;
+
+// r = (x0^2, 3 x1, x0 x1)
+std::optional<std::vector<double>> curved(const Eigen::VectorXd& p) {
+    return std::vector<double>{p[0] * p[0], 3 * p[1], p[0] * p[1]};
+}
+
+Eigen::VectorXd at(const Eigen::VectorXd& x) { return fit_test::vec(*curved(x)); }
+
+TEST(FitJacobian, StepsAreRelativeToTheValueOrToTheRangeAtZero) {
+    const auto h =
+        evolvo::fit::difference_steps(vec({2, 0, -50}), box({-10, -10, -100}, {10, 10, 0}), 1e-4);
+    EXPECT_DOUBLE_EQ(h[0], 2e-4);
+    EXPECT_DOUBLE_EQ(h[1], 2e-6);  // 1e-4 of a thousandth of 20
+    EXPECT_DOUBLE_EQ(h[2], 5e-3);
+}
+
+TEST(FitJacobian, ForwardDifferencesInOneBatch) {
+    FunctionModel m(curved);
+    const Eigen::VectorXd x = vec({2, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, false);
+    ASSERT_TRUE(j.failure.empty());
+    EXPECT_EQ(j.calls, 2);
+    EXPECT_EQ(m.batches, std::vector<size_t>{2});
+    EXPECT_NEAR(j.J(0, 0), 4.0002, 1e-9);
+    EXPECT_NEAR(j.J(1, 1), 3, 1e-9);
+    EXPECT_NEAR(j.J(2, 0), 1, 1e-9);
+    EXPECT_NEAR(j.J(2, 1), 2, 1e-9);
+    EXPECT_NEAR(j.J(0, 1), 0, 1e-12);
+}
+
+TEST(FitJacobian, CentralDifferencesAreExactForAQuadratic) {
+    FunctionModel m(curved);
+    const Eigen::VectorXd x = vec({2, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, true);
+    EXPECT_EQ(j.calls, 4);
+    EXPECT_NEAR(j.J(0, 0), 4, 1e-9);
+}
+
+TEST(FitJacobian, AtABoundTheStepGoesInside) {
+    FunctionModel m(curved);
+    const Eigen::VectorXd x = vec({10, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, true);
+    ASSERT_TRUE(j.failure.empty());
+    EXPECT_EQ(j.calls, 3);  // one-sided for x0, central for x1
+    EXPECT_DOUBLE_EQ(m.seen[0][0], 10 - 1e-3);
+    EXPECT_NEAR(j.J(0, 0), 19.999, 1e-8);
+    for (const Eigen::VectorXd& p : m.seen) EXPECT_LE(p[0], 10);
+}
+
+TEST(FitJacobian, ARangeNarrowerThanTheStepIsSpannedToTheFartherBound) {
+    FunctionModel m(curved);
+    const Eigen::VectorXd x = vec({1.04, 1});
+    evolvo::fit::jacobian(m, x, at(x), box({1, -10}, {1.1, 10}), 0.5, false);
+    EXPECT_DOUBLE_EQ(m.seen[0][0], 1.1);
+}
+
+TEST(FitJacobian, AFixedParameterHasAZeroColumnAndNoRun) {
+    FunctionModel m(curved);
+    const Eigen::VectorXd x = vec({2, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({2, -10}, {2, 10}), 1e-4, false);
+    EXPECT_EQ(j.calls, 1);
+    EXPECT_EQ(j.J.col(0).norm(), 0);
+}
+
+TEST(FitJacobian, AFailedPointIsTriedOnTheOtherSide) {
+    FunctionModel m([](const Eigen::VectorXd& p) -> std::optional<std::vector<double>> {
+        if (p[0] > 2) return std::nullopt;
+        return curved(p);
+    });
+    const Eigen::VectorXd x = vec({2, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, false);
+    ASSERT_TRUE(j.failure.empty()) << j.failure;
+    EXPECT_EQ(m.batches, (std::vector<size_t>{2, 1}));
+    EXPECT_EQ(j.calls, 3);
+    EXPECT_NEAR(j.J(0, 0), 3.9998, 1e-9);
+}
+
+TEST(FitJacobian, CentralFallsBackToTheSideThatWorked) {
+    FunctionModel m([](const Eigen::VectorXd& p) -> std::optional<std::vector<double>> {
+        if (p[0] < 2) return std::nullopt;
+        return curved(p);
+    });
+    const Eigen::VectorXd x = vec({2, 1});
+    const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, true);
+    ASSERT_TRUE(j.failure.empty()) << j.failure;
+    EXPECT_NEAR(j.J(0, 0), 4.0002, 1e-9);
+}
+
+TEST(FitJacobian, FailingOnBothSidesLeavesNoJacobian) {
+    FunctionModel m([](const Eigen::VectorXd& p) -> std::optional<std::vector<double>> {
+        if (p[1] != 1) return std::nullopt;
+        return curved(p);
+    });
+    const Eigen::VectorXd x = vec({2, 1});
+    for (bool central : {false, true}) {
+        const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, central);
+        EXPECT_EQ(j.failed_parameter, 1);
+        EXPECT_EQ(j.failure, "the command ended with exit status 1");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The coupled model with real processes: residuals from the rules, the
+// evaluation log in the points' order whatever order the runs end in, and
+// failures that come back as failures.
+#include "model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "configuration.h"
+#include "files.h"
+#include "function_model.h"
+#include "template.h"
+
+namespace {
+
+using CouplingSetup = evolvo::coupling::Setup;
+using fit_test::vec;
+
+// x and y are the two words the command writes; it fails for a = 13 and
+// sleeps longer for smaller a, so that a batch's runs end in reverse.
+CouplingSetup observations(const support::ScratchDir& dir, const std::string& name) {
+    CouplingSetup s;
+    s.config = evolvo::coupling::parse_configuration(
+        "command sleep 0.0$((9 - {{a}} % 10)); echo {{a}} {{b}} $EVOLVO_SIM_KENNZAHL > out.txt; "
+        "[ {{a}} != 13 ]\n"
+        "observation x 1 4 out.txt line 1 word 1\n"
+        "observation y 0 1 out.txt line 1 word 2\n",
+        "fit.cfg");
+    s.command = evolvo::coupling::parse_template(s.config.command, "fit.cfg", 1);
+    s.work = dir / (name + ".work");
+    s.log = dir / (name + ".csv");
+    s.home = dir.path();
+    return s;
+}
+
+// The log without its seconds column, which no two runs share.
+std::string without_seconds(const std::string& log) {
+    return std::regex_replace(log, std::regex(",[0-9]+\\.[0-9]{6},"), ",S,");
+}
+
+TEST(FitModel, ResidualsAndTheLogInThePointsOrder) {
+    support::ScratchDir dir;
+    const CouplingSetup s = observations(dir, "run");
+    evolvo::fit::SystemSeam seam;
+    evolvo::fit::CoupledModel m(s, {"a", "b"}, seam, 3, "");
+    const auto e = m.evaluate({vec({1, 2}), vec({3, -1}), vec({13, 0})});
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].residuals, (std::vector<double>{0, 2}));
+    EXPECT_EQ(e[1].residuals, (std::vector<double>{4, -1}));
+    EXPECT_EQ(e[2].failure, "the command ended with exit status 1");
+    EXPECT_EQ(without_seconds(support::read_file(s.log)),
+              "Kennzahl,a,b,value,exit_status,seconds,failure\n"
+              "1,1,2,4,0,S,\n"
+              "2,3,-1,17,0,S,\n"
+              "3,13,0,nan,1,S,the command ended with exit status 1\n");
+    EXPECT_TRUE(std::filesystem::is_empty(s.work));
+    // The numbering goes on with the next batch.
+    m.evaluate({vec({1, 1})});
+    EXPECT_NE(support::read_file(s.log).find("\n4,1,1,"), std::string::npos);
+}
+
+TEST(FitModel, SideBySideLeavesWhatOneAfterTheOtherLeaves) {
+    support::ScratchDir dir;
+    evolvo::fit::SystemSeam seam;
+    const std::vector<Eigen::VectorXd> points{vec({1, 2}), vec({2, 3}), vec({3, 4}), vec({4, 5}),
+                                              vec({5, 6})};
+    const CouplingSetup serial = observations(dir, "serial"),
+                        parallel = observations(dir, "parallel");
+    evolvo::fit::CoupledModel one(serial, {"a", "b"}, seam, 1, "");
+    evolvo::fit::CoupledModel four(parallel, {"a", "b"}, seam, 4, "");
+    const auto a = one.evaluate(points);
+    const auto b = four.evaluate(points);
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(a[i].residuals, b[i].residuals);
+    EXPECT_EQ(without_seconds(support::read_file(serial.log)),
+              without_seconds(support::read_file(parallel.log)));
+}
+
+TEST(FitModel, TheLauncherRunsTheCommandWithItsNumber) {
+    EXPECT_EQ(evolvo::fit::job_command("echo 'x' > y", 7, "srun -n1"),
+              "EVOLVO_SIM_KENNZAHL=7; export EVOLVO_SIM_KENNZAHL; srun -n1 /bin/sh -c "
+              "'echo '\\''x'\\'' > y'");
+    EXPECT_EQ(evolvo::fit::job_command("true", 3, ""),
+              "EVOLVO_SIM_KENNZAHL=3; export EVOLVO_SIM_KENNZAHL; true");
+    support::ScratchDir dir;
+    CouplingSetup s = observations(dir, "launched");
+    s.config = evolvo::coupling::parse_configuration(
+        "command echo $SEEN {{a}} $EVOLVO_SIM_KENNZAHL > out.txt\n"
+        "observation x 0 1 out.txt line 1 word 1\n"
+        "observation k 0 1 out.txt line 1 word 3\n",
+        "fit.cfg");
+    s.command = evolvo::coupling::parse_template(s.config.command, "fit.cfg", 1);
+    evolvo::fit::SystemSeam seam;
+    evolvo::fit::CoupledModel m(s, {"a"}, seam, 2, "env SEEN=5");
+    const auto e = m.evaluate({vec({1}), vec({2})});
+    EXPECT_EQ(e[1].residuals, (std::vector<double>{5, 2}));
+}
+
+TEST(FitModel, ADirectoryThatCannotBeMadeIsAFailedRun) {
+    support::ScratchDir dir;
+    CouplingSetup s = observations(dir, "blocked");
+    support::write_file(dir / "blocked.work", "a file where the directory goes");
+    evolvo::fit::SystemSeam seam;
+    evolvo::fit::CoupledModel m(s, {"a", "b"}, seam, 1, "");
+    testing::internal::CaptureStderr();
+    const auto e = m.evaluate({vec({1, 2})});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(e[0].ok());
+    EXPECT_NE(e[0].failure.find("cannot be made"), std::string::npos);
+    EXPECT_NE(err.find("evolvo-fit: evaluation 1: "), std::string::npos);
+}
+
+}  // namespace

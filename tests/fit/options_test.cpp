@@ -1,0 +1,114 @@
+// evolvo-fit's command line: every option read, and each usage error one
+// line on standard error with status 2.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using evolvo::fit::CommandLine;
+
+CommandLine read(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), "evolvo-fit");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    CommandLine c = evolvo::fit::read_command_line(static_cast<int>(args.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    const std::string e = testing::internal::GetCapturedStderr();
+    if (err) *err = e;
+    return c;
+}
+
+TEST(FitOptions, DefaultsWithoutOptions) {
+    const CommandLine c = read({});
+    ASSERT_TRUE(c.go_on);
+    EXPECT_EQ(c.options.diff_step, 1e-4);
+    EXPECT_FALSE(c.options.central);
+    EXPECT_EQ(c.options.jobs, 1);
+    EXPECT_EQ(c.options.max_evaluations, 0);
+    EXPECT_EQ(c.options.result_file, "evolvo-fit.erg");
+    EXPECT_EQ(c.options.config_file, "");
+}
+
+TEST(FitOptions, EveryOptionIsRead) {
+    const CommandLine c = read({"--diff-step",
+                                "1e-6",
+                                "--central",
+                                "--max-evaluations=50",
+                                "-j",
+                                "4",
+                                "--launcher",
+                                "srun -N1 -n1 --exclusive",
+                                "--start",
+                                "Status.Erg",
+                                "--uncertainty-only",
+                                "-o",
+                                "fit.erg",
+                                "--ftol",
+                                "1e-12",
+                                "--xtol=0",
+                                "--gtol",
+                                "0.5",
+                                "--singular-limit",
+                                "1e-9",
+                                "my.cfg"});
+    ASSERT_TRUE(c.go_on);
+    const auto& o = c.options;
+    EXPECT_EQ(o.diff_step, 1e-6);
+    EXPECT_TRUE(o.central);
+    EXPECT_EQ(o.max_evaluations, 50);
+    EXPECT_EQ(o.jobs, 4);
+    EXPECT_EQ(o.launcher, "srun -N1 -n1 --exclusive");
+    EXPECT_EQ(o.start_file, "Status.Erg");
+    EXPECT_TRUE(o.uncertainty_only);
+    EXPECT_EQ(o.result_file, "fit.erg");
+    EXPECT_EQ(o.ftol, 1e-12);
+    EXPECT_EQ(o.xtol, 0);
+    EXPECT_EQ(o.gtol, 0.5);
+    EXPECT_EQ(o.singular_limit, 1e-9);
+    EXPECT_EQ(o.config_file, "my.cfg");
+}
+
+TEST(FitOptions, HelpAndVersionEndAtOnce) {
+    for (const char* a : {"--help", "-h", "--version"}) {
+        const CommandLine c = read({a, "--nonsense"});
+        EXPECT_FALSE(c.go_on) << a;
+        EXPECT_EQ(c.status, 0) << a;
+    }
+}
+
+TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--frobnicate"}, "evolvo-fit: unknown option '--frobnicate'\n"},
+        {{"-x"}, "evolvo-fit: unknown option '-x'\n"},
+        {{"-j"}, "evolvo-fit: the option '-j' wants a value\n"},
+        {{"--start"}, "evolvo-fit: the option '--start' wants a value\n"},
+        {{"-j", "0"}, "evolvo-fit: -j wants a whole number from 1 to 1024, not '0'\n"},
+        {{"--jobs=many"}, "evolvo-fit: --jobs wants a whole number from 1 to 1024, not 'many'\n"},
+        {{"--diff-step", "0"},
+         "evolvo-fit: --diff-step wants a number from 1e-12 to 0.5, not '0'\n"},
+        {{"--diff-step", "nan"},
+         "evolvo-fit: --diff-step wants a number from 1e-12 to 0.5, not 'nan'\n"},
+        {{"--max-evaluations", "-3"},
+         "evolvo-fit: --max-evaluations wants a whole number from 1 to 100000000, not '-3'\n"},
+        {{"--ftol", "2"}, "evolvo-fit: --ftol wants a number from 0 to 1, not '2'\n"},
+        {{"--launcher", "  "}, "evolvo-fit: --launcher: '  ' names no program\n"},
+        {{"-o", ""}, "evolvo-fit: -o wants a file name\n"},
+        {{"a.cfg", "b.cfg"}, "evolvo-fit: one configuration file at most, not also 'b.cfg'\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string err;
+        const CommandLine c = read(args, &err);
+        EXPECT_FALSE(c.go_on) << args.front();
+        EXPECT_EQ(c.status, 2) << args.front();
+        EXPECT_EQ(err, message);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// evolvo-fit as a user runs it, with real processes: the shipped Gaussian
+// data through the awk curve, the filter through real ngspice, and the cases
+// that must end in words rather than numbers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "files.h"
+#include "programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Estimate {
+    double value = NAN;
+    std::string error;  // as written after "+/-"
+};
+
+// The parameter lines of a result file, by name.
+std::map<std::string, Estimate> estimates(const std::string& result) {
+    std::map<std::string, Estimate> out;
+    std::istringstream in(result);
+    const std::regex line("^ *(\\S+):     (\\S+)  \\+/-  (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) out[m[1]] = {std::stod(m[2]), m[3]};
+    return out;
+}
+
+long figure(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label + ": ");
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + label.size() + 2);
+}
+
+long lines_of(const std::string& text) {
+    return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+void copy_example(const std::string& name, const support::ScratchDir& dir) {
+    for (const auto& e : fs::directory_iterator(fs::path(EVOLVO_SOURCE_DIR) / "examples" / name))
+        if (e.is_regular_file()) fs::copy(e.path(), fs::path(dir.path()) / e.path().filename());
+}
+
+support::Result fit(const support::ScratchDir& dir, const std::vector<std::string>& args) {
+    return support::run(EVOLVO_FIT, dir.path(), args, 100);
+}
+
+class GaussianFit : public ::testing::Test {
+protected:
+    void SetUp() override { copy_example("gaussfit", dir_); }
+    // A configuration like the shipped one with another command.
+    void configure(const std::string& command) {
+        support::write_file(dir_ / "fit.cfg",
+                            "command " + command +
+                                "\noutput curve.txt\n"
+                                "series curve.txt 1 2 measured messdaten.dat 1 2\n"
+                                "log evolvo-fit.csv\nwork_dir evolvo-fit.work\n");
+    }
+    support::ScratchDir dir_;
+};
+
+const char* const awk_curve =
+    "awk -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f \"$EVOLVO_SIM_HOME/curve.awk\" "
+    "\"$EVOLVO_SIM_HOME/messdaten.dat\" > curve.txt";
+
+TEST_F(GaussianFit, ReachesTheLeastSquaresOptimumWithItsStandardErrors) {
+    const auto r = fit(dir_, {"evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "evolvo-fit: stopped: the sum of squares fell by less than 1e-08 relative in the "
+              "last step\n");
+    const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
+    auto e = estimates(result);
+    // The reference: examples/gaussfit/least_squares.py.
+    const std::map<std::string, std::pair<double, double>> reference = {
+        {"Amplitude", {4.222261, 0.048562}},
+        {"Mitte", {5.603385, 0.014722}},
+        {"Breite", {1.108505, 0.014722}},
+    };
+    for (const auto& [name, ref] : reference) {
+        EXPECT_NEAR(e[name].value, ref.first, 5e-6) << name;
+        EXPECT_NEAR(std::stod(e[name].error), ref.second, 0.02 * ref.second) << name;
+    }
+    EXPECT_EQ(figure(result, "Residuals"), 41);
+    EXPECT_EQ(figure(result, "Degrees of freedom"), 38);
+    // Every model run is a line of the log, and none is left behind.
+    const long calls = figure(result, "Model calls");
+    EXPECT_EQ(lines_of(support::read_file(dir_ / "evolvo-fit.csv")), calls + 1);
+    EXPECT_LE(calls, 40);
+    EXPECT_TRUE(fs::is_empty(dir_ / "evolvo-fit.work"));
+    EXPECT_NE(r.out.find("Amplitude   4.2222"), std::string::npos) << r.out;
+}
+
+TEST_F(GaussianFit, FourAtOnceFitExactlyAsOneAtATime) {
+    ASSERT_EQ(fit(dir_, {"-o", "one.erg", "evolvo-fit.cfg"}).status, 0);
+    fs::rename(dir_ / "evolvo-fit.csv", dir_ / "one.csv");
+    ASSERT_EQ(fit(dir_, {"-j", "4", "-o", "four.erg", "evolvo-fit.cfg"}).status, 0);
+    const std::regex wall("Wall time: .*\n"), seconds(",[0-9]+\\.[0-9]{6},");
+    EXPECT_EQ(std::regex_replace(support::read_file(dir_ / "one.erg"), wall, ""),
+              std::regex_replace(support::read_file(dir_ / "four.erg"), wall, ""));
+    EXPECT_EQ(std::regex_replace(support::read_file(dir_ / "one.csv"), seconds, ","),
+              std::regex_replace(support::read_file(dir_ / "evolvo-fit.csv"), seconds, ","));
+}
+
+TEST_F(GaussianFit, CentralDifferencesReachTheSameOptimum) {
+    const auto r = fit(dir_, {"--central", "evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+    EXPECT_NEAR(e["Amplitude"].value, 4.222261, 5e-6);
+    EXPECT_NEAR(std::stod(e["Breite"].error), 0.014722, 0.02 * 0.014722);
+}
+
+TEST_F(GaussianFit, AParameterHeldAtItsBoundHasNoErrorBar) {
+    support::write_file(dir_ / "conditio.dat",
+                        "Gaussfit\nParameterzahl: 3\nName Start Unten Oben\n"
+                        "Amplitude  3.0  0.1  10.0\nMitte 5.0 0.0 10.0\nBreite 1.0 0.1 1.05\n");
+    const auto r = fit(dir_, {"evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+    EXPECT_EQ(e["Breite"].value, 1.05);
+    EXPECT_EQ(e["Breite"].error, "at its upper bound");
+    EXPECT_GT(std::stod(e["Amplitude"].error), 0);
+    for (const char* line : {"Free parameters: 2", "Degrees of freedom: 39"})
+        EXPECT_NE(support::read_file(dir_ / "evolvo-fit.erg").find(line), std::string::npos);
+    // No run went outside the box.
+    std::istringstream log(support::read_file(dir_ / "evolvo-fit.csv"));
+    std::string line;
+    std::getline(log, line);
+    while (std::getline(log, line)) {
+        std::vector<std::string> f;
+        std::stringstream ls(line);
+        for (std::string w; std::getline(ls, w, ',');) f.push_back(w);
+        EXPECT_LE(std::stod(f[3]), 1.05) << line;
+    }
+}
+
+TEST_F(GaussianFit, TwoParametersSeenOnlyAsTheirProductAreReportedSingular) {
+    support::write_file(dir_ / "conditio.dat",
+                        "Product\nParameterzahl: 4\nName Start Unten Oben\n"
+                        "Faktor 1.5 0.1 10\nAmplitude  2.0  0.1  10.0\nMitte 5.0 0.0 10.0\n"
+                        "Breite 2.0 0.1 5.0\n");
+    support::write_file(dir_ / "product.awk",
+                        "NF >= 2 && $1 + 0 == $1 { d = $1 - M; printf \"%.17g %.17g\\n\", $1, "
+                        "F * A * exp(-d * d / (2 * s * s)) }\n");
+    configure(
+        "awk -v F={{Faktor}} -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f "
+        "\"$EVOLVO_SIM_HOME/product.awk\" \"$EVOLVO_SIM_HOME/messdaten.dat\" > curve.txt");
+    const auto r = fit(dir_, {"fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("evolvo-fit: no error bars: J^T J is singular: the data do not tell the "
+                         "free parameters apart\n"),
+              std::string::npos)
+        << r.err;
+    const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
+    auto e = estimates(result);
+    for (const char* name : {"Faktor", "Amplitude", "Mitte", "Breite"})
+        EXPECT_EQ(e[name].error, "singular") << name;
+    EXPECT_NEAR(e["Faktor"].value * e["Amplitude"].value, 4.222261, 1e-4);
+    EXPECT_NE(result.find("Covariance: none: J^T J is singular"), std::string::npos);
+}
+
+TEST_F(GaussianFit, AFailedRunInTheJacobianIsTriedAgainOnTheOtherSide) {
+    configure(std::string("[ $EVOLVO_SIM_KENNZAHL != 3 ] && ") + awk_curve);
+    const auto r = fit(dir_, {"fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("evolvo-fit: evaluation 3: the command ended with exit status 1; taken "
+                         "as failed\n"),
+              std::string::npos);
+    auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+    EXPECT_NEAR(e["Mitte"].value, 5.603385, 5e-6);
+    // Mitte's forward point failed; its backward point came after the batch.
+    const std::string log = support::read_file(dir_ / "evolvo-fit.csv");
+    EXPECT_NE(log.find("\n3,3,5.0004999999999997,2,nan,1,"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n5,3,4.9995000000000003,2,0.76"), std::string::npos) << log;
+}
+
+TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
+    configure(std::string("[ $EVOLVO_SIM_KENNZAHL != 1 ] && ") + awk_curve);
+    const auto r = fit(dir_, {"fit.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("evolvo-fit: the model failed at the start point: the command ended with "
+                         "exit status 1; no estimate after 1 model runs\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
+}
+
+TEST_F(GaussianFit, OnlyTheErrorBarsAtAStartFromEvolvosStatusErg) {
+    support::write_file(dir_ / "Status.Erg",
+                        "Present results of \"Gaussfit\" after 41 generations:\n\n"
+                        "Coefficients of the individual no. 0: \n"
+                        "=================================================================\n"
+                        "Value: 0.011452\n"
+                        "Parameter name     /    Value +/- remaining variation range:\n"
+                        "              Amplitude:     4.22226  +/-  7.09454E-05\n"
+                        "                  Mitte:     5.60339  +/-  7.17715E-05\n"
+                        "                 Breite:     1.10851  +/-  0.000143115\n\n"
+                        "===============================================\n"
+                        "End of result printout\n");
+    const auto r = fit(dir_, {"--start", "Status.Erg", "--uncertainty-only", "evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_EQ(e["Amplitude"].value, 4.22226);
+    EXPECT_NEAR(std::stod(e["Amplitude"].error), 0.048562, 0.02 * 0.048562);
+    EXPECT_EQ(figure(result, "Model calls"), 4);
+    EXPECT_EQ(r.err, "evolvo-fit: stopped: only the Jacobian at the start was asked for\n");
+    // From there, a polish takes few runs.
+    const auto polish = fit(dir_, {"--start", "Status.Erg", "evolvo-fit.cfg"});
+    ASSERT_EQ(polish.status, 0);
+    EXPECT_LE(figure(support::read_file(dir_ / "evolvo-fit.erg"), "Model calls"), 16);
+}
+
+TEST_F(GaussianFit, TheBudgetIsKept) {
+    const auto r = fit(dir_, {"--max-evaluations", "10", "evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "evolvo-fit: stopped: the budget of 10 model runs leaves no room for another step "
+              "and its Jacobian\n");
+    EXPECT_LE(lines_of(support::read_file(dir_ / "evolvo-fit.csv")), 11);
+    const auto too_small = fit(dir_, {"--max-evaluations", "3", "evolvo-fit.cfg"});
+    EXPECT_EQ(too_small.status, 2);
+    EXPECT_EQ(too_small.err,
+              "evolvo-fit: --max-evaluations 3 is less than the start and its Jacobian need (4)\n");
+}
+
+TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"evolvo-sim.cfg"},
+         "evolvo-fit: evolvo-sim.cfg: a \"value\" rule gives one number per run and no residuals "
+         "to fit; use \"series\" or \"observation\" rules, or optimize the value with evolvo and "
+         "evolvo-sim\n"},
+        {{"--bogus"}, "evolvo-fit: unknown option '--bogus'\n"},
+        {{"-j", "x", "evolvo-fit.cfg"},
+         "evolvo-fit: -j wants a whole number from 1 to 1024, not 'x'\n"},
+        {{"missing.cfg"}, ""},
+        {{"--start", "nothing.erg", "evolvo-fit.cfg"}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = fit(dir_, c.args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(lines_of(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("evolvo-fit: ", 0), 0u) << r.err;
+    }
+    fs::remove(dir_ / "conditio.dat");
+    const auto r = fit(dir_, {"evolvo-fit.cfg"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("evolvo-fit: conditio.dat: cannot be read", 0), 0u) << r.err;
+}
+
+TEST_F(GaussianFit, AStartOutsideTheBoundsIsMovedInAndSaid) {
+    support::write_file(dir_ / "conditio.dat",
+                        "Gaussfit\nParameterzahl: 3\nName Start Unten Oben\n"
+                        "Amplitude  30  0.1  10.0\nMitte 5.0 0.0 10.0\nBreite 2 0.1 5\n");
+    const auto r = fit(dir_, {"evolvo-fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("evolvo-fit: the start 30 of Amplitude lies outside its bounds; starting "
+                         "at 10\n"),
+              std::string::npos);
+    EXPECT_NEAR(estimates(support::read_file(dir_ / "evolvo-fit.erg"))["Amplitude"].value, 4.222261,
+                5e-6);
+}
+
+TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
+    configure(std::string("sleep 60; ") + awk_curve);
+    const std::string command = "cd '" + dir_.path() +
+                                "' && timeout --preserve-status -s TERM 1 '" + EVOLVO_FIT +
+                                "' fit.cfg >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    EXPECT_EQ(support::read_file(dir_ / "err.txt"),
+              "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
+    EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
+}
+
+TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {
+    // Residuals a + b - 3, a - b - 1 and 2 (a - 2.1): the optimum a = 31/15,
+    // b = 1, SSE 1/75 over one degree of freedom, JᵀJ = diag(6, 2).
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Observed\nParameterzahl: 2\nName Start Unten Oben\na 0 -10 10\nb 5 -10 "
+                        "10\n");
+    support::write_file(
+        dir / "evolvo-sim.cfg",
+        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"x %.15g\\ny %.15g\\nz %.15g\\n\", "
+        "a + b, a - b, a }'\n"
+        "observation x 3 1 stdout regex ^x (\\S+)\n"
+        "observation y 1 1 stdout regex ^y (\\S+)\n"
+        "observation z 2.1 4 stdout line 3 word 2\n");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_NEAR(e["a"].value, 31.0 / 15, 1e-7);
+    EXPECT_NEAR(e["b"].value, 1, 1e-7);
+    EXPECT_NEAR(std::stod(e["a"].error), 0.0471405, 1e-6);
+    EXPECT_NEAR(std::stod(e["b"].error), 0.0816497, 1e-6);
+    EXPECT_EQ(figure(result, "Degrees of freedom"), 1);
+    EXPECT_NE(result.find("Value: 0.01333333333"), std::string::npos) << result;
+}
+
+TEST(FitProgram, HelpAndVersion) {
+    support::ScratchDir dir;
+    const auto help = support::run(EVOLVO_FIT, dir.path(), "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: evolvo-fit [OPTION]... [CONFIGURATION]\n", 0), 0u);
+    const auto version = support::run(EVOLVO_FIT, dir.path(), "--version");
+    EXPECT_EQ(version.out, "evolvo-fit " EVOLVO_PROJECT_VERSION "\n");
+}
+
+TEST(FitProgram, TheFilterFitThroughNgspiceMatchesTheClosedForm) {
+    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed (tools/install_missing.sh test)";
+    support::ScratchDir dir;
+    copy_example("filterfit", dir);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), std::vector<std::string>{"-j", "3"}, 100);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto e = estimates(support::read_file(dir / "evolvo-fit.erg"));
+    // The reference: examples/filterfit/least_squares.py on the closed form;
+    // ngspice's sweep, interpolated at the measured frequencies, moves the
+    // optimum by about a tenth of a standard error.
+    const std::map<std::string, std::pair<double, double>> reference = {
+        {"R_Ohm", {100.727607, 1.003197}},
+        {"L_mH", {9.975861, 0.024572}},
+        {"C_nF", {100.128556, 0.246058}},
+    };
+    for (const auto& [name, ref] : reference) {
+        EXPECT_NEAR(e[name].value, ref.first, 0.15 * ref.second) << name;
+        EXPECT_NEAR(std::stod(e[name].error), ref.second, 0.02 * ref.second) << name;
+    }
+    EXPECT_LE(figure(support::read_file(dir / "evolvo-fit.erg"), "Model calls"), 50);
+}
+
+}  // namespace
