@@ -57,30 +57,30 @@ Kovarianzkonstanten::Kovarianzkonstanten(int n_, int lambda_, int mu_)
     c_c = (4 + mu_eff / N) / (N + 4 + 2 * mu_eff / N);
     c_1 = 2 / ((N + 1.3) * (N + 1.3) + mu_eff);
     c_mu = std::min(1 - c_1, 2 * (mu_eff - 2 + 1 / mu_eff) / ((N + 2) * (N + 2) + mu_eff));
-    Erwartung_Norm = std::sqrt(N) * (1 - 1 / (4 * N) + 1 / (21 * N * N));
+    chi_n = std::sqrt(N) * (1 - 1 / (4 * N) + 1 / (21 * N * N));
     // The negative weights are scaled so that the update stays positive
     // definite and removes no more variance than the positive ones add.
     const double alpha = std::min(
         {1 + c_1 / c_mu, 1 + 2 * mu_eff_minus / (mu_eff + 2), (1 - c_1 - c_mu) / (N * c_mu)});
     const double summe_positiv = Summe(positiv), summe_negativ = -Summe(negativ);
-    for (double w : positiv) Gewichte.push_back(w / summe_positiv);
-    for (double w : negativ) Gewichte.push_back(summe_negativ > 0 ? alpha * w / summe_negativ : 0);
+    for (double w : positiv) weights.push_back(w / summe_positiv);
+    for (double w : negativ) weights.push_back(summe_negativ > 0 ? alpha * w / summe_negativ : 0);
 }
 
 // --- the method ------------------------------------------------------------------
 
-Kovarianzanpassung::Kovarianzanpassung(const Eigen::VectorXd& mitte, double sigma, int lambda,
+Kovarianzanpassung::Kovarianzanpassung(const Eigen::VectorXd& mean, double sigma, int lambda,
                                        int mu)
-    : k_(static_cast<int>(mitte.size()), lambda, mu),
-      m_(mitte),
-      p_sigma_(Eigen::VectorXd::Zero(mitte.size())),
-      p_c_(Eigen::VectorXd::Zero(mitte.size())),
+    : k_(static_cast<int>(mean.size()), lambda, mu),
+      mean_(mean),
+      p_sigma_(Eigen::VectorXd::Zero(mean.size())),
+      p_c_(Eigen::VectorXd::Zero(mean.size())),
       sigma_(sigma),
       sigma0_(sigma),
-      C_(Eigen::MatrixXd::Identity(mitte.size(), mitte.size())),
+      C_(Eigen::MatrixXd::Identity(mean.size(), mean.size())),
       B_(C_),
-      C_minus_halbe_(C_),
-      D_(Eigen::VectorXd::Ones(mitte.size())) {}
+      C_invsqrt_(C_),
+      D_(Eigen::VectorXd::Ones(mean.size())) {}
 
 const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
     const std::function<double()>& normal) {
@@ -91,14 +91,14 @@ const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
         Eigen::VectorXd z(k_.n);
         for (int i = 0; i < k_.n; ++i) z(i) = normal();
         y_[j] = B_ * D_.cwiseProduct(z);
-        x_[j] = m_ + sigma_ * y_[j];
+        x_[j] = mean_ + sigma_ * y_[j];
     }
     return x_;
 }
 
 void Kovarianzanpassung::ersetze_Probe(int j, const Eigen::VectorXd& x) {
     x_[j] = x;
-    y_[j] = (x - m_) / sigma_;
+    y_[j] = (x - mean_) / sigma_;
 }
 
 // A stable order, so that equal values keep the order of their samples.
@@ -121,33 +121,33 @@ void Kovarianzanpassung::aktualisiere(const std::vector<double>& werte) {
     double summe = 0;
     for (int i = 0; i < k_.lambda; ++i) {
         const Eigen::VectorXd& y = y_[folge[i]];
-        double w = k_.Gewichte[i];
+        double w = k_.weights[i];
         summe += w;
         if (i < k_.mu) {
             y_w += w * y;
         } else if (w < 0) {
             // A bad sample far out in the distribution takes no more than one
             // at its typical distance.
-            const double abstand = (C_minus_halbe_ * y).squaredNorm();
+            const double abstand = (C_invsqrt_ * y).squaredNorm();
             w = abstand > 0 ? w * k_.n / abstand : 0;
         }
         rang_mu += w * y * y.transpose();
     }
-    const Eigen::VectorXd alte_Mitte = m_;
-    m_ += sigma_ * y_w;
+    const Eigen::VectorXd mean_old = mean_;
+    mean_ += sigma_ * y_w;
     p_sigma_ = (1 - k_.c_sigma) * p_sigma_ +
-               std::sqrt(k_.c_sigma * (2 - k_.c_sigma) * k_.mu_eff) * (C_minus_halbe_ * y_w);
+               std::sqrt(k_.c_sigma * (2 - k_.c_sigma) * k_.mu_eff) * (C_invsqrt_ * y_w);
     ++Generationen_;
     const double norm = p_sigma_.norm();
     const bool h_sigma = norm / std::sqrt(1 - std::pow(1 - k_.c_sigma, 2.0 * Generationen_)) <
-                         (1.4 + 2.0 / (k_.n + 1)) * k_.Erwartung_Norm;
+                         (1.4 + 2.0 / (k_.n + 1)) * k_.chi_n;
     p_c_ =
         (1 - k_.c_c) * p_c_ + (h_sigma ? std::sqrt(k_.c_c * (2 - k_.c_c) * k_.mu_eff) : 0.0) * y_w;
     const double delta = h_sigma ? 0.0 : k_.c_c * (2 - k_.c_c);
     C_ = (1 - k_.c_1 - k_.c_mu * summe + k_.c_1 * delta) * C_ + k_.c_1 * p_c_ * p_c_.transpose() +
          k_.c_mu * rang_mu;
-    sigma_ *= std::exp(k_.c_sigma / k_.d_sigma * (norm / k_.Erwartung_Norm - 1));
-    if (!m_.allFinite()) m_ = alte_Mitte;
+    sigma_ *= std::exp(k_.c_sigma / k_.d_sigma * (norm / k_.chi_n - 1));
+    if (!mean_.allFinite()) mean_ = mean_old;
     if (!std::isfinite(sigma_) || !(sigma_ > 0))
         return beginne_neu("the step size is no longer a positive number");
     Auswertungen_ += k_.lambda;
@@ -189,7 +189,7 @@ void Kovarianzanpassung::repariere(const Eigen::VectorXd& eigenwerte) {
         C_ = B_ * werte.asDiagonal() * B_.transpose();
     }
     D_ = werte.cwiseSqrt();
-    C_minus_halbe_ = B_ * D_.cwiseInverse().asDiagonal() * B_.transpose();
+    C_invsqrt_ = B_ * D_.cwiseInverse().asDiagonal() * B_.transpose();
 }
 
 void Kovarianzanpassung::beginne_neu(const char* grund) {
@@ -198,7 +198,7 @@ void Kovarianzanpassung::beginne_neu(const char* grund) {
                    "with its first step size",
                    grund));
     const auto n = static_cast<Eigen::Index>(k_.n);
-    C_ = B_ = C_minus_halbe_ = Eigen::MatrixXd::Identity(n, n);
+    C_ = B_ = C_invsqrt_ = Eigen::MatrixXd::Identity(n, n);
     D_ = Eigen::VectorXd::Ones(n);
     p_sigma_ = p_c_ = Eigen::VectorXd::Zero(n);
     sigma_ = sigma0_;
@@ -248,12 +248,11 @@ std::vector<double> Randbehandlung::bestrafe(const std::vector<Eigen::VectorXd>&
         abstand[j] = (proben[j] - projiziert(proben[j])).squaredNorm();
         repariert = repariert || abstand[j] > 0;
     }
-    const double varianz =
-        methode.Sigma() * methode.Sigma() * methode.Kovarianz().diagonal().mean();
+    const double varianz = methode.sigma() * methode.sigma() * methode.C().diagonal().mean();
     if (gamma_ == 0 && repariert && mittlere_Spanne() > 0 && varianz > 0)
         gamma_ = 2 * mittlere_Spanne() / varianz;
     if (gamma_ > 0) {
-        const Eigen::VectorXd& m = methode.Mitte();
+        const Eigen::VectorXd& m = methode.mean();
         const double weit = 3 * std::max(1.0, std::sqrt(k.n) / k.mu_eff);
         bool draussen = false;
         for (int i = 0; i < k.n; ++i)

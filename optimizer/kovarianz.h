@@ -39,13 +39,14 @@ struct Kovarianzkonstanten {
     int n, lambda, mu;
     // w_1 >= ... >= w_mu > 0 summing to 1 for the mean; the ranks behind
     // them 0 or negative, for the active update of C.
-    std::vector<double> Gewichte;
-    double mu_eff, c_sigma, d_sigma, c_c, c_1, c_mu, Erwartung_Norm;
+    std::vector<double> weights;
+    double mu_eff, c_sigma, d_sigma, c_c, c_1, c_mu;
+    double chi_n;  // E|N(0, I)|, the expected length of a standard normal vector
 };
 
 class Kovarianzanpassung {
 public:
-    Kovarianzanpassung(const Eigen::VectorXd& mitte, double sigma, int lambda, int mu);
+    Kovarianzanpassung(const Eigen::VectorXd& mean, double sigma, int lambda, int mu);
 
     // lambda new samples x_k = m + sigma B D z_k, z_k drawn from normal
     // (a Normalquelle through std::ref).
@@ -58,11 +59,11 @@ public:
     void aktualisiere(const std::vector<double>& werte);
 
     const Kovarianzkonstanten& Konstanten() const { return k_; }
-    const Eigen::VectorXd& Mitte() const { return m_; }
-    double Sigma() const { return sigma_; }
-    const Eigen::MatrixXd& Kovarianz() const { return C_; }
-    const Eigen::VectorXd& Pfad_sigma() const { return p_sigma_; }
-    const Eigen::VectorXd& Pfad_c() const { return p_c_; }
+    const Eigen::VectorXd& mean() const { return mean_; }
+    double sigma() const { return sigma_; }
+    const Eigen::MatrixXd& C() const { return C_; }
+    const Eigen::VectorXd& p_sigma() const { return p_sigma_; }
+    const Eigen::VectorXd& p_c() const { return p_c_; }
     // The standard deviation of the distribution along coordinate i.
     double Streuung(int i) const;
     // A matrix put in place, decomposed (and repaired) before the next
@@ -76,11 +77,11 @@ private:
     std::vector<int> Rangfolge(const std::vector<double>& werte) const;
 
     Kovarianzkonstanten k_;
-    Eigen::VectorXd m_, p_sigma_, p_c_;
+    Eigen::VectorXd mean_, p_sigma_, p_c_;
     double sigma_, sigma0_;
-    Eigen::MatrixXd C_, B_, C_minus_halbe_;
-    Eigen::VectorXd D_;  // the square roots of C's eigenvalues
-    std::vector<Eigen::VectorXd> y_, x_;
+    Eigen::MatrixXd C_, B_, C_invsqrt_;   // C = B D^2 B^T, C^(-1/2) = B D^-1 B^T
+    Eigen::VectorXd D_;                   // the square roots of C's eigenvalues
+    std::vector<Eigen::VectorXd> y_, x_;  // y_k = (x_k - mean) / sigma
     long long Auswertungen_ = 0, zerlegt_bei_ = 0;
     int Generationen_ = 0;
     bool zu_zerlegen_ = false;

@@ -163,7 +163,7 @@ void Kovarianzstrategie::beginne() {
     static Indi anfang;
     anfang = Indi{};
     anfang.Kennzahl = rand() % 9999;
-    setze_Punkt(anfang, methode_->Mitte());
+    setze_Punkt(anfang, methode_->mean());
     // Only the start is evaluated: the method's first distribution is fixed
     // by it, so further parents around it would cost evaluations and teach
     // nothing.

@@ -38,7 +38,7 @@ TEST(CmaNormalDeviates, GivesTheBoxMullerDeviatesOfTheStandardEngine) {
 
 TEST(CmaConstants, AreTheTextbookDefaultsForTwoCoordinatesAndSixSamples) {
     const Kovarianzkonstanten k(2, 6, 3);
-    EXPECT_THAT(k.Gewichte,
+    EXPECT_THAT(k.weights,
                 ::testing::ElementsAre(::testing::DoubleNear(0.63704257124121677, Genau),
                                        ::testing::DoubleNear(0.28457025743803294, Genau),
                                        ::testing::DoubleNear(0.078387171320750335, Genau),
@@ -51,7 +51,7 @@ TEST(CmaConstants, AreTheTextbookDefaultsForTwoCoordinatesAndSixSamples) {
     EXPECT_NEAR(k.c_c, 0.62455453902682645, Genau);
     EXPECT_NEAR(k.c_1, 0.1548153998964136, Genau);
     EXPECT_NEAR(k.c_mu, 0.057859085071916304, Genau);
-    EXPECT_NEAR(k.Erwartung_Norm, 1.254272742818995, Genau);
+    EXPECT_NEAR(k.chi_n, 1.254272742818995, Genau);
 }
 
 // m = (1, 2), sigma = 0.5, lambda = 6, mu = 3, the sphere around the origin.
@@ -79,18 +79,18 @@ TEST_F(CmaFirstGeneration, SamplesAroundTheMeanWithTheFirstStepSize) {
 
 TEST_F(CmaFirstGeneration, MovesMeanStepSizeAndMatrixAsWorkedOut) {
     methode.aktualisiere(values);
-    EXPECT_NEAR(methode.Mitte()(0), 0.78944127736255809, Genau);
-    EXPECT_NEAR(methode.Mitte()(1), 1.4772846683971519, Genau);
-    EXPECT_NEAR(methode.Sigma(), 0.5102325258973418, Genau);
-    const Eigen::MatrixXd& C = methode.Kovarianz();
+    EXPECT_NEAR(methode.mean()(0), 0.78944127736255809, Genau);
+    EXPECT_NEAR(methode.mean()(1), 1.4772846683971519, Genau);
+    EXPECT_NEAR(methode.sigma(), 0.5102325258973418, Genau);
+    const Eigen::MatrixXd& C = methode.C();
     EXPECT_NEAR(C(0, 0), 0.84577774753599977, Genau);
     EXPECT_NEAR(C(0, 1), 0.092557065818215573, Genau);
     EXPECT_NEAR(C(1, 0), 0.092557065818215559, Genau);
     EXPECT_NEAR(C(1, 1), 1.2155827229054854, Genau);
-    EXPECT_NEAR(methode.Pfad_sigma()(0), -0.49942093384698077, Genau);
-    EXPECT_NEAR(methode.Pfad_sigma()(1), -1.2398203017917029, Genau);
-    EXPECT_NEAR(methode.Pfad_c()(0), -0.55591647189863025, Genau);
-    EXPECT_NEAR(methode.Pfad_c()(1), -1.3800713611486615, Genau);
+    EXPECT_NEAR(methode.p_sigma()(0), -0.49942093384698077, Genau);
+    EXPECT_NEAR(methode.p_sigma()(1), -1.2398203017917029, Genau);
+    EXPECT_NEAR(methode.p_c()(0), -0.55591647189863025, Genau);
+    EXPECT_NEAR(methode.p_c()(1), -1.3800713611486615, Genau);
     EXPECT_NEAR(methode.Streuung(0), 0.5102325258973418 * std::sqrt(0.84577774753599977), Genau);
 }
 
@@ -104,11 +104,11 @@ TEST_F(CmaFirstGeneration, RanksAValueThatIsNoNumberLast) {
     worst.aktualisiere(behind);
     values[5] = std::numeric_limits<double>::quiet_NaN();
     methode.aktualisiere(values);
-    EXPECT_TRUE(methode.Mitte().isApprox(worst.Mitte(), 1e-15));
-    EXPECT_DOUBLE_EQ(methode.Sigma(), worst.Sigma());
-    EXPECT_TRUE(methode.Kovarianz().isApprox(worst.Kovarianz(), 1e-15));
+    EXPECT_TRUE(methode.mean().isApprox(worst.mean(), 1e-15));
+    EXPECT_DOUBLE_EQ(methode.sigma(), worst.sigma());
+    EXPECT_TRUE(methode.C().isApprox(worst.C(), 1e-15));
     // and not the update of the values as they stand
-    EXPECT_GT(std::fabs(methode.Mitte()(0) - 0.78944127736255809), 1e-3);
+    EXPECT_GT(std::fabs(methode.mean()(0) - 0.78944127736255809), 1e-3);
 }
 
 struct BrokenMatrixCase {
@@ -135,11 +135,11 @@ TEST_P(CmaBrokenMatrix, IsRepairedOrRestartedWithALine) {
     EXPECT_THAT(err, ::testing::StartsWith(std::string("evolvo: ") + c.line)) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     for (const Eigen::VectorXd& x : samples) EXPECT_TRUE(x.allFinite());
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> e(methode.Kovarianz());
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> e(methode.C());
     EXPECT_GT(e.eigenvalues().minCoeff(), 0);
     if (c.restarted) {
-        EXPECT_TRUE(methode.Kovarianz().isIdentity());
-        EXPECT_EQ(methode.Sigma(), 0.1);
+        EXPECT_TRUE(methode.C().isIdentity());
+        EXPECT_EQ(methode.sigma(), 0.1);
     }
     // Repaired, the method goes on learning without a further line.
     std::vector<double> values;
@@ -148,7 +148,7 @@ TEST_P(CmaBrokenMatrix, IsRepairedOrRestartedWithALine) {
     methode.aktualisiere(values);
     methode.ziehe(std::ref(normal));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(methode.Mitte().allFinite());
+    EXPECT_TRUE(methode.mean().allFinite());
 }
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
