@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "protokoll.h"
@@ -153,6 +154,104 @@ void Kovarianzanpassung::aktualisiere(const std::vector<double>& werte) {
     Auswertungen_ += k_.lambda;
     // Decomposing costs n^3; the matrix changes little between these points.
     if (Auswertungen_ - zerlegt_bei_ > k_.lambda / (k_.c_1 + k_.c_mu) / k_.n / 10) zerlege();
+    ++Schritte_;
+    merke_Werte(werte);
+    Regel_ = pruefe_Regeln(werte);
+    Kondition_ = 1;
+}
+
+// --- the stopping rules --------------------------------------------------------
+
+namespace {
+
+// Of the values that are numbers; the middle one, or the mean of the two.
+double Median(std::vector<double> zahlen) {
+    std::sort(zahlen.begin(), zahlen.end());
+    const std::size_t h = zahlen.size() / 2;
+    return zahlen.size() % 2 ? zahlen[h] : (zahlen[h - 1] + zahlen[h]) / 2;
+}
+
+std::vector<double> Zahlen(const std::vector<double>& werte) {
+    std::vector<double> zahlen;
+    for (double w : werte)
+        if (!std::isnan(w)) zahlen.push_back(w);
+    return zahlen;
+}
+
+constexpr std::size_t Stagnationsgrenze = 20000;
+
+}  // namespace
+
+void Kovarianzanpassung::merke_Werte(const std::vector<double>& werte) {
+    const std::vector<double> zahlen = Zahlen(werte);
+    if (zahlen.empty()) return;
+    Bestwerte_.push_back(*std::min_element(zahlen.begin(), zahlen.end()));
+    Mediane_.push_back(Median(zahlen));
+    while (Bestwerte_.size() > Stagnationsgrenze) {
+        Bestwerte_.pop_front();
+        Mediane_.pop_front();
+    }
+}
+
+const char* Kovarianzanpassung::pruefe_Regeln(const std::vector<double>& werte) const {
+    if (flache_Werte(werte)) return "tolfun";
+    if (kleine_Schritte()) return "tolx";
+    if (stagniert()) return "stagnation";
+    if (Kondition_ > Regeln_.max_condition) return "conditioncov";
+    if (Achse_ohne_Wirkung()) return "noeffectaxis";
+    if (Koordinate_ohne_Wirkung()) return "noeffectcoord";
+    return nullptr;
+}
+
+// Only a whole window counts, so that a start on a plateau is given time to
+// leave it. A value that is not a number in the current generation is no
+// flat range.
+bool Kovarianzanpassung::flache_Werte(const std::vector<double>& werte) const {
+    const auto fenster = static_cast<std::size_t>(10 + std::ceil(30.0 * k_.n / k_.lambda));
+    if (Bestwerte_.size() < fenster || Zahlen(werte).size() != werte.size()) return false;
+    const auto anfang = Bestwerte_.end() - static_cast<std::ptrdiff_t>(fenster);
+    const auto [klein, gross] = std::minmax_element(anfang, Bestwerte_.end());
+    const auto [jetzt_klein, jetzt_gross] = std::minmax_element(werte.begin(), werte.end());
+    const double bester = std::min(*klein, *jetzt_klein);
+    const double grenze = std::max(Regeln_.tolfun, Regeln_.tolfun_rel * std::fabs(bester));
+    return *gross - *klein < grenze && *jetzt_gross - *jetzt_klein < grenze;
+}
+
+bool Kovarianzanpassung::kleine_Schritte() const {
+    const double grenze = Regeln_.tolx * sigma0_;
+    for (int i = 0; i < k_.n; ++i)
+        if (!(sigma_ * std::max(std::fabs(p_c_(i)), std::sqrt(C_(i, i))) < grenze)) return false;
+    return true;
+}
+
+bool Kovarianzanpassung::stagniert() const {
+    const auto g = static_cast<std::size_t>(Bestwerte_.size());
+    const auto kuerzeste = static_cast<std::size_t>(120 + std::ceil(30.0 * k_.n / k_.lambda));
+    const std::size_t fenster = std::min(
+        Stagnationsgrenze,
+        std::max(kuerzeste, static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(g)))));
+    if (g < fenster) return false;
+    const auto teil = static_cast<std::ptrdiff_t>(std::ceil(0.3 * static_cast<double>(fenster)));
+    const auto nicht_besser = [&](const std::deque<double>& verlauf) {
+        const auto anfang = verlauf.end() - static_cast<std::ptrdiff_t>(fenster);
+        const double alt = Median(std::vector<double>(anfang, anfang + teil));
+        const double neu = Median(std::vector<double>(verlauf.end() - teil, verlauf.end()));
+        return !(neu < alt);
+    };
+    return nicht_besser(Bestwerte_) && nicht_besser(Mediane_);
+}
+
+bool Kovarianzanpassung::Achse_ohne_Wirkung() const {
+    // The first update looks along the axis of the smallest eigenvalue.
+    const auto i = static_cast<Eigen::Index>((Schritte_ - 1) % k_.n);
+    const Eigen::VectorXd verschoben = mean_ + 0.1 * sigma_ * D_(i) * B_.col(i);
+    return verschoben == mean_;
+}
+
+bool Kovarianzanpassung::Koordinate_ohne_Wirkung() const {
+    for (int i = 0; i < k_.n; ++i)
+        if (mean_(i) + 0.2 * sigma_ * std::sqrt(C_(i, i)) == mean_(i)) return true;
+    return false;
 }
 
 double Kovarianzanpassung::Streuung(int i) const { return sigma_ * std::sqrt(C_(i, i)); }
@@ -172,6 +271,9 @@ void Kovarianzanpassung::zerlege() {
         return beginne_neu("cannot be decomposed");
     if (!(zerlegung.eigenvalues().maxCoeff() > 0)) return beginne_neu("has no positive eigenvalue");
     B_ = zerlegung.eigenvectors();
+    const double kleinster = zerlegung.eigenvalues().minCoeff();
+    Kondition_ = std::max(Kondition_, kleinster > 0 ? zerlegung.eigenvalues().maxCoeff() / kleinster
+                                                    : std::numeric_limits<double>::infinity());
     repariere(zerlegung.eigenvalues());
 }
 
@@ -203,6 +305,10 @@ void Kovarianzanpassung::beginne_neu(const char* grund) {
     p_sigma_ = p_c_ = Eigen::VectorXd::Zero(n);
     sigma_ = sigma0_;
     Generationen_ = 0;
+    // The values before the restart say nothing of the new distribution.
+    Bestwerte_.clear();
+    Mediane_.clear();
+    Regel_ = nullptr;
 }
 
 // --- bounds ----------------------------------------------------------------------

@@ -44,6 +44,25 @@ struct Kovarianzkonstanten {
     double chi_n;  // E|N(0, I)|, the expected length of a standard normal vector
 };
 
+// The method's stopping rules and their published defaults. tolfun: the
+// range of the best values of the last 10 + ceil(30 n / lambda) generations
+// and the range of the current generation's values are both below
+// max(tolfun, tolfun_rel * |the best of them|). tolx: sigma max(|p_c,i|,
+// sqrt(C_ii)) below tolx * the first sigma in every coordinate. stagnation:
+// over the last 20 % of the generations, at least 120 + ceil(30 n / lambda)
+// and at most 20000, the median of the newest 30 % of the generations' best
+// values and that of their medians are no better than the oldest 30 %'s.
+// conditioncov: C's condition number beyond max_condition at a
+// decomposition. noeffectaxis: 0.1 sigma D_i b_i added to the mean changes
+// none of its coordinates, for the axis i = g mod n of generation g.
+// noeffectcoord: 0.2 sigma sqrt(C_ii) added to coordinate i changes it.
+struct Abbruchregeln {
+    double tolfun = 1e-12;
+    double tolfun_rel = 0;
+    double tolx = 1e-11;
+    double max_condition = 1e14;
+};
+
 class Kovarianzanpassung {
 public:
     Kovarianzanpassung(const Eigen::VectorXd& mean, double sigma, int lambda, int mu);
@@ -57,6 +76,12 @@ public:
     // The values of the last samples in their order, smaller is better; a
     // value that is not a number ranks last.
     void aktualisiere(const std::vector<double>& werte);
+    // The name of the stopping rule that holds after the last aktualisiere
+    // ("tolfun", "tolx", "stagnation", "conditioncov", "noeffectaxis",
+    // "noeffectcoord"), the first of them in that order; nullptr while none
+    // does.
+    const char* erfuellte_Regel() const { return Regel_; }
+    void setze_Regeln(const Abbruchregeln& r) { Regeln_ = r; }
 
     const Kovarianzkonstanten& Konstanten() const { return k_; }
     const Eigen::VectorXd& mean() const { return mean_; }
@@ -75,6 +100,13 @@ private:
     void repariere(const Eigen::VectorXd& eigenwerte);
     void beginne_neu(const char* grund);
     std::vector<int> Rangfolge(const std::vector<double>& werte) const;
+    void merke_Werte(const std::vector<double>& werte);
+    const char* pruefe_Regeln(const std::vector<double>& werte) const;
+    bool flache_Werte(const std::vector<double>& werte) const;
+    bool kleine_Schritte() const;
+    bool stagniert() const;
+    bool Achse_ohne_Wirkung() const;
+    bool Koordinate_ohne_Wirkung() const;
 
     Kovarianzkonstanten k_;
     Eigen::VectorXd mean_, p_sigma_, p_c_;
@@ -85,6 +117,16 @@ private:
     long long Auswertungen_ = 0, zerlegt_bei_ = 0;
     int Generationen_ = 0;
     bool zu_zerlegen_ = false;
+
+    Abbruchregeln Regeln_;
+    const char* Regel_ = nullptr;
+    // Per generation with a value that is a number: its best value, and its
+    // median; the newest at the back.
+    std::deque<double> Bestwerte_, Mediane_;
+    long long Schritte_ = 0;  // updates since the start, restarts included
+    // The largest condition number of C that a decomposition saw since the
+    // last update; the repair that follows hides it from C itself.
+    double Kondition_ = 1;
 };
 
 // The repair of samples outside the box [0, 1]^n and its penalty: a sample

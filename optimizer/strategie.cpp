@@ -57,6 +57,7 @@ public:
     void beginne() override;
     void erzeuge(Indi& kind, int j) override;
     void erfahre(const Indi* kinder, int anzahl) override;
+    const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
 
 private:
     void waehle_Parameter();

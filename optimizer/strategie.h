@@ -23,6 +23,10 @@ public:
     // The generation's offspring, filed in their order, before they replace
     // the parents.
     virtual void erfahre(const Indi* kinder, int anzahl) = 0;
+    // The name of the strategy's own stopping rule that holds after the last
+    // erfahre (under cma "tolfun", "tolx", "stagnation", "conditioncov",
+    // "noeffectaxis" or "noeffectcoord"); nullptr while none does.
+    virtual const char* erfuellte_Regel() const { return nullptr; }
 };
 
 // After the strategy file: makes the run's strategy, which may set the
