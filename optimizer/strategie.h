@@ -35,13 +35,11 @@ void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var);
 Strategie& strategie();
 
 // The sizes cma works with for n free parameters: lambda samples per
-// generation and mu selected, from the strategy file's when they are in the
-// method's range (lambda >= 2, 1 <= mu <= lambda / 2), else its defaults
-// lambda = 4 + floor(3 ln n) and mu = floor(lambda / 2).
+// generation and mu selected, the method's defaults lambda = 4 + floor(3 ln n)
+// and mu = floor(lambda / 2), or lambda = population when that is given (not 0).
 struct Kovarianzgroessen {
     int lambda, mu;
-    bool eigene;  // the file's were taken
 };
-Kovarianzgroessen Kovarianzgroessen_fuer(int n, int Indizahl, int Bestenzahl);
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population);
 
 }  // namespace evolvo
