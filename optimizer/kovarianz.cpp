@@ -272,8 +272,10 @@ void Kovarianzanpassung::zerlege() {
     if (!(zerlegung.eigenvalues().maxCoeff() > 0)) return beginne_neu("has no positive eigenvalue");
     B_ = zerlegung.eigenvectors();
     const double kleinster = zerlegung.eigenvalues().minCoeff();
-    Kondition_ = std::max(Kondition_, kleinster > 0 ? zerlegung.eigenvalues().maxCoeff() / kleinster
-                                                    : std::numeric_limits<double>::infinity());
+    const double groesster = zerlegung.eigenvalues().maxCoeff();
+    double kondition = std::numeric_limits<double>::infinity();
+    if (kleinster > 0) kondition = groesster / kleinster;
+    Kondition_ = std::max(Kondition_, kondition);
     repariere(zerlegung.eigenvalues());
 }
 
