@@ -302,7 +302,7 @@ run_python() {
     local name=$1 function=$3 n=$4 seed=$5 line extra=()
     if is_multimodal "$function"; then
         extra=(--lower "-$(upper_for "$function")" --upper "$(upper_for "$function")"
-            --start "$(start_for "$function" "$n" "$seed" | paste -sd,)" --restarts "$restarts")
+            "--start=$(start_for "$function" "$n" "$seed" | paste -sd,)" --restarts "$restarts")
     fi
     if ! line=$("$reference" "$here/cmaes_reference.py" --function "$function" --dim "$n" \
         --seed "$seed" --sigma "$(sigma_for "$function")" --budget "$(budget_for "$n" "$function")" \
