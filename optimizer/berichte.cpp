@@ -148,9 +148,14 @@ void zeige_Besten() {
 // With --tol-fun or --tol-rel a new best counts for "auto_stop" only when
 // it beats the best by more than max(F, R |best|); it is recorded all the
 // same. A best that is no finite number is beaten by any.
+bool mit_Toleranz() {
+    const Einstellungen& e = einstellungen();
+    return e.Toleranz_absolut > 0 || e.Toleranz_relativ > 0;
+}
+
 bool zaehlt_fuer_Abbruch(double neu, double alt) {
     const Einstellungen& e = einstellungen();
-    if (e.Toleranz_absolut == 0 && e.Toleranz_relativ == 0) return true;
+    if (!mit_Toleranz()) return true;
     if (!std::isfinite(alt)) return true;
     const double gewinn = groesser * (alt - neu);
     return gewinn > std::max(e.Toleranz_absolut, e.Toleranz_relativ * std::fabs(alt));
@@ -169,7 +174,8 @@ Stiller_Bestwert& stiller_Bestwert() {
 
 int Generation_des_Bestwerts() {
     const Stiller_Bestwert& s = stiller_Bestwert();
-    if (s.Generation > Bestgeneration && s.Generation <= Generation && s.Wert == Bestwert)
+    if (mit_Toleranz() && s.Generation > Bestgeneration && s.Generation <= Generation &&
+        s.Wert == Bestwert)
         return s.Generation;
     return Bestgeneration;
 }
