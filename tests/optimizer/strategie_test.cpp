@@ -68,7 +68,7 @@ protected:
     }
     // Generations of the sphere around (700, 0.0004), in units of the
     // ranges, until a rule holds; its name, or "none" after 3000.
-    std::string run_until_a_rule(double& best) {
+    std::string run_until_a_rule(double& best, double offset = 0) {
         ::testing::internal::CaptureStderr();
         evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.3f);
         lines = ::testing::internal::GetCapturedStderr();
@@ -80,7 +80,7 @@ protected:
             for (int j = 0; j < lambda; ++j) {
                 Indi& kind = kinder[static_cast<std::size_t>(j)];
                 s.erzeuge(kind, j);
-                kind.Wert = std::pow((kind.Para[0] - 700) / 1000, 2) +
+                kind.Wert = offset + std::pow((kind.Para[0] - 700) / 1000, 2) +
                             std::pow((kind.Para[1] - 0.0004) / 2e-3, 2);
                 best = std::min(best, kind.Wert);
             }
@@ -111,6 +111,18 @@ TEST_F(CmaStrategyRules, EndTheSphereByTolfunAndTheUsersToleranceSooner) {
     EXPECT_EQ(run_until_a_rule(best), "tolfun");
     EXPECT_GT(best, 1e-10);
     EXPECT_LT(best, 1e-3);
+    EXPECT_LT(generations, plain);
+}
+
+// --tol-rel 1e-4 of values around 1: a flat range of 1e-4 is enough.
+TEST_F(CmaStrategyRules, TakeTheUsersRelativeToleranceAsTolfun) {
+    double best = 0;
+    EXPECT_EQ(run_until_a_rule(best, 1), "tolfun");
+    const int plain = generations;
+    evolvo::einstellungen().Toleranz_relativ = 1e-4;
+    EXPECT_EQ(run_until_a_rule(best, 1), "tolfun");
+    EXPECT_GT(best - 1, 1e-10);
+    EXPECT_LT(best - 1, 1e-3);
     EXPECT_LT(generations, plain);
 }
 
