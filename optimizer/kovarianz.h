@@ -55,7 +55,7 @@ struct Kovarianzkonstanten {
 // conditioncov: C's condition number beyond max_condition at a
 // decomposition. noeffectaxis: 0.1 sigma D_i b_i added to the mean changes
 // none of its coordinates, for the axis i = g mod n of generation g.
-// noeffectcoord: 0.2 sigma sqrt(C_ii) added to coordinate i changes it.
+// noeffectcoord: 0.2 sigma sqrt(C_ii) added to some coordinate i leaves it.
 struct Abbruchregeln {
     double tolfun = 1e-12;
     double tolfun_rel = 0;
