@@ -6,16 +6,24 @@ Each parameter is rounded to six significant digits ("%G") before the
 function sees it, exactly as evolvo writes it into its requests, so that both
 optimize the same function. Prints one line, as the simulator's result file:
 
-    evaluations E hit H best B
+    evaluations E hit H best B ended WHY
 
 with H the number of evaluations at the first value at or below the target,
-0 when the budget ran out (or the library gave up) before.
+0 when the budget ran out (or the library gave up) before, and WHY what
+ended the run: target, budget, or should_stop (the library's own rules),
+with the restarts and the last population, e.g. target/restarts=4/lambda=160.
 
-    cmaes_reference.py --function sphere|ellipsoid|rosenbrock --dim N
-                       [--seed S] [--sigma S0] [--budget N] [--target V]
+    cmaes_reference.py --function sphere|ellipsoid|rosenbrock|rastrigin|ackley
+                       --dim N [--seed S] [--sigma S0] [--budget N] [--target V]
                        [--popsize L] [--rotation FILE]
                        [--ellipsoid-optimum shifted|origin]
+                       [--start X1,X2,...] [--lower L] [--upper U] [--restarts K]
     cmaes_reference.py --check-rotation FILE
+
+--restarts K: when the library's rules end a run before the target and the
+budget, start again up to K times, each with twice the population and from a
+fresh point drawn uniformly in the bounds (by a generator seeded with the
+seed), the customary increasing-population scheme.
 
 The ellipsoid needs its rotation, written by `function_simulator --rotation N`;
 its optimum is o_i = i, or 0 with --ellipsoid-optimum origin, as the simulator's.
@@ -28,7 +36,6 @@ import sys
 
 import numpy as np
 
-LOWER, UPPER = -100.0, 100.0
 
 
 def rounded(x):
@@ -51,6 +58,8 @@ class Problem:
             self.optimum = np.zeros(n)
         else:
             self.optimum = shift(n)
+        if function in ("rastrigin", "ackley"):
+            self.optimum = np.zeros(n)
         if n > 1:
             self.weights = 10.0 ** (6.0 * np.arange(n) / (n - 1))
         else:
@@ -67,10 +76,16 @@ class Problem:
         if self.function == "ellipsoid":
             y = self.rotation @ d
             return float(np.sum(self.weights * y * y))
+        if self.function == "rastrigin":
+            return float(10.0 * self.n + np.sum(x * x - 10.0 * np.cos(2.0 * math.pi * x)))
+        if self.function == "ackley":
+            value = (-20.0 * math.exp(-0.2 * math.sqrt(float(np.sum(x * x)) / self.n))
+                     - math.exp(float(np.sum(np.cos(2.0 * math.pi * x))) / self.n) + 20.0 + math.e)
+            return max(0.0, value)
         return float(np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2))
 
 
-FUNCTIONS = ("ellipsoid", "rosenbrock", "sphere")
+FUNCTIONS = ("ackley", "ellipsoid", "rastrigin", "rosenbrock", "sphere")
 
 
 def read_rotation(path):
@@ -91,25 +106,46 @@ def run(args):
         sys.exit("cmaes_reference.py: %s is not a %d x %d matrix" % (args.rotation, n, n))
     f = Problem(args.function, n, rotation, args.ellipsoid_optimum == "origin")
     popsize = args.popsize or 4 + int(3 * math.log(n))
-    bounds = np.array([[LOWER, UPPER]] * n)
-    opt = cmaes.CMA(mean=f.start(), sigma=args.sigma, bounds=bounds,
-                    seed=args.seed, population_size=popsize)
-    evaluations, hit, best = 0, 0, math.inf
-    while evaluations < args.budget and not opt.should_stop():
-        solutions = []
-        for _ in range(opt.population_size):
-            x = opt.ask()
-            value = f(rounded(x))
-            evaluations += 1
-            best = min(best, value)
-            if value <= args.target:
-                hit = evaluations
+    bounds = np.array([[args.lower, args.upper]] * n)
+    if args.start:
+        start = np.array([float(v) for v in args.start.split(",")])
+        if start.shape != (n,):
+            sys.exit("cmaes_reference.py: --start needs %d coordinates" % n)
+    else:
+        start = f.start()
+    fresh = np.random.RandomState(args.seed)
+    evaluations, hit, best, restarts, why = 0, 0, math.inf, 0, "budget"
+    while True:
+        opt = cmaes.CMA(mean=start, sigma=args.sigma, bounds=bounds,
+                        seed=args.seed + restarts, population_size=popsize)
+        while evaluations < args.budget and not opt.should_stop():
+            solutions = []
+            for _ in range(opt.population_size):
+                x = opt.ask()
+                value = f(rounded(x))
+                evaluations += 1
+                best = min(best, value)
+                if value <= args.target:
+                    hit = evaluations
+                    break
+                solutions.append((x, value))
+            if hit or evaluations >= args.budget:
                 break
-            solutions.append((x, value))
+            opt.tell(solutions)
         if hit:
+            why = "target"
             break
-        opt.tell(solutions)
-    print("evaluations %d hit %d best %.6g" % (evaluations, hit if hit <= args.budget else 0, best))
+        if evaluations >= args.budget:
+            why = "budget"
+            break
+        why = "should_stop"
+        if restarts >= args.restarts:
+            break
+        restarts += 1
+        popsize *= 2
+        start = fresh.uniform(args.lower, args.upper, n)
+    print("evaluations %d hit %d best %.6g ended %s/restarts=%d/lambda=%d"
+          % (evaluations, hit if hit <= args.budget else 0, best, why, restarts, popsize))
 
 
 def main():
@@ -124,6 +160,10 @@ def main():
     parser.add_argument("--rotation")
     parser.add_argument("--ellipsoid-optimum", choices=["shifted", "origin"], default="shifted")
     parser.add_argument("--check-rotation", metavar="FILE")
+    parser.add_argument("--start")
+    parser.add_argument("--lower", type=float, default=-100.0)
+    parser.add_argument("--upper", type=float, default=100.0)
+    parser.add_argument("--restarts", type=int, default=0)
     args = parser.parse_args()
     if args.check_rotation:
         print("%.3g" % orthogonality_error(read_rotation(args.check_rotation)))

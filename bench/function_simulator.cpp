@@ -5,16 +5,21 @@
 // request writes them ("%G"), so a reference optimizer that rounds the same
 // way sees the same function.
 //
-//   function_simulator --function sphere|ellipsoid|rosenbrock [--transfer PREFIX]
+//   function_simulator --function sphere|ellipsoid|rosenbrock|rastrigin|ackley [--transfer PREFIX]
 //                      [--target V] [--budget N] [--stop FILE] [--result FILE]
 //                      [--pid FILE] [--idle-s N] [--ellipsoid-optimum shifted|origin]
 //   function_simulator --rotation N      the ellipsoid's rotation for N
 //                                        parameters on standard output
+//   function_simulator --start N --seed S --lower L --upper U
+//                                        N start coordinates drawn uniformly
+//                                        in [L, U] for seed S, one a line
 //
 // For parameters x_1..x_n:
 //   sphere      sum (x_i - i)^2
 //   ellipsoid   sum 10^(6(i-1)/(n-1)) y_i^2 with y = R (x - o), o_i = i
 //   rosenbrock  sum_{i<n} 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2
+//   rastrigin   10 n + sum (x_i^2 - 10 cos(2 pi x_i))
+//   ackley      -20 exp(-0.2 sqrt(sum x_i^2 / n)) - exp(sum cos(2 pi x_i) / n) + 20 + e
 // R is a fixed orthogonal matrix for each n, drawn by a generator of its own
 // (below), so that it is the same on every machine. --ellipsoid-optimum origin
 // puts the ellipsoid's optimum at o = 0: there "%G" keeps every digit the
@@ -29,6 +34,7 @@
 // with H the count at the first hit, 0 without one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +119,7 @@ void print_rotation(std::size_t n) {
 
 // --- the functions ----------------------------------------------------------------
 
-enum class Function { sphere, ellipsoid, rosenbrock };
+enum class Function { sphere, ellipsoid, rosenbrock, rastrigin, ackley };
 
 bool parse_function(const std::string& word, Function& f) {
     if (word == "sphere")
@@ -122,6 +128,10 @@ bool parse_function(const std::string& word, Function& f) {
         f = Function::ellipsoid;
     else if (word == "rosenbrock")
         f = Function::rosenbrock;
+    else if (word == "rastrigin")
+        f = Function::rastrigin;
+    else if (word == "ackley")
+        f = Function::ackley;
     else
         return false;
     return true;
@@ -154,6 +164,28 @@ double rosenbrock(const std::vector<double>& x) {
     return sum;
 }
 
+// Both are 0 at the origin, with a local minimum near every point of the
+// integer grid (Rastrigin) or a dimple there on a wide funnel (Ackley).
+double rastrigin(const std::vector<double>& x) {
+    double sum = 10.0 * static_cast<double>(x.size());
+    for (double v : x) sum += v * v - 10 * std::cos(2 * M_PI * v);
+    return sum;
+}
+
+double ackley(const std::vector<double>& x) {
+    if (x.empty()) return 0;
+    const double n = static_cast<double>(x.size());
+    double squares = 0, cosines = 0;
+    for (double v : x) {
+        squares += v * v;
+        cosines += std::cos(2 * M_PI * v);
+    }
+    // Rounding leaves a few 1e-16 at the optimum; the floor keeps the value
+    // a value.
+    return std::max(
+        0.0, -20 * std::exp(-0.2 * std::sqrt(squares / n)) - std::exp(cosines / n) + 20 + M_E);
+}
+
 class Evaluator {
 public:
     Evaluator(Function f, bool at_origin) : function_(f), at_origin_(at_origin) {}
@@ -168,6 +200,10 @@ public:
                 return ellipsoid(x, r_, at_origin_);
             case Function::rosenbrock:
                 return rosenbrock(x);
+            case Function::rastrigin:
+                return rastrigin(x);
+            case Function::ackley:
+                return ackley(x);
         }
         return NAN;
     }
@@ -190,6 +226,9 @@ struct Settings {
     std::string stop = "stop", result, pid;
     int idle_s = 60;
     long rotation = 0;  // > 0: print the rotation for so many parameters
+    long start = 0;     // > 0: print a start of so many coordinates
+    std::uint64_t seed = 1;
+    double lower = -5, upper = 5;
 };
 
 bool parse_option(const std::string& option, const std::string& value, Settings& s) {
@@ -214,6 +253,14 @@ bool parse_option(const std::string& option, const std::string& value, Settings&
         s.ellipsoid_at_origin = value == "origin";
     } else if (option == "--rotation")
         s.rotation = std::strtol(value.c_str(), &end, 10);
+    else if (option == "--start")
+        s.start = std::strtol(value.c_str(), &end, 10);
+    else if (option == "--seed")
+        s.seed = std::strtoull(value.c_str(), &end, 10);
+    else if (option == "--lower")
+        s.lower = std::strtod(value.c_str(), &end);
+    else if (option == "--upper")
+        s.upper = std::strtod(value.c_str(), &end);
     else
         return false;
     return end == nullptr || (end != value.c_str() && *end == '\0');
@@ -223,7 +270,7 @@ bool parse_settings(int argc, char** argv, Settings& s) {
     if (argc % 2 == 0) return false;
     for (int i = 1; i + 1 < argc; i += 2)
         if (!parse_option(argv[i], argv[i + 1], s)) return false;
-    return s.rotation > 0 || s.function_given;
+    return s.rotation > 0 || s.start > 0 || s.function_given;
 }
 
 struct Count {
@@ -231,6 +278,14 @@ struct Count {
     double best = INFINITY;
     bool stopped = false;  // the stop file was made
 };
+
+// A start per seed, the same on every machine; six digits, as a request
+// shows them, so that evolvo and the reference start at the same point.
+void print_start(const Settings& s) {
+    Generator g(0x57A27000ULL + s.seed);
+    for (long i = 0; i < s.start; ++i)
+        std::printf("%G\n", s.lower + (s.upper - s.lower) * g.uniform());
+}
 
 bool write_result(const Settings& s, const Count& c) {
     if (s.result.empty()) return true;
@@ -287,15 +342,21 @@ int main(int argc, char** argv) {
     if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
     if (!parse_settings(argc, argv, s)) {
         std::fputs(
-            "usage: function_simulator --function sphere|ellipsoid|rosenbrock [--transfer PREFIX] "
-            "[--target V] [--budget N] [--stop FILE] [--result FILE] [--pid FILE] [--idle-s N]\n"
-            "                          [--ellipsoid-optimum shifted|origin]\n"
-            "       function_simulator --rotation N\n",
+            "usage: function_simulator --function sphere|ellipsoid|rosenbrock|rastrigin|ackley "
+            "[--transfer PREFIX] [--target V] [--budget N] [--stop FILE] [--result FILE]\n"
+            "                          [--pid FILE] [--idle-s N] [--ellipsoid-optimum "
+            "shifted|origin]\n"
+            "       function_simulator --rotation N\n"
+            "       function_simulator --start N --seed S --lower L --upper U\n",
             stderr);
         return 1;
     }
     if (s.rotation > 0) {
         print_rotation(static_cast<std::size_t>(s.rotation));
+        return 0;
+    }
+    if (s.start > 0) {
+        print_start(s);
         return 0;
     }
     if (!s.pid.empty() && !sim::write_file(s.pid, std::to_string(getpid()) + "\n")) return 1;

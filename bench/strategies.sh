@@ -5,12 +5,18 @@
 # every dimension and with every seed, against an instant simulator
 # (bench/function_simulator.cpp). Prints a Markdown table of the median
 # evaluations to reach the target value and the share of runs that reached it
-# within the budget, with the ratios the targets speak of.
+# within the budget, with the ratios the targets speak of. Then the same for
+# the multimodal Rastrigin (bounds ±5.12) and Ackley (±32.768) in 10
+# dimensions, each run from a start drawn uniformly in the box for its seed,
+# with the reference restarting with doubled populations. Last, what ended
+# the runs, per strategy and function.
 #
 #   bench/strategies.sh [--evolvo P] [--simulator P] [--python P] [--seeds N]
 #                       [--dims "10 30"] [--functions "sphere ellipsoid rosenbrock"]
 #                       [--jobs N] [--sigma S0] [--target V] [--budget N]
 #                       [--auto-stop G] [--ellipsoid-optimum shifted|origin] [--quick]
+#                       [--multimodal "rastrigin ackley"] [--multimodal-seeds 10]
+#                       [--multimodal-budget 200000] [--restarts 9]
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
@@ -28,25 +34,35 @@
 # up to 10 dimensions and 100000 * n / 30 above, unless --budget sets one for all. About two
 # minutes on 15 cores with the defaults. EVOLVO_STRATEGIES_KEEP=1 keeps the
 # runs' directories (under /tmp, transfer files under /dev/shm).
+# --multimodal: the multimodal functions ("" for none), in 10 dimensions,
+# with --multimodal-seeds seeds (10; 2 with --quick) and a budget of
+# --multimodal-budget evaluations (200000). Their first step size is 0.2 of
+# the range for cma and the reference ("init_var" 0.2), and es starts with
+# "init_var" 0.2 of the range too. --restarts: the reference's restarts (9),
+# each with twice the population from a fresh uniform start. evolvo has no
+# restarts yet: its runs end by "auto_stop" or by the budget.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock"
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
+multimodal="rastrigin ackley" multimodal_seeds=10 multimodal_budget=200000 restarts=9
+multimodal_dim=10
 
 usage() {
-    sed -n '10,13s/^# \{0,1\}//p' "$0" >&2
+    sed -n '15,20s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
     case $1 in
     --quick)
-        dims=10 seeds=2
+        dims=10 seeds=2 multimodal_seeds=2
         shift
         continue
         ;;
     --evolvo | --simulator | --python | --seeds | --dims | --functions | --jobs | --sigma | \
-        --target | --budget | --auto-stop | --ellipsoid-optimum)
+        --target | --budget | --auto-stop | --ellipsoid-optimum | --multimodal | \
+        --multimodal-seeds | --multimodal-budget | --restarts)
         [ $# -gt 1 ] || usage
         ;;
     *) usage ;;
@@ -64,11 +80,18 @@ while [ $# -gt 0 ]; do
     --budget) budget=$2 ;;
     --auto-stop) auto_stop=$2 ;;
     --ellipsoid-optimum) ellipsoid_optimum=$2 ;;
+    --multimodal) multimodal=$2 ;;
+    --multimodal-seeds) multimodal_seeds=$2 ;;
+    --multimodal-budget) multimodal_budget=$2 ;;
+    --restarts) restarts=$2 ;;
     esac
     shift 2
 done
 for f in $functions; do
     case $f in sphere | ellipsoid | rosenbrock) ;; *) usage ;; esac
+done
+for f in $multimodal; do
+    case $f in rastrigin | ackley) ;; *) usage ;; esac
 done
 case $ellipsoid_optimum in shifted | origin) ;; *) usage ;; esac
 
@@ -138,20 +161,51 @@ strategies="es"
 [ -n "$reference" ] && strategies="$strategies python"
 
 popsize() { awk -v n="$1" 'BEGIN { print 4 + int(3 * log(n)) }'; }
+is_multimodal() { case $1 in rastrigin | ackley) return 0 ;; *) return 1 ;; esac; }
+# budget_for N FUNCTION
 budget_for() {
-    if [ -n "$budget" ]; then
+    if is_multimodal "${2:-}"; then
+        echo "$multimodal_budget"
+    elif [ -n "$budget" ]; then
         echo "$budget"
     else
         awk -v n="$1" 'BEGIN { print n <= 10 ? 30000 : int(100000 * n / 30) }'
     fi
 }
+upper_for() {
+    case $1 in rastrigin) echo 5.12 ;; ackley) echo 32.768 ;; *) echo 100 ;; esac
+}
+# The first step size: 0.2 of the range for the multimodal functions.
+sigma_for() {
+    if is_multimodal "$1"; then
+        awk -v u="$(upper_for "$1")" 'BEGIN { printf "%.6g", 0.4 * u }'
+    else
+        echo "$sigma"
+    fi
+}
+# The start of a multimodal run, the same for evolvo and the reference.
+start_for() {
+    local function=$1 n=$2 seed=$3 upper
+    upper=$(upper_for "$function")
+    "$simulator" --start "$n" --seed "$seed" --lower "-$upper" --upper "$upper"
+}
 
 # --- one run of each kind ------------------------------------------------------------
 
-# The problem: the start 5 from the optimum in every coordinate, bounds ±100.
+# The problem: the start 5 from the optimum in every coordinate, bounds ±100;
+# for a multimodal function its bounds and a start drawn for the seed.
 write_problem() {
-    local dir=$1 function=$2 n=$3 i start
+    local dir=$1 function=$2 n=$3 seed=$4 i start upper
     printf '%s Parameters: %d\nName Start Lower Upper\n' "$function" "$n" >"$dir/conditio.dat"
+    if is_multimodal "$function"; then
+        upper=$(upper_for "$function")
+        i=1
+        for start in $(start_for "$function" "$n" "$seed"); do
+            printf 'x%d %s -%s %s\n' "$i" "$start" "$upper" "$upper" >>"$dir/conditio.dat"
+            i=$((i + 1))
+        done
+        return
+    fi
     for ((i = 1; i <= n; i++)); do
         case $function in
         rosenbrock) start=6 ;;
@@ -166,15 +220,19 @@ write_problem() {
 # offspring and μ parents as python3-cmaes takes them, and the same step
 # size, relative to the range of 200.
 write_strategy() {
-    local dir=$1 strategy=$2 n=$3 transfer=$4 lambda mu individuals best tau0 tau1 init_var
+    local dir=$1 strategy=$2 n=$3 transfer=$4 function=$5 lambda mu individuals best tau0 tau1
+    local init_var
     lambda=$(popsize "$n") mu=$(($(popsize "$n") / 2))
     if [ "$strategy" = es ]; then
         individuals=100 best=15 init_var=0.2
+        is_multimodal "$function" &&
+            init_var=$(awk -v u="$(upper_for "$function")" 'BEGIN { printf "%.6g", 0.4 * u }')
         tau0=$(awk -v n="$n" 'BEGIN { printf "%.6f", 1 / sqrt(2 * n) }')
         tau1=$(awk -v n="$n" 'BEGIN { printf "%.6f", 1 / sqrt(2 * sqrt(n)) }')
     else
         individuals=$((lambda + mu)) best=$mu tau0=0.3 tau1=0.3
-        init_var=$(awk -v s="$sigma" 'BEGIN { printf "%.6g", s / 200 }')
+        init_var=$(awk -v s="$(sigma_for "$function")" -v u="$(upper_for "$function")" \
+            'BEGIN { printf "%.6g", s / (2 * u) }')
     fi
     printf '%s\n' 'GAV-0.5' 'minimize' 'simulator_name ./simulator.sh' 'optidelay 0' \
         "individual_number $individuals" "best $best" 'inbreeding 0' 'display 1' \
@@ -187,13 +245,14 @@ write_simulator() {
     cat >"$dir/simulator.sh" <<EOF
 #!/bin/sh
 exec '$simulator' --function $function --transfer '$transfer' --target $target \\
-    --budget $(budget_for "$n") --ellipsoid-optimum $ellipsoid_optimum \\
+    --budget $(budget_for "$n" "$function") --ellipsoid-optimum $ellipsoid_optimum \\
     --result result.txt --pid simulator.pid --idle-s 120
 EOF
     chmod +x "$dir/simulator.sh"
 }
 
-# The result line of a run, "evaluations E hit H best B", into the results.
+# The result line of a run, "evaluations E hit H best B ended WHY", into the
+# results.
 file_result() {
     local name=$1 line=$2
     printf '%s %s\n' "${name//-/ }" "$line" >"$scratch/results/$name"
@@ -203,8 +262,8 @@ run_evolvo() {
     local name=$1 strategy=$2 function=$3 n=$4 seed=$5 dir transfer status
     dir=$scratch/runs/$name transfer=$transfer_root/$name/
     mkdir -p "$dir" "$transfer"
-    write_problem "$dir" "$function" "$n"
-    write_strategy "$dir" "$strategy" "$n" "$transfer"
+    write_problem "$dir" "$function" "$n" "$seed"
+    write_strategy "$dir" "$strategy" "$n" "$transfer" "$function"
     write_simulator "$dir" "$function" "$n" "$transfer"
     local options=(--seed "$seed")
     [ "$strategy" = cma ] && options+=(--strategy cma)
@@ -219,15 +278,36 @@ run_evolvo() {
         tail -n 3 "$dir/err.txt" >&2
         return 1
     fi
-    file_result "$name" "$(cat "$dir/result.txt")"
+    file_result "$name" "$(cat "$dir/result.txt") ended $(ended_by "$dir")"
+}
+
+# What ended an evolvo run, from its last "stopped" line: the stop file the
+# simulator made (at the target or at the end of the budget), "auto_stop",
+# or the first word of any other reason (a stopping rule of the method, once
+# the run ends by them).
+ended_by() {
+    local dir=$1 line
+    line=$(grep '^evolvo: stopped' "$dir/err.txt" | tail -n 1)
+    case $line in
+    *'the file "stop"'*)
+        if [ "$(awk '{ print $4 }' "$dir/result.txt")" != 0 ]; then echo target; else echo budget; fi
+        ;;
+    *'"auto_stop"'*) echo auto_stop ;;
+    '') echo none ;;
+    *) line=${line#evolvo: stopped by } && line=${line%%[ :;,]*} && echo "${line//\"/}" ;;
+    esac
 }
 
 run_python() {
-    local name=$1 function=$3 n=$4 seed=$5 line
+    local name=$1 function=$3 n=$4 seed=$5 line extra=()
+    if is_multimodal "$function"; then
+        extra=(--lower "-$(upper_for "$function")" --upper "$(upper_for "$function")"
+            "--start=$(start_for "$function" "$n" "$seed" | paste -sd,)" --restarts "$restarts")
+    fi
     if ! line=$("$reference" "$here/cmaes_reference.py" --function "$function" --dim "$n" \
-        --seed "$seed" --sigma "$sigma" --budget "$(budget_for "$n")" --target "$target" \
-        --popsize "$(popsize "$n")" --rotation "$scratch/rotation.$n" \
-        --ellipsoid-optimum "$ellipsoid_optimum" 2>"$scratch/$name.err"); then
+        --seed "$seed" --sigma "$(sigma_for "$function")" --budget "$(budget_for "$n" "$function")" \
+        --target "$target" --popsize "$(popsize "$n")" --rotation "$scratch/rotation.$n" \
+        --ellipsoid-optimum "$ellipsoid_optimum" "${extra[@]}" 2>"$scratch/$name.err"); then
         echo "strategies: $name: the reference failed:" >&2
         tail -n 3 "$scratch/$name.err" >&2
         return 1
@@ -241,7 +321,7 @@ run_one() {
 
 # --- all runs, up to --jobs at once ------------------------------------------------
 
-for n in $dims; do
+for n in $dims $multimodal_dim; do
     "$simulator" --rotation "$n" >"$scratch/rotation.$n" || exit 1
     if [ -n "$reference" ]; then
         echo "strategies: rotation for n = $n orthogonal to" \
@@ -250,21 +330,31 @@ for n in $dims; do
 done
 
 echo "strategies: $(wc -w <<<"$strategies") strategies, functions $functions, n = $dims," \
-    "$seeds seeds, $jobs at once ..." >&2
+    "$seeds seeds; ${multimodal:-no multimodal functions}${multimodal:+ in $multimodal_dim dimensions, $multimodal_seeds seeds}; $jobs at once ..." >&2
 started=$EPOCHREALTIME
 failed=0
 running=0
-# The largest dimensions first: their runs are the longest.
+start_run() {
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    run_one "$2-$3-$4-$5" "$2" "$3" "$4" "$5" &
+    running=$((running + 1))
+}
+# The longest runs first: the multimodal ones, then the largest dimensions.
+for function in $multimodal; do
+    for strategy in $strategies; do
+        for ((seed = 1; seed <= multimodal_seeds; seed++)); do
+            start_run "" "$strategy" "$function" "$multimodal_dim" "$seed"
+        done
+    done
+done
 for n in $(tr ' ' '\n' <<<"$dims" | sort -rn); do
     for function in $functions; do
         for strategy in $strategies; do
             for ((seed = 1; seed <= seeds; seed++)); do
-                if [ "$running" -ge "$jobs" ]; then
-                    wait -n || failed=1
-                    running=$((running - 1))
-                fi
-                run_one "$strategy-$function-$n-$seed" "$strategy" "$function" "$n" "$seed" &
-                running=$((running + 1))
+                start_run "" "$strategy" "$function" "$n" "$seed"
             done
         done
     done
@@ -314,7 +404,7 @@ summary >"$scratch/summary"
 # One cell: "4,321 (5/5)", or "> 30,000 (1/5), best 3.2e-06".
 cell() {
     local strategy=$1 function=$2 n=$3
-    awk -v s="$strategy" -v f="$function" -v n="$n" -v budget="$(budget_for "$n")" '
+    awk -v s="$strategy" -v f="$function" -v n="$n" -v budget="$(budget_for "$n" "$function")" '
     function grouped(x,    t, out) {
         t = sprintf("%d", x + 0.5)
         for (out = ""; length(t) > 3; t = substr(t, 1, length(t) - 3))
@@ -364,7 +454,7 @@ es_ratio() {
         return
     fi
     awk -v e="$(field es "$function" "$n" 6)" -v c="$(field cma "$function" "$n" 6)" \
-        -v budget="$(budget_for "$n")" '
+        -v budget="$(budget_for "$n" "$function")" '
     BEGIN {
         if (e == "" || c == "") { print "-"; exit }
         if (c < 0) { print "cma misses (no)"; exit }
@@ -390,5 +480,52 @@ for n in $dims; do
             "$(cma_ratio "$function" "$n") | $(es_ratio "$function" "$n") |"
     done
 done
+
+# The multimodal functions: the reference with its restarts.
+if [ -n "$multimodal" ]; then
+    echo
+    echo "Multimodal, n = $multimodal_dim, $multimodal_seeds seeds, budget" \
+        "$multimodal_budget, starts uniform in the box; python3-cmaes restarts up to" \
+        "$restarts times with doubled populations, evolvo cma runs once with λ = $(popsize "$multimodal_dim")."
+    echo
+    echo "| function | n | es | cma | python3-cmaes (restarts) | cma / python3-cmaes (target ≤ 1.2, no more misses) | cma solved (target ≥ 9/10) |"
+    echo "|---|---|---|---|---|---|---|"
+    for function in $multimodal; do
+        n=$multimodal_dim
+        cma="cma: not available in this evolvo"
+        [ "$has_cma" = 1 ] && cma=$(cell cma "$function" "$n")
+        python="python3-cmaes: not installed"
+        [ -n "$reference" ] && python=$(cell python "$function" "$n")
+        solved=$(field cma "$function" "$n" 5)
+        verdict="-"
+        [ -n "$solved" ] && verdict="$solved/$multimodal_seeds ($([ "$solved" -ge $((multimodal_seeds * 9 / 10)) ] && echo yes || echo no))"
+        echo "| $function | $n | $(cell es "$function" "$n") | $cma | $python |" \
+            "$(cma_ratio "$function" "$n") | $verdict |"
+    done
+fi
+
+# What ended each run: the target, the budget, "auto_stop" (evolvo), the
+# library's own rules (python3-cmaes), per strategy, function and dimension.
+echo
+echo "What ended the runs (evolvo: its last \"stopped\" line; python3-cmaes: target, budget or its"
+echo "own stopping rules, with the restarts and the last population of each run):"
+echo
+echo "| strategy | function | n | ended by |"
+echo "|---|---|---|---|"
+cat "$scratch"/results/* 2>/dev/null | awk '
+    { key = $1 " | " $2 " | " $3; why = ($11 == "ended" ? $12 : "?")
+      if ($1 == "python") { split(why, part, "/"); sub("restarts=", "", part[2]); sub("lambda=", "λ ", part[3])
+          tally[key, part[1]]++; detail[key] = detail[key] sprintf(" %s:%s", $4, part[2] "r/" part[3]) }
+      else tally[key, why]++
+      keys[key] = 1 }
+    END {
+        for (key in keys) {
+            text = ""
+            for (pair in tally) { split(pair, kw, SUBSEP); if (kw[1] == key) text = text (text ? ", " : "") kw[2] " " tally[pair] }
+            if (key in detail) text = text " (seed:restarts/λ" detail[key] ")"
+            print "| " key " | " text " |"
+        }
+    }' | sort
+
 # The status: 1 when a run went wrong.
 [ "$failed" = 0 ]

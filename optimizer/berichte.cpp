@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "austausch.h"
+#include "optionen.h"
 #include "population.h"
 #include "protokoll.h"
 #include "system.h"
@@ -142,9 +145,47 @@ void zeige_Besten() {
     std::fputs("========================================\n", stdout);
 }
 
+// With --tol-fun or --tol-rel a new best counts for "auto_stop" only when
+// it beats the best by more than max(F, R |best|); it is recorded all the
+// same. A best that is no finite number is beaten by any.
+bool mit_Toleranz() {
+    const Einstellungen& e = einstellungen();
+    return e.Toleranz_absolut > 0 || e.Toleranz_relativ > 0;
+}
+
+bool zaehlt_fuer_Abbruch(double neu, double alt) {
+    const Einstellungen& e = einstellungen();
+    if (!mit_Toleranz()) return true;
+    if (!std::isfinite(alt)) return true;
+    const double gewinn = groesser * (alt - neu);
+    return gewinn > std::max(e.Toleranz_absolut, e.Toleranz_relativ * std::fabs(alt));
+}
+
+// A best within the tolerance leaves Bestgeneration where it was; the
+// console still names the generation the best value itself came from.
+struct Stiller_Bestwert {
+    double Wert = 0;
+    int Generation = -1;
+};
+Stiller_Bestwert& stiller_Bestwert() {
+    static Stiller_Bestwert s;
+    return s;
+}
+
+int Generation_des_Bestwerts() {
+    const Stiller_Bestwert& s = stiller_Bestwert();
+    if (mit_Toleranz() && s.Generation > Bestgeneration && s.Generation <= Generation &&
+        s.Wert == Bestwert)
+        return s.Generation;
+    return Bestgeneration;
+}
+
 void halte_neuen_Bestwert_fest() {
+    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert))
+        Bestgeneration = Generation;
+    else
+        stiller_Bestwert() = {Individuum[0].Wert, Generation};
     Bestwert = Individuum[0].Wert;
-    Bestgeneration = Generation;
     schreibe_Historie(formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n", Generation,
                                  Individuum[0].Wert, sleeptime));
     std::printf("New best values in file '%s'.\n", Ergebfile);
@@ -156,8 +197,9 @@ void halte_neuen_Bestwert_fest() {
 void berichte() {
     zeige_Besten();
     if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest();
-    if (Bestgeneration != Generation)
-        std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, Bestgeneration);
+    const int gefunden = Generation_des_Bestwerts();
+    if (gefunden != Generation)
+        std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, gefunden);
     std::fflush(stdout);
 }
 

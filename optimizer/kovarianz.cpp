@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "protokoll.h"
@@ -57,30 +58,30 @@ Kovarianzkonstanten::Kovarianzkonstanten(int n_, int lambda_, int mu_)
     c_c = (4 + mu_eff / N) / (N + 4 + 2 * mu_eff / N);
     c_1 = 2 / ((N + 1.3) * (N + 1.3) + mu_eff);
     c_mu = std::min(1 - c_1, 2 * (mu_eff - 2 + 1 / mu_eff) / ((N + 2) * (N + 2) + mu_eff));
-    Erwartung_Norm = std::sqrt(N) * (1 - 1 / (4 * N) + 1 / (21 * N * N));
+    chi_n = std::sqrt(N) * (1 - 1 / (4 * N) + 1 / (21 * N * N));
     // The negative weights are scaled so that the update stays positive
     // definite and removes no more variance than the positive ones add.
     const double alpha = std::min(
         {1 + c_1 / c_mu, 1 + 2 * mu_eff_minus / (mu_eff + 2), (1 - c_1 - c_mu) / (N * c_mu)});
     const double summe_positiv = Summe(positiv), summe_negativ = -Summe(negativ);
-    for (double w : positiv) Gewichte.push_back(w / summe_positiv);
-    for (double w : negativ) Gewichte.push_back(summe_negativ > 0 ? alpha * w / summe_negativ : 0);
+    for (double w : positiv) weights.push_back(w / summe_positiv);
+    for (double w : negativ) weights.push_back(summe_negativ > 0 ? alpha * w / summe_negativ : 0);
 }
 
 // --- the method ------------------------------------------------------------------
 
-Kovarianzanpassung::Kovarianzanpassung(const Eigen::VectorXd& mitte, double sigma, int lambda,
+Kovarianzanpassung::Kovarianzanpassung(const Eigen::VectorXd& mean, double sigma, int lambda,
                                        int mu)
-    : k_(static_cast<int>(mitte.size()), lambda, mu),
-      m_(mitte),
-      p_sigma_(Eigen::VectorXd::Zero(mitte.size())),
-      p_c_(Eigen::VectorXd::Zero(mitte.size())),
+    : k_(static_cast<int>(mean.size()), lambda, mu),
+      mean_(mean),
+      p_sigma_(Eigen::VectorXd::Zero(mean.size())),
+      p_c_(Eigen::VectorXd::Zero(mean.size())),
       sigma_(sigma),
       sigma0_(sigma),
-      C_(Eigen::MatrixXd::Identity(mitte.size(), mitte.size())),
+      C_(Eigen::MatrixXd::Identity(mean.size(), mean.size())),
       B_(C_),
-      C_minus_halbe_(C_),
-      D_(Eigen::VectorXd::Ones(mitte.size())) {}
+      C_invsqrt_(C_),
+      D_(Eigen::VectorXd::Ones(mean.size())) {}
 
 const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
     const std::function<double()>& normal) {
@@ -91,14 +92,14 @@ const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
         Eigen::VectorXd z(k_.n);
         for (int i = 0; i < k_.n; ++i) z(i) = normal();
         y_[j] = B_ * D_.cwiseProduct(z);
-        x_[j] = m_ + sigma_ * y_[j];
+        x_[j] = mean_ + sigma_ * y_[j];
     }
     return x_;
 }
 
 void Kovarianzanpassung::ersetze_Probe(int j, const Eigen::VectorXd& x) {
     x_[j] = x;
-    y_[j] = (x - m_) / sigma_;
+    y_[j] = (x - mean_) / sigma_;
 }
 
 // A stable order, so that equal values keep the order of their samples.
@@ -121,38 +122,136 @@ void Kovarianzanpassung::aktualisiere(const std::vector<double>& werte) {
     double summe = 0;
     for (int i = 0; i < k_.lambda; ++i) {
         const Eigen::VectorXd& y = y_[folge[i]];
-        double w = k_.Gewichte[i];
+        double w = k_.weights[i];
         summe += w;
         if (i < k_.mu) {
             y_w += w * y;
         } else if (w < 0) {
             // A bad sample far out in the distribution takes no more than one
             // at its typical distance.
-            const double abstand = (C_minus_halbe_ * y).squaredNorm();
+            const double abstand = (C_invsqrt_ * y).squaredNorm();
             w = abstand > 0 ? w * k_.n / abstand : 0;
         }
         rang_mu += w * y * y.transpose();
     }
-    const Eigen::VectorXd alte_Mitte = m_;
-    m_ += sigma_ * y_w;
+    const Eigen::VectorXd mean_old = mean_;
+    mean_ += sigma_ * y_w;
     p_sigma_ = (1 - k_.c_sigma) * p_sigma_ +
-               std::sqrt(k_.c_sigma * (2 - k_.c_sigma) * k_.mu_eff) * (C_minus_halbe_ * y_w);
+               std::sqrt(k_.c_sigma * (2 - k_.c_sigma) * k_.mu_eff) * (C_invsqrt_ * y_w);
     ++Generationen_;
     const double norm = p_sigma_.norm();
     const bool h_sigma = norm / std::sqrt(1 - std::pow(1 - k_.c_sigma, 2.0 * Generationen_)) <
-                         (1.4 + 2.0 / (k_.n + 1)) * k_.Erwartung_Norm;
+                         (1.4 + 2.0 / (k_.n + 1)) * k_.chi_n;
     p_c_ =
         (1 - k_.c_c) * p_c_ + (h_sigma ? std::sqrt(k_.c_c * (2 - k_.c_c) * k_.mu_eff) : 0.0) * y_w;
     const double delta = h_sigma ? 0.0 : k_.c_c * (2 - k_.c_c);
     C_ = (1 - k_.c_1 - k_.c_mu * summe + k_.c_1 * delta) * C_ + k_.c_1 * p_c_ * p_c_.transpose() +
          k_.c_mu * rang_mu;
-    sigma_ *= std::exp(k_.c_sigma / k_.d_sigma * (norm / k_.Erwartung_Norm - 1));
-    if (!m_.allFinite()) m_ = alte_Mitte;
+    sigma_ *= std::exp(k_.c_sigma / k_.d_sigma * (norm / k_.chi_n - 1));
+    if (!mean_.allFinite()) mean_ = mean_old;
     if (!std::isfinite(sigma_) || !(sigma_ > 0))
         return beginne_neu("the step size is no longer a positive number");
     Auswertungen_ += k_.lambda;
     // Decomposing costs n^3; the matrix changes little between these points.
     if (Auswertungen_ - zerlegt_bei_ > k_.lambda / (k_.c_1 + k_.c_mu) / k_.n / 10) zerlege();
+    ++Schritte_;
+    merke_Werte(werte);
+    Regel_ = pruefe_Regeln(werte);
+    Kondition_ = 1;
+}
+
+// --- the stopping rules --------------------------------------------------------
+
+namespace {
+
+// Of the values that are numbers; the middle one, or the mean of the two.
+double Median(std::vector<double> zahlen) {
+    std::sort(zahlen.begin(), zahlen.end());
+    const std::size_t h = zahlen.size() / 2;
+    return zahlen.size() % 2 ? zahlen[h] : (zahlen[h - 1] + zahlen[h]) / 2;
+}
+
+std::vector<double> Zahlen(const std::vector<double>& werte) {
+    std::vector<double> zahlen;
+    for (double w : werte)
+        if (!std::isnan(w)) zahlen.push_back(w);
+    return zahlen;
+}
+
+constexpr std::size_t Stagnationsgrenze = 20000;
+
+}  // namespace
+
+void Kovarianzanpassung::merke_Werte(const std::vector<double>& werte) {
+    const std::vector<double> zahlen = Zahlen(werte);
+    if (zahlen.empty()) return;
+    Bestwerte_.push_back(*std::min_element(zahlen.begin(), zahlen.end()));
+    Mediane_.push_back(Median(zahlen));
+    while (Bestwerte_.size() > Stagnationsgrenze) {
+        Bestwerte_.pop_front();
+        Mediane_.pop_front();
+    }
+}
+
+const char* Kovarianzanpassung::pruefe_Regeln(const std::vector<double>& werte) const {
+    if (flache_Werte(werte)) return "tolfun";
+    if (kleine_Schritte()) return "tolx";
+    if (stagniert()) return "stagnation";
+    if (Kondition_ > Regeln_.max_condition) return "conditioncov";
+    if (Achse_ohne_Wirkung()) return "noeffectaxis";
+    if (Koordinate_ohne_Wirkung()) return "noeffectcoord";
+    return nullptr;
+}
+
+// Only a whole window counts, so that a start on a plateau is given time to
+// leave it. A value that is not a number in the current generation is no
+// flat range.
+bool Kovarianzanpassung::flache_Werte(const std::vector<double>& werte) const {
+    const auto fenster = static_cast<std::size_t>(10 + std::ceil(30.0 * k_.n / k_.lambda));
+    if (Bestwerte_.size() < fenster || Zahlen(werte).size() != werte.size()) return false;
+    const auto anfang = Bestwerte_.end() - static_cast<std::ptrdiff_t>(fenster);
+    const auto [klein, gross] = std::minmax_element(anfang, Bestwerte_.end());
+    const auto [jetzt_klein, jetzt_gross] = std::minmax_element(werte.begin(), werte.end());
+    const double bester = std::min(*klein, *jetzt_klein);
+    const double grenze = std::max(Regeln_.tolfun, Regeln_.tolfun_rel * std::fabs(bester));
+    return *gross - *klein < grenze && *jetzt_gross - *jetzt_klein < grenze;
+}
+
+bool Kovarianzanpassung::kleine_Schritte() const {
+    const double grenze = Regeln_.tolx * sigma0_;
+    for (int i = 0; i < k_.n; ++i)
+        if (!(sigma_ * std::max(std::fabs(p_c_(i)), std::sqrt(C_(i, i))) < grenze)) return false;
+    return true;
+}
+
+bool Kovarianzanpassung::stagniert() const {
+    const auto g = static_cast<std::size_t>(Bestwerte_.size());
+    const auto kuerzeste = static_cast<std::size_t>(120 + std::ceil(30.0 * k_.n / k_.lambda));
+    const std::size_t fenster = std::min(
+        Stagnationsgrenze,
+        std::max(kuerzeste, static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(g)))));
+    if (g < fenster) return false;
+    const auto teil = static_cast<std::ptrdiff_t>(std::ceil(0.3 * static_cast<double>(fenster)));
+    const auto nicht_besser = [&](const std::deque<double>& verlauf) {
+        const auto anfang = verlauf.end() - static_cast<std::ptrdiff_t>(fenster);
+        const double alt = Median(std::vector<double>(anfang, anfang + teil));
+        const double neu = Median(std::vector<double>(verlauf.end() - teil, verlauf.end()));
+        return !(neu < alt);
+    };
+    return nicht_besser(Bestwerte_) && nicht_besser(Mediane_);
+}
+
+bool Kovarianzanpassung::Achse_ohne_Wirkung() const {
+    // The first update looks along the axis of the smallest eigenvalue.
+    const auto i = static_cast<Eigen::Index>((Schritte_ - 1) % k_.n);
+    const Eigen::VectorXd verschoben = mean_ + 0.1 * sigma_ * D_(i) * B_.col(i);
+    return verschoben == mean_;
+}
+
+bool Kovarianzanpassung::Koordinate_ohne_Wirkung() const {
+    for (int i = 0; i < k_.n; ++i)
+        if (mean_(i) + 0.2 * sigma_ * std::sqrt(C_(i, i)) == mean_(i)) return true;
+    return false;
 }
 
 double Kovarianzanpassung::Streuung(int i) const { return sigma_ * std::sqrt(C_(i, i)); }
@@ -172,6 +271,11 @@ void Kovarianzanpassung::zerlege() {
         return beginne_neu("cannot be decomposed");
     if (!(zerlegung.eigenvalues().maxCoeff() > 0)) return beginne_neu("has no positive eigenvalue");
     B_ = zerlegung.eigenvectors();
+    const double kleinster = zerlegung.eigenvalues().minCoeff();
+    const double groesster = zerlegung.eigenvalues().maxCoeff();
+    double kondition = std::numeric_limits<double>::infinity();
+    if (kleinster > 0) kondition = groesster / kleinster;
+    Kondition_ = std::max(Kondition_, kondition);
     repariere(zerlegung.eigenvalues());
 }
 
@@ -189,7 +293,7 @@ void Kovarianzanpassung::repariere(const Eigen::VectorXd& eigenwerte) {
         C_ = B_ * werte.asDiagonal() * B_.transpose();
     }
     D_ = werte.cwiseSqrt();
-    C_minus_halbe_ = B_ * D_.cwiseInverse().asDiagonal() * B_.transpose();
+    C_invsqrt_ = B_ * D_.cwiseInverse().asDiagonal() * B_.transpose();
 }
 
 void Kovarianzanpassung::beginne_neu(const char* grund) {
@@ -198,11 +302,15 @@ void Kovarianzanpassung::beginne_neu(const char* grund) {
                    "with its first step size",
                    grund));
     const auto n = static_cast<Eigen::Index>(k_.n);
-    C_ = B_ = C_minus_halbe_ = Eigen::MatrixXd::Identity(n, n);
+    C_ = B_ = C_invsqrt_ = Eigen::MatrixXd::Identity(n, n);
     D_ = Eigen::VectorXd::Ones(n);
     p_sigma_ = p_c_ = Eigen::VectorXd::Zero(n);
     sigma_ = sigma0_;
     Generationen_ = 0;
+    // The values before the restart say nothing of the new distribution.
+    Bestwerte_.clear();
+    Mediane_.clear();
+    Regel_ = nullptr;
 }
 
 // --- bounds ----------------------------------------------------------------------
@@ -248,12 +356,11 @@ std::vector<double> Randbehandlung::bestrafe(const std::vector<Eigen::VectorXd>&
         abstand[j] = (proben[j] - projiziert(proben[j])).squaredNorm();
         repariert = repariert || abstand[j] > 0;
     }
-    const double varianz =
-        methode.Sigma() * methode.Sigma() * methode.Kovarianz().diagonal().mean();
+    const double varianz = methode.sigma() * methode.sigma() * methode.C().diagonal().mean();
     if (gamma_ == 0 && repariert && mittlere_Spanne() > 0 && varianz > 0)
         gamma_ = 2 * mittlere_Spanne() / varianz;
     if (gamma_ > 0) {
-        const Eigen::VectorXd& m = methode.Mitte();
+        const Eigen::VectorXd& m = methode.mean();
         const double weit = 3 * std::max(1.0, std::sqrt(k.n) / k.mu_eff);
         bool draussen = false;
         for (int i = 0; i < k.n; ++i)

@@ -32,6 +32,9 @@ enum Langoption {
     Journaloption = 300,
     Fortsetzungsoption,
     Strategieoption,
+    Populationsoption,
+    Toleranzoption,
+    Relativoption,
 };
 
 const option Optionen[] = {
@@ -46,6 +49,9 @@ const option Optionen[] = {
     {"journal", required_argument, nullptr, Journaloption},
     {"resume", required_argument, nullptr, Fortsetzungsoption},
     {"strategy", required_argument, nullptr, Strategieoption},
+    {"population", required_argument, nullptr, Populationsoption},
+    {"tol-fun", required_argument, nullptr, Toleranzoption},
+    {"tol-rel", required_argument, nullptr, Relativoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -137,6 +143,47 @@ Strategieart Strategiewahl(const char* text) {
     throw Fehler{formatiere("--strategy: '%s' is neither es nor cma", text)};
 }
 
+// --- the method's population and the tolerances ---
+
+// The help text names the bound.
+static_assert(Populationsgrenze(Platzzahl) == 67);
+
+int Populationszahl(const char* text) {
+    constexpr int grenze = Populationsgrenze(Platzzahl);
+    unsigned long long n = 0;
+    if (!Zahl_in(text, grenze, n) || n < 2)
+        throw Fehler{formatiere(
+            "--population: '%s' is not a number from 2 to %d (the samples and half as many "
+            "parents must fit the population's %d slots)",
+            text, grenze, Platzzahl)};
+    return static_cast<int>(n);
+}
+
+double Toleranz(const char* option, const char* text) {
+    char* ende = nullptr;
+    errno = 0;
+    const double t = std::strtod(text, &ende);
+    if (!*text || *ende || errno != 0 || !std::isfinite(t) || !(t > 0))
+        throw Fehler{formatiere("%s: '%s' is not a positive number", option, text)};
+    return t;
+}
+
+bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
+    switch (zeichen) {
+        case Populationsoption:
+            e.Population = Populationszahl(optarg);
+            return true;
+        case Toleranzoption:
+            e.Toleranz_absolut = Toleranz("--tol-fun", optarg);
+            return true;
+        case Relativoption:
+            e.Toleranz_relativ = Toleranz("--tol-rel", optarg);
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string Optionsname(char** argv, int zeichen) {
     if (zeichen > 0 && zeichen < 256) return formatiere("-%c", zeichen);
     return argv[optind - 1];
@@ -187,11 +234,16 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
         if (zeichen == '?') throw Fehler{"unknown option '" + Optionsname(argv, optopt) + "'"};
         if (zeichen == ':')
             throw Fehler{"option '" + Optionsname(argv, optopt) + "' needs a value"};
-        if (werte_Fehleroption_aus(zeichen, e)) continue;
+        if (werte_Fehleroption_aus(zeichen, e) || werte_Toleranzoption_aus(zeichen, e)) continue;
         const Optionsbefund befund = werte_aus(zeichen, e);
         if (!befund.weiter) return befund;
     }
     if (optind < argc) throw Fehler{formatiere("unexpected argument '%s'", argv[optind])};
+    // A resumed run takes its strategy from the journal, known only later.
+    if (e.Population > 0 && e.Strategie != Strategieart::cma && !e.Fortsetzen)
+        throw Fehler{
+            "--population sets the samples of --strategy cma; es takes its sizes from "
+            "\"individual_number\" and \"best\""};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};

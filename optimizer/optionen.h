@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "evolvo_version.h"
+#include "population.h"
 
 namespace evolvo {
 
 // More instances than this are a typing error rather than a plan.
 constexpr int Instanzgrenze = 64;
+
+// The largest --population L whose L samples and L/2 parents fit the
+// population's slots together.
+constexpr int Populationsgrenze(int platzzahl) {
+    int L = 2;
+    while ((L + 1) + (L + 1) / 2 <= platzzahl) ++L;
+    return L;
+}
 
 inline constexpr char Versionszeile[] = "evolvo " EVOLVO_VERSION "\n";
 
@@ -36,6 +45,12 @@ inline constexpr char Hilfetext[] =
     "                       simulator, then go on and record in FILE\n"
     "      --strategy es|cma  choose the parameter sets by the evolution strategy\n"
     "                       (es, the default) or covariance matrix adaptation (cma)\n"
+    "      --population L   cma: L samples per generation (2 to 67) instead of\n"
+    "                       4 + 3 ln n for n parameters; L/2 of them are selected\n"
+    "      --tol-fun F      a new best value counts for \"auto_stop\" only if it\n"
+    "                       beats the best by more than F; under cma also the\n"
+    "                       method's tolfun\n"
+    "      --tol-rel R      the same, by more than R times the best's magnitude\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -65,6 +80,11 @@ struct Einstellungen {
     bool Fortsetzen = false;
     Strategieart Strategie = Strategieart::es;
     bool mit_Strategie = false;  // --strategy given, which a resumed journal must match
+    int Population = 0;          // cma's lambda; 0: the method's default
+    // A new best counts for "auto_stop" only beyond max(absolute, relative *
+    // |best|); 0: not set.
+    double Toleranz_absolut = 0;
+    double Toleranz_relativ = 0;
 };
 
 Einstellungen& einstellungen();

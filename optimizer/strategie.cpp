@@ -67,6 +67,7 @@ public:
     void nimm_Anfang(int k, const Indi& bewertet) override;
     void erzeuge(Indi& kind, int j) override;
     void erfahre(const Indi* kinder, int anzahl) override;
+    const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
 
 private:
     void waehle_Parameter();
@@ -105,6 +106,12 @@ Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : nor
         mitte(static_cast<Eigen::Index>(k)) =
             (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]);
     methode_.emplace(mitte, erste_Schrittweite(init_var), Indizahl - Bestenzahl, Bestenzahl);
+    // The user's tolerances are the method's tolfun too.
+    Abbruchregeln regeln;
+    const Einstellungen& e = einstellungen();
+    if (e.Toleranz_absolut > 0) regeln.tolfun = e.Toleranz_absolut;
+    regeln.tolfun_rel = e.Toleranz_relativ;
+    methode_->setze_Regeln(regeln);
 }
 
 void Kovarianzstrategie::waehle_Parameter() {
@@ -119,15 +126,15 @@ void Kovarianzstrategie::waehle_Parameter() {
     }
 }
 
+// The file's sizes are the evolution strategy's; the method's own fit the
+// parameters' number, or the user's --population.
 void Kovarianzstrategie::setze_Groessen() {
     const int n = static_cast<int>(frei_.size());
-    const Kovarianzgroessen g = Kovarianzgroessen_fuer(n, Indizahl, Bestenzahl);
-    if (!g.eigene)
-        melde(
-            formatiere("--strategy cma: \"individual_number\" %d and \"best\" %d are out of the "
-                       "method's range (lambda = individual_number - best >= 2, 1 <= mu = best "
-                       "<= lambda/2); it uses lambda = %d and mu = %d",
-                       Indizahl, Bestenzahl, g.lambda, g.mu));
+    const Kovarianzgroessen g = Kovarianzgroessen_fuer(n, einstellungen().Population);
+    melde(
+        formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
+                   "unused; it samples lambda = %d and selects mu = %d",
+                   g.lambda, g.mu));
     Bestenzahl = g.mu;
     Indizahl = g.mu + g.lambda;
 }
@@ -175,7 +182,7 @@ int Kovarianzstrategie::beginne() {
     Indi& anfang = Individuum[0];
     anfang = Indi{};
     anfang.Kennzahl = rand() % 9999;
-    setze_Punkt(anfang, methode_->Mitte());
+    setze_Punkt(anfang, methode_->mean());
     markiere_unbewertet();
     return 1;
 }
@@ -208,24 +215,22 @@ void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
 
 }  // namespace
 
-Kovarianzgroessen Kovarianzgroessen_fuer(int n, int Indizahl, int Bestenzahl) {
-    Kovarianzgroessen g{Indizahl - Bestenzahl, Bestenzahl, true};
-    if (g.lambda < 2) {
-        g.lambda = 4 + static_cast<int>(std::floor(3 * std::log(std::max(n, 1))));
-        g.eigene = false;
-    }
-    if (g.mu < 1 || g.mu > g.lambda / 2) {
-        g.mu = g.lambda / 2;
-        g.eigene = false;
-    }
-    return g;
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population) {
+    const int lambda = population > 0
+                           ? population
+                           : 4 + static_cast<int>(std::floor(3 * std::log(std::max(n, 1))));
+    return {lambda, lambda / 2};
 }
 
 void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {
-    if (art == Strategieart::cma)
+    if (art == Strategieart::cma) {
         gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var);
-    else
-        gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var);
+        return;
+    }
+    // Only a resumed es journal gets here with it; the command line refuses it otherwise.
+    if (einstellungen().Population > 0)
+        melde("--population is a setting of --strategy cma and unused under es");
+    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var);
 }
 
 Strategie& strategie() {

@@ -28,6 +28,10 @@ public:
     // The generation's offspring, filed in their order, before they replace
     // the parents.
     virtual void erfahre(const Indi* kinder, int anzahl) = 0;
+    // The name of the strategy's own stopping rule that holds after the last
+    // erfahre (under cma "tolfun", "tolx", "stagnation", "conditioncov",
+    // "noeffectaxis" or "noeffectcoord"); nullptr while none does.
+    virtual const char* erfuellte_Regel() const { return nullptr; }
 };
 
 // After the strategy file: makes the run's strategy, which may set the
@@ -36,13 +40,11 @@ void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var);
 Strategie& strategie();
 
 // The sizes cma works with for n free parameters: lambda samples per
-// generation and mu selected, from the strategy file's when they are in the
-// method's range (lambda >= 2, 1 <= mu <= lambda / 2), else its defaults
-// lambda = 4 + floor(3 ln n) and mu = floor(lambda / 2).
+// generation and mu selected, the method's defaults lambda = 4 + floor(3 ln n)
+// and mu = floor(lambda / 2), or lambda = population when that is given (not 0).
 struct Kovarianzgroessen {
     int lambda, mu;
-    bool eigene;  // the file's were taken
 };
-Kovarianzgroessen Kovarianzgroessen_fuer(int n, int Indizahl, int Bestenzahl);
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population);
 
 }  // namespace evolvo

@@ -24,6 +24,13 @@ namespace {
 
 constexpr const char* Unused_taus = "evolvo: --strategy cma: \"tau0\" and \"tau1\" are unused\n";
 
+// The line that says the file's sizes are not the method's.
+std::string unused_sizes(int lambda, int mu) {
+    return "evolvo: --strategy cma: \"individual_number\" and \"best\" are es settings and "
+           "unused; it samples lambda = " +
+           std::to_string(lambda) + " and selects mu = " + std::to_string(mu) + "\n";
+}
+
 // n parameters x1 .. xn in [-100, 100], starting at `start` + i (or at
 // `start` alone when `shifted` is false).
 std::vector<ParameterDefinition> box(int n, double start, bool shifted = true) {
@@ -47,7 +54,8 @@ std::string messages(const std::string& err) {
     return kept;
 }
 
-// The sizes of the method's defaults, written into the strategy file.
+// The sizes of the method's defaults, written into the strategy file, where
+// cma does not read them: the method's own are the same.
 Strategy cma_strategy(int lambda, int mu, int auto_stop = 300) {
     Strategy s;
     s.individual_number = lambda + mu;
@@ -102,7 +110,8 @@ TEST_P(CmaTarget, ReachesTheTargetWithinTheBounds) {
     const support::Result r = run_with({"--strategy", "cma", "--seed", "1"}, 80);
 
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(messages(r.err), std::string(Unused_taus) + "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_EQ(messages(r.err), unused_sizes(c.lambda, c.mu) + Unused_taus +
+                                   "evolvo: stopped by the file \"stop\"\n");
     EXPECT_TRUE(simulator_stopped());
     expect_within(problem);
     const int n = evaluations();
@@ -176,9 +185,9 @@ TEST_F(CmaRun, ApproachesAnOptimumOutsideTheBoxFromInside) {
     EXPECT_NEAR(std::stod(status.parents[0].parameters[1].value), 2, 0.1);
 }
 
-// With "individual_number" 4 and "best" 2 there is no mu up to lambda/2 = 1:
-// the method takes mu = 1, said once, and breeds 2 offspring a generation.
-TEST_F(CmaRun, NamesTheSizesItTakesInsteadOfTheFilesOnes) {
+// "individual_number" 4 and "best" 2 are the evolution strategy's: the
+// method takes its own lambda = 6 and mu = 3 for two parameters, said once.
+TEST_F(CmaRun, SaysTheFilesSizesAreUnusedAndTakesTheMethods) {
     write_problem(box(2, 5));
     Strategy s;  // individual_number 4, best 2
     s.display = 1;
@@ -189,14 +198,27 @@ TEST_F(CmaRun, NamesTheSizesItTakesInsteadOfTheFilesOnes) {
 
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(messages(r.err),
-              "evolvo: --strategy cma: \"individual_number\" 4 and \"best\" 2 are out of the "
-              "method's range (lambda = individual_number - best >= 2, 1 <= mu = best <= "
-              "lambda/2); it uses lambda = 2 and mu = 1\n" +
-                  std::string(Unused_taus) + "evolvo: stopped by the file \"stop\"\n");
+              unused_sizes(6, 3) + Unused_taus + "evolvo: stopped by the file \"stop\"\n");
     EXPECT_EQ(evaluations(), 21);
-    // 1 start, then 2 per generation: request 21 is the second of generation 10.
-    EXPECT_EQ(generation_headers(r.out), 10);
-    EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", {"x1", "x2"}).parents.size(), 1u);
+    // 1 start, then 6 per generation: request 21 is the second of generation 4.
+    EXPECT_EQ(generation_headers(r.out), 4);
+    EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", {"x1", "x2"}).parents.size(), 3u);
+}
+
+// --population 4: 4 samples and 2 parents a generation, whatever the file says.
+TEST_F(CmaRun, TakesThePopulationTheUserGives) {
+    write_problem(box(2, 5));
+    write_strategy(cma_strategy(30, 10));
+    write_simulator("--function sphere --stop-file 21");
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "4", "--population", "4"});
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(messages(r.err),
+              unused_sizes(4, 2) + Unused_taus + "evolvo: stopped by the file \"stop\"\n");
+    // 1 start, then 4 per generation: request 21 is the last of generation 5.
+    EXPECT_EQ(generation_headers(r.out), 5);
+    EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", {"x1", "x2"}).parents.size(), 2u);
 }
 
 // --- the same files in parallel and after a resume ----------------------------

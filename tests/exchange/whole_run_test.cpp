@@ -7,7 +7,12 @@
 //
 // With 2 parents among 4 individuals the requests fall as follows: 1 and 2 are
 // the first parents (generation 0), and generation g sends 2g + 1 and 2g + 2.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -165,6 +170,62 @@ TEST_F(WholeRun, TheStoppingRuleCountsGenerationsSinceTheLastBest) {
     EXPECT_EQ(history[0].generation, 2);
     EXPECT_EQ(history[0].wert, "1");
     EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", names(Plane)).generations, 6);
+}
+
+// The sphere around (1, 1) with a fixed seed, run twice: the creeping tail
+// of improvements below --tol-fun 1e-3 no longer holds "auto_stop" off, so
+// the run with it ends sooner. Up to its stop it is the same run: every new
+// best is still recorded, and the first run's history begins with its own.
+TEST_F(WholeRun, ToleranceEndsARunWhoseImprovementsFallBelowIt) {
+    write_problem(Plane);
+    Strategy s;
+    s.individual_number = 20;
+    s.best = 4;
+    s.display = 1;
+    s.auto_stop = 10;
+    write_strategy(s);
+    write_simulator("--center 1");
+    const support::Result plain = run_with({"--seed", "3"}, 60);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string plain_history = read("history.txt");
+    for (const char* name :
+         {"history.txt", "result.erg", "Status.Erg", "requests.log", "stopped", "simulator.pid"})
+        std::remove(path(name).c_str());
+
+    const support::Result tolerant = run_with({"--seed", "3", "--tol-fun", "1e-3"}, 60);
+    ASSERT_EQ(tolerant.status, 0) << tolerant.err;
+    EXPECT_TRUE(simulator_stopped());
+    const std::string history = read("history.txt");
+    EXPECT_EQ(plain_history.rfind(history, 0), 0u) << history;
+    const auto bests = read_history(history, "Kugel");
+    ASSERT_GE(bests.size(), 2u);
+    // The generation of the last best that beat the one before by more than
+    // 1e-3 (the start's value is 5), then auto_stop generations, then one
+    // offspring.
+    int counted = 0;
+    double so_far = 5;
+    for (const HistoryLine& h : bests) {
+        if (so_far - std::stod(h.wert) > 1e-3) counted = h.generation;
+        so_far = std::stod(h.wert);
+    }
+    EXPECT_LT(counted, bests.back().generation) << "no improvement fell below the tolerance";
+    EXPECT_EQ(generation_headers(tolerant.out), counted + s.auto_stop + 1);
+    // In trials 26 generations against 69.
+    EXPECT_LT(generation_headers(tolerant.out), generation_headers(plain.out) / 2);
+    EXPECT_THAT(tolerant.err,
+                ::testing::HasSubstr(formatted("the best found in generation %d\n", counted)));
+    // The console names where the best value itself came from, also after a
+    // best that did not count.
+    std::map<std::string, int> found_in;
+    for (const HistoryLine& h : bests) found_in[h.wert] = h.generation;
+    int beyond_counted = 0;
+    const std::regex absolute("Absolute best value (\\S+) in (\\d+)\\. generation");
+    for (std::sregex_iterator m(tolerant.out.begin(), tolerant.out.end(), absolute), end; m != end;
+         ++m) {
+        EXPECT_EQ(std::stoi((*m)[2]), found_in[(*m)[1]]) << (*m)[0];
+        if (std::stoi((*m)[2]) > counted) ++beyond_counted;
+    }
+    EXPECT_GT(beyond_counted, 0);
 }
 
 // --- a request that cannot be sent -------------------------------------------

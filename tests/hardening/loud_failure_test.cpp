@@ -520,9 +520,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartupStopCase{"es", "", "--default-value 10 --mute 2", 2, {"10", "NAN"}},
         StartupStopCase{
             "es parallel", "--parallel 2", "--default-value 10 --mute 1", 1, {"NAN", "NAN"}},
-        // only the start is evaluated, and copied to the one parent the method
-        // keeps of this population once answered
-        StartupStopCase{"cma", "--strategy cma", "--default-value 10 --mute 1", 1, {"NAN"}}),
+        // only the start is evaluated, and copied to the method's mu = 3
+        // parents (two parameters: lambda = 6) once answered
+        StartupStopCase{
+            "cma", "--strategy cma", "--default-value 10 --mute 1", 1, {"NAN", "NAN", "NAN"}}),
     [](const testing::TestParamInfo<StartupStopCase>& info) {
         return support::case_name(info.param.name);
     });

@@ -1,6 +1,7 @@
 // The generation report, the history file and the result file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "berichte.h"
 #include "in_process.h"
+#include "optionen.h"
 #include "population.h"
 
 namespace evolvo {
@@ -127,6 +129,76 @@ INSTANTIATE_TEST_SUITE_P(Values, ReportsDirection,
                              return std::string(c.direction > 0 ? "Minimize" : "Maximize") +
                                     std::to_string(info.index) + (c.is_new ? "New" : "NotNew");
                          });
+
+// --tol-fun and --tol-rel: the best value 0.5 (generation 3) against the
+// best so far; whether it counts for "auto_stop" (moves Bestgeneration) and,
+// counting or not, is recorded as a new best.
+struct ToleranceCase {
+    const char* name;
+    int direction;
+    double best, so_far, absolute, relative;
+    bool counts;
+};
+
+void PrintTo(const ToleranceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportsTolerance : public Reports, public testing::WithParamInterface<ToleranceCase> {
+protected:
+    void TearDown() override {
+        einstellungen() = Einstellungen{};
+        Reports::TearDown();
+    }
+};
+
+TEST_P(ReportsTolerance, CountsOnlyAnImprovementBeyondIt) {
+    const ToleranceCase& c = GetParam();
+    einstellungen().Toleranz_absolut = c.absolute;
+    einstellungen().Toleranz_relativ = c.relative;
+    groesser = c.direction;
+    Individuum[0].Wert = c.best;
+    Bestwert = c.so_far;
+    EXPECT_EQ(report_output(), List + "New best values in file 'erg.dat'.\n");
+    EXPECT_EQ(Bestwert, c.best);
+    EXPECT_EQ(Bestgeneration, c.counts ? 3 : 1);
+    EXPECT_EQ(read("hist.dat"), "Gen =    3,  Val = 0.5;    present sleep time 2\n");
+    // The next generation without a new best names the generation the best
+    // value came from, counted or not.
+    Generation = 4;
+    EXPECT_EQ(report_output(), List + "Absolute best value 0.5 in 3. generation\n\n");
+    EXPECT_EQ(Bestgeneration, c.counts ? 3 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReportsTolerance,
+    testing::Values(ToleranceCase{"AbsoluteWithin", 1, 0.5, 0.6, 0.2, 0, false},
+                    ToleranceCase{"AbsoluteBeyond", 1, 0.5, 0.6, 0.05, 0, true},
+                    ToleranceCase{"AbsoluteExactlyIsWithin", 1, 0.5, 0.75, 0.25, 0, false},
+                    ToleranceCase{"MaximizeWithin", -1, 0.5, 0.4, 0.2, 0, false},
+                    ToleranceCase{"MaximizeBeyond", -1, 0.5, 0.4, 0.05, 0, true},
+                    // 0.1 of |0.6|: 0.06 against the gain 0.1
+                    ToleranceCase{"RelativeBeyond", 1, 0.5, 0.6, 0, 0.1, true},
+                    ToleranceCase{"RelativeWithin", 1, 0.5, 0.6, 0, 0.2, false},
+                    ToleranceCase{"RelativeOfANegativeBest", -1, 0.5, -0.5, 0, 1.5, true},
+                    ToleranceCase{"TheLargerOfBothDecides", 1, 0.5, 0.6, 0.05, 0.2, false},
+                    ToleranceCase{"NoNumberSoFarIsBeatenByAny", 1, 0.5, NaN, 1e9, 0, true},
+                    ToleranceCase{"AnInfiniteBestIsBeatenByAny", 1, 0.5,
+                                  std::numeric_limits<double>::infinity(), 0, 0.5, true}),
+    [](const testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.name); });
+
+// Creeping improvements within the tolerance never count, however many.
+TEST_F(Reports, CreepingImprovementsWithinTheToleranceLeaveTheBestGenerationAlone) {
+    einstellungen().Toleranz_absolut = 1e-3;
+    Bestwert = 0.5005;
+    for (Generation = 3; Generation < 8; ++Generation) {
+        Individuum[0].Wert = Bestwert - 1e-4;
+        report_output();
+    }
+    einstellungen() = Einstellungen{};
+    EXPECT_EQ(Bestgeneration, 1);
+    EXPECT_NEAR(Bestwert, 0.5, 1e-12);
+    const std::string history = read("hist.dat");
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 5) << history;
+}
 
 TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
     anzuzeigen = 0;

@@ -113,6 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
+    ToleranceValues, CommandLineRefusal,
+    ::testing::Values(
+        RefusalCase{"tol_fun_zero", {"--tol-fun", "0"}, "--tol-fun: '0' is not a positive number"},
+        RefusalCase{"tol_fun_negative",
+                    {"--tol-fun", "-1e-3"},
+                    "--tol-fun: '-1e-3' is not a positive number"},
+        RefusalCase{
+            "tol_fun_word", {"--tol-fun", "small"}, "--tol-fun: 'small' is not a positive number"},
+        RefusalCase{"tol_fun_trailing",
+                    {"--tol-fun", "1e-3x"},
+                    "--tol-fun: '1e-3x' is not a positive number"},
+        RefusalCase{"tol_fun_empty", {"--tol-fun="}, "--tol-fun: '' is not a positive number"},
+        RefusalCase{
+            "tol_fun_infinite", {"--tol-fun", "inf"}, "--tol-fun: 'inf' is not a positive number"},
+        RefusalCase{
+            "tol_fun_nan", {"--tol-fun", "nan"}, "--tol-fun: 'nan' is not a positive number"},
+        RefusalCase{"tol_rel_zero", {"--tol-rel", "0"}, "--tol-rel: '0' is not a positive number"},
+        RefusalCase{"tol_rel_negative",
+                    {"--tol-rel", "-0.01"},
+                    "--tol-rel: '-0.01' is not a positive number"},
+        RefusalCase{"tol_rel_too_small_for_a_double",
+                    {"--tol-rel", "1e-400"},
+                    "--tol-rel: '1e-400' is not a positive number"},
+        RefusalCase{"tol_rel_without_value", {"--tol-rel"}, "option '--tol-rel' needs a value"}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
     StrategyValues, CommandLineRefusal,
     ::testing::Values(
         RefusalCase{
@@ -121,7 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--strategy", "CMA"},
                     "--strategy: 'CMA' is neither es nor cma"},
         RefusalCase{"strategy_empty", {"--strategy="}, "--strategy: '' is neither es nor cma"},
-        RefusalCase{"strategy_without_value", {"--strategy"}, "option '--strategy' needs a value"}),
+        RefusalCase{"strategy_without_value", {"--strategy"}, "option '--strategy' needs a value"},
+        RefusalCase{"population_beyond_the_slots",
+                    {"--strategy", "cma", "--population", "68"},
+                    "--population: '68' is not a number from 2 to 67 (the samples and half as "
+                    "many parents must fit the population's 100 slots)"},
+        RefusalCase{"population_one",
+                    {"--strategy", "cma", "--population", "1"},
+                    "--population: '1' is not a number from 2 to 67 (the samples and half as "
+                    "many parents must fit the population's 100 slots)"},
+        RefusalCase{"population_word",
+                    {"--strategy", "cma", "--population", "ten"},
+                    "--population: 'ten' is not a number from 2 to 67 (the samples and half as "
+                    "many parents must fit the population's 100 slots)"},
+        RefusalCase{"population_under_es",
+                    {"--population", "10"},
+                    "--population sets the samples of --strategy cma; es takes its sizes from "
+                    "\"individual_number\" and \"best\""},
+        RefusalCase{"population_under_es_given",
+                    {"--population", "10", "--strategy", "es"},
+                    "--population sets the samples of --strategy cma; es takes its sizes from "
+                    "\"individual_number\" and \"best\""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, VersionIsOneLine) {
@@ -145,7 +192,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
           "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
-          "--retries R", "--on-failure nan|stop", "--strategy es|cma"})
+          "--retries R", "--on-failure nan|stop", "--strategy es|cma", "--population L",
+          "--tol-fun F", "--tol-rel R"})
         EXPECT_THAT(r.out, ::testing::HasSubstr(option));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(dir.path()), "");

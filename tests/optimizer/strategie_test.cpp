@@ -1,45 +1,143 @@
-// The population sizes covariance matrix adaptation takes from the strategy
-// file, and the method's defaults when the file's are out of its range.
+// The population sizes covariance matrix adaptation works with, and its
+// stopping rules seen through the strategy, in the parameters' own units.
 #include "strategie.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "in_process.h"
+#include "population.h"
 
 namespace {
 
 struct SizeCase {
     std::string name;
-    int n, individual_number, best;
+    int n, population;
     int lambda, mu;
-    bool taken;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class CmaSizes : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(CmaSizes, TakeTheFileOrTheDefaults) {
+TEST_P(CmaSizes, AreTheMethodsOrTheUsers) {
     const SizeCase& c = GetParam();
-    const evolvo::Kovarianzgroessen g =
-        evolvo::Kovarianzgroessen_fuer(c.n, c.individual_number, c.best);
+    const evolvo::Kovarianzgroessen g = evolvo::Kovarianzgroessen_fuer(c.n, c.population);
     EXPECT_EQ(g.lambda, c.lambda);
     EXPECT_EQ(g.mu, c.mu);
-    EXPECT_EQ(g.eigene, c.taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CmaSizes,
-    ::testing::Values(SizeCase{"thirty_coordinates_defaults_as_given", 30, 21, 7, 14, 7, true},
-                      SizeCase{"large_population", 10, 100, 15, 85, 15, true},
-                      SizeCase{"mu_one", 5, 11, 1, 10, 1, true},
-                      SizeCase{"mu_half_of_odd_lambda", 5, 10, 3, 7, 3, true},
-                      SizeCase{"mu_above_half_lambda", 2, 4, 2, 2, 1, false},
-                      SizeCase{"lambda_one", 2, 3, 2, 6, 2, false},
-                      SizeCase{"lambda_one_mu_above_default", 2, 5, 4, 6, 3, false},
-                      SizeCase{"thousand_parameters", 1000, 2, 1, 24, 1, false},
-                      SizeCase{"every_parameter_fixed", 0, 2, 1, 4, 1, false}),
-    [](const auto& info) { return info.param.name; });
+// 4 + floor(3 ln n): ln 2 = 0.69, ln 3 = 1.10, ln 10 = 2.30, ln 30 = 3.40,
+// ln 1000 = 6.91.
+INSTANTIATE_TEST_SUITE_P(Cases, CmaSizes,
+                         ::testing::Values(SizeCase{"one_coordinate", 1, 0, 4, 2},
+                                           SizeCase{"two_coordinates", 2, 0, 6, 3},
+                                           SizeCase{"three_coordinates", 3, 0, 7, 3},
+                                           SizeCase{"ten_coordinates", 10, 0, 10, 5},
+                                           SizeCase{"thirty_coordinates", 30, 0, 14, 7},
+                                           SizeCase{"thousand_parameters", 1000, 0, 24, 12},
+                                           SizeCase{"every_parameter_fixed", 0, 0, 4, 2},
+                                           SizeCase{"users_odd", 10, 7, 7, 3},
+                                           SizeCase{"users_smallest", 10, 2, 2, 1},
+                                           SizeCase{"users_largest", 3, 67, 67, 33}),
+                         [](const auto& info) { return info.param.name; });
+
+// --- the stopping rules through the strategy ------------------------------------
+
+using evolvo::Indi;
+
+class CmaStrategyRules : public support::InProcessTest {
+protected:
+    void SetUp() override {
+        InProcessTest::SetUp();
+        evolvo::groesser = 1;
+        evolvo::Parazahl = evolvo::Limitzahl = 2;
+        // Ranges a million apart: the rules must not care.
+        evolvo::Limits[0] = evolvo::Kondition{"p", 300, 0, 1000};
+        evolvo::Limits[1] = evolvo::Kondition{"q", 0.9, -0.001, 0.001 + 1e-3};
+        evolvo::Indizahl = 4;
+        evolvo::Bestenzahl = 2;
+    }
+    void TearDown() override {
+        evolvo::einstellungen() = evolvo::Einstellungen{};
+        InProcessTest::TearDown();
+    }
+    // Generations of the sphere around (700, 0.0004), in units of the
+    // ranges, until a rule holds; its name, or "none" after 3000.
+    std::string run_until_a_rule(double& best, double offset = 0) {
+        ::testing::internal::CaptureStderr();
+        evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.3f);
+        lines = ::testing::internal::GetCapturedStderr();
+        evolvo::Strategie& s = evolvo::strategie();
+        const int lambda = evolvo::Indizahl - evolvo::Bestenzahl;
+        std::vector<Indi> kinder(static_cast<std::size_t>(lambda));
+        best = 1e300;
+        for (generations = 1; generations <= 3000; ++generations) {
+            for (int j = 0; j < lambda; ++j) {
+                Indi& kind = kinder[static_cast<std::size_t>(j)];
+                s.erzeuge(kind, j);
+                kind.Wert = offset + std::pow((kind.Para[0] - 700) / 1000, 2) +
+                            std::pow((kind.Para[1] - 0.0004) / 2e-3, 2);
+                best = std::min(best, kind.Wert);
+            }
+            s.erfahre(kinder.data(), lambda);
+            if (s.erfuellte_Regel()) return s.erfuellte_Regel();
+        }
+        return "none";
+    }
+    std::string lines;
+    int generations = 0;
+};
+
+// The six digits of a request are reached long before the step sizes
+// vanish: the values turn flat and tolfun ends it; a user's --tol-fun ends
+// it sooner. The strategy file's sizes give way to the method's.
+TEST_F(CmaStrategyRules, EndTheSphereByTolfunAndTheUsersToleranceSooner) {
+    double best = 0;
+    EXPECT_EQ(run_until_a_rule(best), "tolfun");
+    EXPECT_LT(best, 1e-10);
+    EXPECT_THAT(lines, ::testing::HasSubstr(
+                           "evolvo: --strategy cma: \"individual_number\" and \"best\" are es "
+                           "settings and unused; it samples lambda = 6 and selects mu = 3\n"));
+    EXPECT_EQ(evolvo::Indizahl, 9);
+    EXPECT_EQ(evolvo::Bestenzahl, 3);
+    const int plain = generations;
+
+    evolvo::einstellungen().Toleranz_absolut = 1e-4;
+    EXPECT_EQ(run_until_a_rule(best), "tolfun");
+    EXPECT_GT(best, 1e-10);
+    EXPECT_LT(best, 1e-3);
+    EXPECT_LT(generations, plain);
+}
+
+// --tol-rel 1e-4 of values around 1: a flat range of 1e-4 is enough.
+TEST_F(CmaStrategyRules, TakeTheUsersRelativeToleranceAsTolfun) {
+    double best = 0;
+    EXPECT_EQ(run_until_a_rule(best, 1), "tolfun");
+    const int plain = generations;
+    evolvo::einstellungen().Toleranz_relativ = 1e-4;
+    EXPECT_EQ(run_until_a_rule(best, 1), "tolfun");
+    EXPECT_GT(best - 1, 1e-10);
+    EXPECT_LT(best - 1, 1e-3);
+    EXPECT_LT(generations, plain);
+}
+
+TEST_F(CmaStrategyRules, FollowThePopulationTheUserGives) {
+    evolvo::einstellungen().Population = 12;
+    double best = 0;
+    EXPECT_NE(run_until_a_rule(best), "none");
+    EXPECT_THAT(lines, ::testing::HasSubstr("it samples lambda = 12 and selects mu = 6\n"));
+    EXPECT_EQ(evolvo::Indizahl, 18);
+    EXPECT_EQ(evolvo::Bestenzahl, 6);
+}
+
+TEST_F(CmaStrategyRules, TheEvolutionStrategyHasNone) {
+    evolvo::waehle_Strategie(evolvo::Strategieart::es, 9, 0.3f);
+    EXPECT_EQ(evolvo::strategie().erfuellte_Regel(), nullptr);
+}
 
 }  // namespace
