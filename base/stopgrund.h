@@ -9,7 +9,8 @@ namespace evolvo {
 // waited for its simulators, and the answers out abandoned. Fehlschlaege: every evaluation of a
 // batch failed. Journal: the journal could not be appended to; the run never goes on without it.
 // Verweigert: a resumed run turned out not to be the journal's; it ends
-// without a result file.
+// without a result file. Regel: a stopping rule of the strategy held at the
+// end of a generation.
 enum class Stopgrund {
     keiner,
     Stopdatei,
@@ -18,7 +19,8 @@ enum class Stopgrund {
     Signal,
     Fehlschlaege,
     Journal,
-    Verweigert
+    Verweigert,
+    Regel
 };
 
 }  // namespace evolvo

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(k.Dateien.size() <= static_cast<std::size_t>(lines_in(text)));
         FUZZ_CHECK(k.abgeschnitten == 0 || k.abgeschnitten <= lines_in(text));
         FUZZ_CHECK(k.Stop.empty() || k.Stop == "file" || k.Stop == "file_while_waiting" ||
-                   k.Stop == "auto_stop");
+                   k.Stop == "auto_stop" || k.Stop == "rule");
         // What was accepted reads again to the same settings.
         std::istringstream again(text.substr(0, static_cast<std::size_t>(k.gueltige_Laenge)));
         const evolvo::Journalkopf k2 = evolvo::lies_Journalkopf(again, Version);

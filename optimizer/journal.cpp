@@ -328,7 +328,7 @@ Bewerter& mit_Journal(Bewerter& innen) {
 bool Journalstop(Stopgrund& grund) {
     const Journal& j = journal();
     if (!hat_Journal() || !j.Kopf.Stop_vermerkt || im_Nachspielen()) return false;
-    if (j.Kopf.Stop == "file_while_waiting") return false;
+    if (j.Kopf.Stop == "file_while_waiting" || j.Kopf.Stop == "rule") return false;
     grund = j.Kopf.Stop == "file" ? Stopgrund::Stopdatei : Stopgrund::Abbruch;
     return true;
 }
@@ -344,6 +344,7 @@ void vermerke_Stop(Stopgrund grund) {
     const char* art = grund == Stopgrund::Stopdatei               ? "file"
                       : grund == Stopgrund::Stopdatei_beim_Warten ? "file_while_waiting"
                       : grund == Stopgrund::Abbruch               ? "auto_stop"
+                      : grund == Stopgrund::Regel                 ? "rule"
                                                                   : nullptr;
     if (!art) return;
     j.Stop_vermerkt = true;

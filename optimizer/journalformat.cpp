@@ -208,7 +208,7 @@ void nimm_Zeile(const std::vector<std::string>& f, int zeile, const std::string&
         return;
     }
     if (f[0] == "stop" && f.size() == 2 && !k.Stop_vermerkt) {
-        if (f[1] != "file" && f[1] != "file_while_waiting" && f[1] != "auto_stop")
+        if (f[1] != "file" && f[1] != "file_while_waiting" && f[1] != "auto_stop" && f[1] != "rule")
             throw Lesefehler{"an unknown stop"};
         k.Stop_vermerkt = true;
         k.Stop = f[1];

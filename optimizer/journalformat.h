@@ -10,7 +10,8 @@
 //   file     conditio.dat|strateg.dat  <the whole file>
 //   eval     <generation> <request as sent> <Kennzahl> <Parazahl>
 //            <Para Streu>... <Mama> <Papa> <Alter> <Wert> <sleeptime>
-//   stop     file|file_while_waiting|auto_stop   (the run decided to stop)
+//   stop     file|file_while_waiting|auto_stop|rule   (the run decided to stop;
+//            a rule of the strategy holds again at the same point of a replay)
 //   end      <best value> <generation>  (the stop sequence is done)
 // Reading a journal never ends the program: what does not read is a
 // Lesefehler, with its reason.

@@ -31,6 +31,18 @@ bool Abbruch_erreicht() { return Generation - Bestgeneration > Abbruch; }
 
 namespace {
 
+const char* Regelbeschreibung(const char* regel) {
+    const std::string r = regel ? regel : "";
+    if (r == "tolfun")
+        return "the recent best values and this generation's lie within the tolerance";
+    if (r == "tolx") return "the step size no longer moves any parameter";
+    if (r == "stagnation") return "the best and median values have stopped improving";
+    if (r == "conditioncov") return "the search distribution's condition number passed 1e14";
+    if (r == "noeffectaxis") return "a step along a principal axis no longer changes the mean";
+    if (r == "noeffectcoord") return "a step in a coordinate no longer changes the mean";
+    return "the method has converged";
+}
+
 std::string Grundzeile(Stopgrund grund) {
     switch (grund) {
         case Stopgrund::Stopdatei:
@@ -52,6 +64,12 @@ std::string Grundzeile(Stopgrund grund) {
             return "stopped: the journal could not be written";
         case Stopgrund::Verweigert:
             return "stopped: the journal is not this run's";
+        case Stopgrund::Regel:
+            return formatiere(
+                "stopped by the stopping rule \"%s\" of --strategy cma in "
+                "generation %d: %s",
+                strategie().erfuellte_Regel(), Generation,
+                Regelbeschreibung(strategie().erfuellte_Regel()));
         case Stopgrund::keiner:
         case Stopgrund::Signal:
             break;
@@ -121,6 +139,7 @@ int Endstatus(Stopgrund grund) {
         case Stopgrund::Stopdatei:
         case Stopgrund::Stopdatei_beim_Warten:
         case Stopgrund::Abbruch:
+        case Stopgrund::Regel:
             break;
     }
     return 0;
@@ -166,6 +185,9 @@ void generation() {
     strategie().erfahre(Individuum + Bestenzahl, anzahl);
     ersetze_Eltern();
     berichte();
+    // The method's own rules look at whole generations: it has learned from
+    // this one, and its best are the parents the stop sequence writes.
+    if (strategie().erfuellte_Regel()) stoppe(Stopgrund::Regel);
 }
 
 }  // namespace

@@ -139,6 +139,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"sphere_5", "sphere", 5, 5, 8, 4, "1e-8"}),
     [](const auto& info) { return info.param.name; });
 
+// Without a target the method's own rules end the run once it has
+// converged, long before "auto_stop" would: six significant digits in the
+// requests leave the sphere's values flat near the optimum.
+TEST_F(CmaRun, EndsByTheMethodsOwnStoppingRule) {
+    write_problem(box(3, 5));
+    write_strategy(cma_strategy(7, 3, 300));
+    write_simulator("--function sphere");
+
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "1"}, 80);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string last = lines(messages(r.err)).back();
+    EXPECT_EQ(last.rfind("evolvo: stopped by the stopping rule \"", 0), 0u) << r.err;
+    const int generations = generation_headers(r.out);
+    EXPECT_NE(last.find("in generation " + std::to_string(generations) + ": "), std::string::npos)
+        << last;
+    EXPECT_LT(generations, 300);
+    EXPECT_TRUE(simulator_stopped());
+    const auto status = read_result(read("Status.Erg"), "Kugel", names(box(3, 5)));
+    EXPECT_EQ(status.generations, generations);
+    EXPECT_LT(std::stod(status.parents.at(0).wert), 1e-6);
+}
+
 // x2 has equal bounds: the method runs on x1 and x3, x2 is sent as it is,
 // with no spread.
 TEST_F(CmaRun, AParameterWithEqualBoundsStaysFixed) {
