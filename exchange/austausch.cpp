@@ -148,13 +148,13 @@ Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
 }
 
 Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                      const Wache& wache) {
+                      const Wache& wache, bool erste_ohne_Pause) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
     Abgeholt abgeholt;
     abgeholt.Parazahl = parazahl;
     std::remove(Transfername(praefix, "s2o.msg").c_str());
     for (int nummer = 1;; ++nummer) {
-        warte(sleeptime);
+        warte(nummer == 1 && erste_ohne_Pause ? 0 : sleeptime);
         std::FILE* f = oeffne_Antwort(antwort, wache, abgeholt);
         if (!f) return abgeholt;
         const Lesung lesung = lies_Antwort(f, ind, parazahl);

@@ -80,8 +80,9 @@ using Wache = std::function<std::string()>;
 // after a pause 2 seconds longer while it is incomplete, up to Lesegrenze
 // readings. Every parameter line read in full lowers sleeptime by 1, down to
 // 0. Removes the answer file once it is read whole.
+// With erste_ohne_Pause the first reading comes at once.
 Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                      const Wache& wache);
+                      const Wache& wache, bool erste_ohne_Pause = false);
 
 // The pause before every look for an answer's message file: whole seconds of
 // optidelay, never negative.

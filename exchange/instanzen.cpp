@@ -29,6 +29,11 @@ Fehlerregel& fehlerregel() {
     return regel;
 }
 
+bool& erste_Lesung_ohne_Pause() {
+    static bool ohne = false;
+    return ohne;
+}
+
 namespace {
 
 int Fehlversuchzahl = 0;
@@ -337,7 +342,7 @@ Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
     instanz.Frist = 0;
     const Abgeholt abgeholt =
         hole_Antwort(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
-                     instanz.sleeptime, Wache_fuer(instanz));
+                     instanz.sleeptime, Wache_fuer(instanz), erste_Lesung_ohne_Pause());
     lage.Lesungen.insert(lage.Lesungen.end(), abgeholt.Lesungen.begin(), abgeholt.Lesungen.end());
     lage.Parazahl_danach = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {

@@ -45,6 +45,11 @@ struct Fehlerregel {
 };
 Fehlerregel& fehlerregel();
 
+// True when an answer's first reading comes without the sleeptime pause: a
+// simulator that writes its answer file whole before its message file needs
+// none. Its re-readings keep their pauses.
+bool& erste_Lesung_ohne_Pause();
+
 // Failed attempts so far, and evaluations given up after their retries.
 int Fehlversuche();
 int aufgegebene_Bewertungen();

@@ -157,7 +157,7 @@ void stoppe(Stopgrund grund) {
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
-    warte(4);
+    if (!einstellungen().ohne_Pausen) warte(4);
     beende(Endstatus(grund));
 }
 

@@ -34,6 +34,7 @@ enum Langoption {
     Strategieoption,
     Populationsoption,
     Toleranzoption,
+    Pausenoption,
     Relativoption,
 };
 
@@ -52,6 +53,7 @@ const option Optionen[] = {
     {"population", required_argument, nullptr, Populationsoption},
     {"tol-fun", required_argument, nullptr, Toleranzoption},
     {"tol-rel", required_argument, nullptr, Relativoption},
+    {"no-pause", no_argument, nullptr, Pausenoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -178,6 +180,9 @@ bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
             return true;
         case Relativoption:
             e.Toleranz_relativ = Toleranz("--tol-rel", optarg);
+            return true;
+        case Pausenoption:
+            e.ohne_Pausen = true;
             return true;
         default:
             return false;

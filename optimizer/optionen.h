@@ -51,6 +51,9 @@ inline constexpr char Hilfetext[] =
     "                       beats the best by more than F; under cma also the\n"
     "                       method's tolfun\n"
     "      --tol-rel R      the same, by more than R times the best's magnitude\n"
+    "      --no-pause       read each answer at once and end at once after the\n"
+    "                       stop message, for a simulator that writes its answer\n"
+    "                       file whole before its message file (as evolvo-sim)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -85,6 +88,9 @@ struct Einstellungen {
     // |best|); 0: not set.
     double Toleranz_absolut = 0;
     double Toleranz_relativ = 0;
+    // --no-pause: no pause before an answer's first reading, none after the
+    // stop message.
+    bool ohne_Pausen = false;
 };
 
 Einstellungen& einstellungen();

@@ -36,6 +36,7 @@ void uebernimm_Fehlerregel(const Einstellungen& e) {
     regel.Zeitgrenze_ms = static_cast<long long>(std::ceil(e.Zeitgrenze_s * 1000));
     regel.Wiederholungen = e.Wiederholungen;
     regel.stoppen = e.bei_Fehler_stoppen;
+    erste_Lesung_ohne_Pause() = e.ohne_Pausen;
 }
 
 }  // namespace

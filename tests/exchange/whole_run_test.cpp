@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -53,6 +54,34 @@ void expect_same(const ListLine& l, const LoggedRequest& r) {
 }  // namespace
 
 // --- runs that end in order -------------------------------------------------
+
+// --no-pause leaves out the first reading's pause and the one after the stop
+// message, and nothing else: the same console and the same files.
+TEST_F(WholeRun, NoPauseLeavesOutThePausesAndNothingElse) {
+    write_problem(Plane);
+    Strategy s;
+    s.individual_number = 8;
+    s.best = 2;
+    s.auto_stop = 4;
+    write_strategy(s);
+    write_simulator("--center 1");
+    const auto paused = run_with({"--seed", "5"});
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    EXPECT_EQ(support::pause_lines(paused.err), "#pause 1\n#pause 4\n");
+    const std::string history = read("history.txt"), result = read("result.erg"),
+                      status = read("Status.Erg");
+    for (const char* name : {"history.txt", "result.erg", "Status.Erg"})
+        std::filesystem::remove(path(name));
+
+    const auto quick = run_with({"--seed", "5", "--no-pause"});
+    ASSERT_EQ(quick.status, 0) << quick.err;
+    EXPECT_EQ(support::pause_lines(quick.err), "");
+    EXPECT_EQ(quick.out, paused.out);
+    EXPECT_EQ(read("history.txt"), history);
+    EXPECT_EQ(read("result.erg"), result);
+    EXPECT_EQ(read("Status.Erg"), status);
+    EXPECT_TRUE(simulator_stopped());
+}
 
 TEST_F(WholeRun, ConvergesAndEndsByTheStoppingRule) {
     write_problem(Plane);
