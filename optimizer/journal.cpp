@@ -225,6 +225,10 @@ bool spiele_nach(const std::string& anfrage, Indi& ind) {
     sleeptime = b.sleeptime;
     // Past the journal's end the run is this run's own.
     if (!im_Nachspielen()) {
+        melde(
+            formatiere("--resume: %lld evaluations replayed from %s, up to generation %d; the "
+                       "run goes on live",
+                       j.naechste, Journalname().c_str(), Generation));
         j.Sicherungen.clear();
         j.Zeilen.reset();
         j.Quelle.reset();
@@ -314,6 +318,8 @@ void beginne_Journal() {
     else
         lege_an();
 }
+
+long long nachgespielte_Bewertungen() { return hat_Journal() ? journal().naechste : 0; }
 
 bool im_Nachspielen() {
     return hat_Journal() && journal().naechste < journal().Kopf.Bewertungszahl;

@@ -35,6 +35,8 @@ Bewerter& mit_Journal(Bewerter& innen);
 
 // True while recorded evaluations are still to be replayed.
 bool im_Nachspielen();
+// The evaluations replayed so far.
+long long nachgespielte_Bewertungen();
 
 // The stop the journal recorded after a filed evaluation, once the replay
 // has reached it.

@@ -8,6 +8,7 @@
 
 #include "austausch.h"
 #include "berichte.h"
+#include "bilanz.h"
 #include "instanzen.h"
 #include "journal.h"
 #include "optionen.h"
@@ -157,8 +158,17 @@ void stoppe(Stopgrund grund) {
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
+    melde_Bilanz();
+    int status = Endstatus(grund);
+    // A run that never got a number has found nothing, whatever ended it.
+    if (status == 0 && !hat_endlichen_Wert()) {
+        melde(
+            "no evaluation gave a finite value: the simulator answers nan or no number at all "
+            "(see its messages and the error log)");
+        status = Fehlschlagstatus;
+    }
     if (!einstellungen().ohne_Pausen) warte(4);
-    beende(Endstatus(grund));
+    beende(status);
 }
 
 namespace {
@@ -177,6 +187,7 @@ void generation() {
         kinder, anzahl, [](int j) { strategie().erzeuge(kinder[j], j); },
         [](int j) {
             reihe_ein(kinder[j], Bestenzahl + j);
+            vermerke_Bewertung(kinder[j]);
             return Stoptest();
         },
         Stop_beim_Warten);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "berichte.h"
+#include "bilanz.h"
 #include "instanzen.h"
 #include "journal.h"
 #include "konfiguration.h"
@@ -105,6 +106,7 @@ void bewerte_Eltern() {
         kopien, anzahl, nullptr,
         [](int k) {
             strategie().nimm_Anfang(k, kopien[k]);
+            vermerke_Bewertung(Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
             return Stopgrund::keiner;
         },
@@ -135,6 +137,7 @@ int init() {
     const float init_var = lies_Strategiedatei();
     waehle_Strategie(e.Strategie, saat, init_var);
     beginne_Journal();
+    beginne_Bilanz();
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();

@@ -247,6 +247,11 @@ TEST_F(JournalRun, AKilledSerialRunTakesItsSimulatorWithItAndResumesExactly) {
     const support::Result r = resume();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("is for Kennzahl"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("evolvo: --resume: 8 evaluations replayed from run.journal, up to "
+                         "generation 2; the run goes on live\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("(8 replayed from run.journal)"), std::string::npos) << r.err;
     expect_same(collect("run.journal"), whole);
 }
 

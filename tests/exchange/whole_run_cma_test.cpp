@@ -46,11 +46,13 @@ std::vector<std::string> names(const std::vector<ParameterDefinition>& p) {
     return n;
 }
 
-// Standard error without the pause lines of the pause-logging build.
+// Standard error without the pause lines of the pause-logging build and
+// without the summary at the end.
 std::string messages(const std::string& err) {
     std::string kept;
     for (const std::string& line : lines(err))
-        if (line.rfind("#pause ", 0) != 0) kept += line + "\n";
+        if (line.rfind("#pause ", 0) != 0 && line.rfind("evolvo: summary: ", 0) != 0)
+            kept += line + "\n";
     return kept;
 }
 

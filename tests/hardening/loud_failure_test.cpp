@@ -51,11 +51,13 @@ bool contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
 
-// Standard error without the pause lines of the pause-logging build.
+// Standard error without the pause lines of the pause-logging build and
+// without the summary at the end, which its own tests check.
 std::string notices(const std::string& err) {
     std::string result;
     for (const std::string& line : whole_run::lines(err))
-        if (line.rfind("#pause ", 0) != 0) result += line + "\n";
+        if (line.rfind("#pause ", 0) != 0 && line.rfind("evolvo: summary: ", 0) != 0)
+            result += line + "\n";
     return result;
 }
 
@@ -679,6 +681,67 @@ TEST_F(LoudFailure, ATimeOutRestartsAHungSerialSimulator) {
     EXPECT_EQ(result.out.find("Simulator instances"), std::string::npos) << "still serial";
     expect_stopped_simulator();
 }
+
+// --- the end of a run --------------------------------------------------------------
+
+// The summary's lines, in their order.
+std::vector<std::string> summary(const std::string& err) {
+    std::vector<std::string> kept;
+    for (const std::string& line : whole_run::lines(err))
+        if (line.rfind("evolvo: summary: ", 0) == 0) kept.push_back(line.substr(17));
+    return kept;
+}
+
+TEST_F(LoudFailure, TheEndSaysWhatTheRunDidAndWhereItIs) {
+    write_problem(Plane);
+    prepare("--center 1");
+    const auto result = run_with({"--seed", "7"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> told = summary(result.err);
+    ASSERT_EQ(told.size(), 5u) << result.err;
+    int evaluations = 0;
+    for (const auto& r : requests()) evaluations += r.stop ? 0 : 1;
+    EXPECT_EQ(told[0].rfind(std::to_string(evaluations) + " evaluations filed in ", 0), 0u)
+        << told[0];
+    // The best of the whole run: never worse than the last parents' best.
+    EXPECT_EQ(told[1].rfind("best value ", 0), 0u) << told[1];
+    const double best = std::stod(told[1].substr(11));
+    const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", PlaneNames);
+    ASSERT_FALSE(status.parents.empty());
+    EXPECT_LE(best, std::stod(status.parents[0].wert));
+    EXPECT_EQ(told[2].rfind("    x = ", 0), 0u) << told[2];
+    EXPECT_EQ(told[3].rfind("    y = ", 0), 0u) << told[3];
+    EXPECT_EQ(told[4], exists("result.erg") ? "files: history.txt, result.erg, Status.Erg"
+                                            : "files: history.txt, Status.Erg");
+}
+
+struct NoNumberCase {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const NoNumberCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureNoNumber : public LoudFailure, public testing::WithParamInterface<NoNumberCase> {};
+
+// Every answer nan: the run has found nothing, and says so by its status.
+TEST_P(LoudFailureNoNumber, ARunWithoutAFiniteValueEndsAsAFailure) {
+    write_problem(Plane);
+    prepare("--default-value nan", 1);
+    const auto result = run_with(GetParam().options);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(contains(result.err, "evolvo: no evaluation gave a finite value")) << result.err;
+    EXPECT_TRUE(contains(result.err, "evolvo: summary: no evaluation gave a finite value\n"));
+    EXPECT_TRUE(exists("Status.Erg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LoudFailure, LoudFailureNoNumber,
+                         testing::Values(NoNumberCase{"serial", {}},
+                                         NoNumberCase{"timeout", {"--timeout", "5"}},
+                                         NoNumberCase{"parallel", {"--parallel", "2"}}),
+                         [](const testing::TestParamInfo<NoNumberCase>& info) {
+                             return info.param.name;
+                         });
 
 // --- the stop file while the run waits -----------------------------------------------
 
