@@ -37,6 +37,7 @@ struct Journal {
     std::unique_ptr<Journalzeilen> Zeilen;
     long long naechste = 0;
     bool Stop_vermerkt = false;  // in this run or the recorded one
+    long long Neustarts = 0;     // restarts of this run, replayed ones included
     std::vector<Sicherung> Sicherungen;
 };
 
@@ -355,6 +356,12 @@ void vermerke_Stop(Stopgrund grund) {
     if (!art) return;
     j.Stop_vermerkt = true;
     haenge_an(Zeile({"stop", art}));
+}
+
+void vermerke_Neustart(int generation, int lambda) {
+    Journal& j = journal();
+    if (j.fd < 0 || ++j.Neustarts <= j.Kopf.Neustarts) return;
+    haenge_an(Zeile({"restart", std::to_string(generation), std::to_string(lambda)}));
 }
 
 void vermerke_Ende() {

@@ -45,6 +45,10 @@ bool Journalstop(Stopgrund& grund);
 // reached it: the next evaluation would be live.
 bool Journalstop_beim_Warten();
 
+// A restart of the strategy after generation, with its new number of
+// samples; a resume that replays one already recorded adds none.
+void vermerke_Neustart(int generation, int lambda);
+
 // Called by stoppe before and after the stop sequence.
 void vermerke_Stop(Stopgrund grund);
 void vermerke_Ende();

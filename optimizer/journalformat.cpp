@@ -207,6 +207,13 @@ void nimm_Zeile(const std::vector<std::string>& f, int zeile, const std::string&
         ++k.Bewertungszahl;
         return;
     }
+    if (f[0] == "restart" && f.size() == 3) {
+        if (k.Stop_vermerkt) throw Lesefehler{"a restart after the stop"};
+        ganz(f[1]);
+        ganz(f[2]);
+        ++k.Neustarts;
+        return;
+    }
     if (f[0] == "stop" && f.size() == 2 && !k.Stop_vermerkt) {
         if (f[1] != "file" && f[1] != "file_while_waiting" && f[1] != "auto_stop" && f[1] != "rule")
             throw Lesefehler{"an unknown stop"};

@@ -10,6 +10,7 @@
 //   file     conditio.dat|strateg.dat  <the whole file>
 //   eval     <generation> <request as sent> <Kennzahl> <Parazahl>
 //            <Para Streu>... <Mama> <Papa> <Alter> <Wert> <sleeptime>
+//   restart  <generation> <lambda>   (cma started again after that generation)
 //   stop     file|file_while_waiting|auto_stop|rule   (the run decided to stop;
 //            a rule of the strategy holds again at the same point of a replay)
 //   end      <best value> <generation>  (the stop sequence is done)
@@ -90,6 +91,7 @@ struct Journalkopf {
     long long Historienlaenge = 0;
     std::vector<std::string> Dateien;  // the configuration files' texts, in their order
     long long Bewertungszahl = 0;
+    long long Neustarts = 0;
     bool Stop_vermerkt = false;
     std::string Stop;               // "file", "file_while_waiting" or "auto_stop"
     std::string Ende;               // "its best value V after generation G" of a finished run

@@ -25,6 +25,8 @@ public:
     Normalquelle(const Normalquelle&) = delete;
     Normalquelle& operator=(const Normalquelle&) = delete;
     double operator()();
+    // A uniform draw in (0, 1], from the same generator.
+    double gleichverteilt() { return Bruchteil(); }
 
 private:
     double Bruchteil();  // (k + 1) / 2^53 for the top 53 bits k: in (0, 1]

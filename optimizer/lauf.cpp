@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "austausch.h"
 #include "berichte.h"
@@ -28,7 +30,13 @@ bool Stopdatei_gefunden() {
     return true;
 }
 
-bool Abbruch_erreicht() { return Generation - Bestgeneration > Abbruch; }
+// A restart begins the count anew: the new population needs its time to
+// reach the best of the one before.
+int Neustartgeneration = 0;
+
+bool Abbruch_erreicht() {
+    return Generation - std::max(Bestgeneration, Neustartgeneration) > Abbruch;
+}
 
 namespace {
 
@@ -177,28 +185,60 @@ namespace {
 // of them leaves the rest unbred, as in a run that breeds, sends and files
 // one at a time; with several simulators the whole generation is bred first,
 // with the same draws.
+std::vector<Indi>& Nachkommen() {
+    static std::vector<Indi> kinder(Platzzahl);
+    return kinder;
+}
+
+// A batch larger than the offspring slots (cma's restarts) is filed into
+// them at its end, the best first, for the report and the next parents.
+void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl) {
+    std::vector<int> reihe(static_cast<std::size_t>(anzahl));
+    for (int j = 0; j < anzahl; ++j) reihe[static_cast<std::size_t>(j)] = j;
+    std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) {
+        return vergleiche(&kinder[static_cast<std::size_t>(a)],
+                          &kinder[static_cast<std::size_t>(b)]) < 0;
+    });
+    for (int platz = Bestenzahl; platz < Indizahl; ++platz)
+        reihe_ein(
+            kinder[static_cast<std::size_t>(reihe[static_cast<std::size_t>(platz - Bestenzahl)])],
+            platz);
+}
+
+// Each offspring is bred just before it is sent, so that a stop after one
+// of them leaves the rest unbred, as in a run that breeds, sends and files
+// one at a time; with several simulators the whole generation is bred first,
+// with the same draws.
 void generation() {
-    static Indi kinder[Platzzahl];
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
-    const int anzahl = Indizahl - Bestenzahl;
+    const int anzahl = strategie().Nachkommenzahl();
+    std::vector<Indi>& kinder = Nachkommen();
+    if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
+    const bool in_Plaetzen = Bestenzahl + anzahl <= Indizahl;
     const Stopgrund grund = bewerter().bewerte(
-        kinder, anzahl, [](int j) { strategie().erzeuge(kinder[j], j); },
-        [](int j) {
-            reihe_ein(kinder[j], Bestenzahl + j);
-            vermerke_Bewertung(kinder[j]);
+        kinder.data(), anzahl,
+        [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
+        [&](int j) {
+            const Indi& kind = kinder[static_cast<std::size_t>(j)];
+            if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
+            vermerke_Bewertung(kind);
             return Stoptest();
         },
         Stop_beim_Warten);
     if (grund != Stopgrund::keiner) stoppe(grund);
+    if (!in_Plaetzen) lege_Beste_ab(kinder, anzahl);
     std::fputs("\n", stdout);
-    strategie().erfahre(Individuum + Bestenzahl, anzahl);
+    strategie().erfahre(kinder.data(), anzahl);
     ersetze_Eltern();
     berichte();
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.
-    if (strategie().erfuellte_Regel()) stoppe(Stopgrund::Regel);
+    if (!strategie().erfuellte_Regel()) return;
+    if (!strategie().starte_neu()) stoppe(Stopgrund::Regel);
+    Neustartgeneration = Generation;
+    vermerke_Neustart(Generation, strategie().Nachkommenzahl());
 }
 
 }  // namespace

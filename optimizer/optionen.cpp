@@ -35,6 +35,7 @@ enum Langoption {
     Populationsoption,
     Toleranzoption,
     Pausenoption,
+    Neustartoption,
     Relativoption,
 };
 
@@ -54,6 +55,7 @@ const option Optionen[] = {
     {"tol-fun", required_argument, nullptr, Toleranzoption},
     {"tol-rel", required_argument, nullptr, Relativoption},
     {"no-pause", no_argument, nullptr, Pausenoption},
+    {"restarts", required_argument, nullptr, Neustartoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -184,6 +186,14 @@ bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
         case Pausenoption:
             e.ohne_Pausen = true;
             return true;
+        case Neustartoption: {
+            unsigned long long n = 0;
+            if (!Zahl_in(optarg, Neustartgrenze, n))
+                throw Fehler{formatiere("--restarts: '%s' is not a number from 0 to %d", optarg,
+                                        Neustartgrenze)};
+            e.Neustarts = static_cast<int>(n);
+            return true;
+        }
         default:
             return false;
     }
@@ -249,6 +259,8 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
         throw Fehler{
             "--population sets the samples of --strategy cma; es takes its sizes from "
             "\"individual_number\" and \"best\""};
+    if (e.Neustarts > 0 && e.Strategie != Strategieart::cma && !e.Fortsetzen)
+        throw Fehler{"--restarts starts --strategy cma again; es has no restarts"};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};

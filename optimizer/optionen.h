@@ -11,6 +11,9 @@
 
 namespace evolvo {
 
+// Restarts beyond this are a typing error rather than a plan.
+constexpr int Neustartgrenze = 1000;
+
 // More instances than this are a typing error rather than a plan.
 constexpr int Instanzgrenze = 64;
 
@@ -51,6 +54,9 @@ inline constexpr char Hilfetext[] =
     "                       beats the best by more than F; under cma also the\n"
     "                       method's tolfun\n"
     "      --tol-rel R      the same, by more than R times the best's magnitude\n"
+    "      --restarts K     under cma, start again up to K times when a stopping\n"
+    "                       rule holds, each time with twice the samples, from a\n"
+    "                       fresh point drawn uniformly in the bounds\n"
     "      --no-pause       read each answer at once and end at once after the\n"
     "                       stop message, for a simulator that writes its answer\n"
     "                       file whole before its message file (as evolvo-sim)\n"
@@ -91,6 +97,9 @@ struct Einstellungen {
     // --no-pause: no pause before an answer's first reading, none after the
     // stop message.
     bool ohne_Pausen = false;
+    // --restarts K: cma starts again up to K times when a stopping rule
+    // holds, with twice the samples each time.
+    int Neustarts = 0;
 };
 
 Einstellungen& einstellungen();

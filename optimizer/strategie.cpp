@@ -68,10 +68,13 @@ public:
     void erzeuge(Indi& kind, int j) override;
     void erfahre(const Indi* kinder, int anzahl) override;
     const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
+    int Nachkommenzahl() const override { return lambda_; }
+    bool starte_neu() override;
 
 private:
     void waehle_Parameter();
-    void setze_Groessen();
+    void setze_Groessen(int lambda, int mu);
+    void setze_Regeln();
     double erste_Schrittweite(float init_var) const;
     // The parameters of a point of the cube, within their bounds.
     void setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const;
@@ -84,6 +87,9 @@ private:
     std::optional<Kovarianzanpassung> methode_;
     Randbehandlung rand_;
     std::vector<Eigen::VectorXd> proben_;
+    int lambda_ = 0, mu_ = 0;
+    double sigma0_ = 0;
+    int Neustarts_ = 0;  // done so far
 };
 
 double Breite(int i) { return Limits[i].Oben - Limits[i].Unten; }
@@ -99,19 +105,54 @@ double wie_in_Anfrage(double p, int i) {
 
 Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
     waehle_Parameter();
-    setze_Groessen();
+    const Kovarianzgroessen g =
+        Kovarianzgroessen_fuer(static_cast<int>(frei_.size()), einstellungen().Population);
+    melde(
+        formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
+                   "unused; it samples lambda = %d and selects mu = %d",
+                   g.lambda, g.mu));
+    setze_Groessen(g.lambda, g.mu);
     melde("--strategy cma: \"tau0\" and \"tau1\" are unused");
     Eigen::VectorXd mitte(frei_.size());
     for (std::size_t k = 0; k < frei_.size(); ++k)
         mitte(static_cast<Eigen::Index>(k)) =
             (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]);
-    methode_.emplace(mitte, erste_Schrittweite(init_var), Indizahl - Bestenzahl, Bestenzahl);
-    // The user's tolerances are the method's tolfun too.
+    sigma0_ = erste_Schrittweite(init_var);
+    methode_.emplace(mitte, sigma0_, lambda_, mu_);
+    setze_Regeln();
+}
+
+// The user's tolerances are the method's tolfun too.
+void Kovarianzstrategie::setze_Regeln() {
     Abbruchregeln regeln;
     const Einstellungen& e = einstellungen();
     if (e.Toleranz_absolut > 0) regeln.tolfun = e.Toleranz_absolut;
     regeln.tolfun_rel = e.Toleranz_relativ;
     methode_->setze_Regeln(regeln);
+}
+
+// More samples than this cost more memory than they teach: a restart
+// beyond it keeps the number.
+constexpr int Probengrenze = 5120;
+
+// The customary scheme: twice the samples, the first step size again, and a
+// start drawn uniformly in the bounds, so that another basin can be found.
+bool Kovarianzstrategie::starte_neu() {
+    if (Neustarts_ >= einstellungen().Neustarts) return false;
+    ++Neustarts_;
+    const char* regel = methode_->erfuellte_Regel();
+    const int lambda = std::min(2 * lambda_, std::max(lambda_, Probengrenze));
+    setze_Groessen(lambda, lambda / 2);
+    Eigen::VectorXd mitte(frei_.size());
+    for (Eigen::Index k = 0; k < mitte.size(); ++k) mitte(k) = normal_.gleichverteilt();
+    methode_.emplace(mitte, sigma0_, lambda_, mu_);
+    setze_Regeln();
+    rand_ = Randbehandlung{};
+    melde(formatiere(
+        "--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
+        "mu = %d, from a fresh point in the bounds",
+        Neustarts_, einstellungen().Neustarts, Generation, regel ? regel : "?", lambda_, mu_));
+    return true;
 }
 
 void Kovarianzstrategie::waehle_Parameter() {
@@ -128,15 +169,13 @@ void Kovarianzstrategie::waehle_Parameter() {
 
 // The file's sizes are the evolution strategy's; the method's own fit the
 // parameters' number, or the user's --population.
-void Kovarianzstrategie::setze_Groessen() {
-    const int n = static_cast<int>(frei_.size());
-    const Kovarianzgroessen g = Kovarianzgroessen_fuer(n, einstellungen().Population);
-    melde(
-        formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
-                   "unused; it samples lambda = %d and selects mu = %d",
-                   g.lambda, g.mu));
-    Bestenzahl = g.mu;
-    Indizahl = g.mu + g.lambda;
+// The population's slots show the parents and the best offspring; a batch
+// larger than they hold is evaluated whole all the same.
+void Kovarianzstrategie::setze_Groessen(int lambda, int mu) {
+    lambda_ = lambda;
+    mu_ = mu;
+    Bestenzahl = std::min(mu, Platzzahl / 2);
+    Indizahl = std::min(mu + lambda, Platzzahl);
 }
 
 double Kovarianzstrategie::erste_Schrittweite(float init_var) const {

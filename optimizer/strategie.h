@@ -32,6 +32,13 @@ public:
     // erfahre (under cma "tolfun", "tolx", "stagnation", "conditioncov",
     // "noeffectaxis" or "noeffectcoord"); nullptr while none does.
     virtual const char* erfuellte_Regel() const { return nullptr; }
+    // The offspring of each generation, all bred, evaluated and learnt from.
+    // As many as the population's offspring slots hold are filed into them,
+    // the best first when there are more.
+    virtual int Nachkommenzahl() const { return Indizahl - Bestenzahl; }
+    // Asked when a stopping rule held: true when the strategy has started
+    // again instead of ending the run.
+    virtual bool starte_neu() { return false; }
 };
 
 // After the strategy file: makes the run's strategy, which may set the
