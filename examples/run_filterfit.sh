@@ -10,7 +10,10 @@
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
 # ngspice is installed with apt-get where it is missing and the command runs
-# as root; otherwise the command says how to install it and ends with 3.
+# as root; otherwise the command says how to install it.
+# Exit status: evolvo's own (0 when the run ended by itself; see evolvo(1)),
+# 1 when the build failed or evolvo wrote no Status.Erg, and 69 when ngspice
+# is missing and could not be installed: a number evolvo never ends with.
 # Environment:
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM, EVOLVO_SIM_PROGRAM
@@ -23,6 +26,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 template=$here/filterfit
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+
+# The status for a missing ngspice, apart from every status evolvo ends with
+# (EX_UNAVAILABLE of sysexits.h).
+no_ngspice=69
 
 # The values the measured points were made from (make_data.py).
 known="R_Ohm 100 L_mH 10 C_nF 100"
@@ -43,7 +50,7 @@ ensure_ngspice() {
         echo "run_filterfit.sh: ngspice is not installed; install it first" \
             "(Debian and Ubuntu: sudo apt-get install ngspice)" >&2
     fi
-    exit 3
+    exit "$no_ngspice"
 }
 
 build() {

@@ -14,6 +14,7 @@
 #   EVOLVO_PROGRAM, EVOLVO_PEAKPROBE (and EVOLVO_SIM_PROGRAM with --evolvo-sim)
 #                              prebuilt programs; when all are set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
+#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -121,10 +122,11 @@ run_evolvo() {
     echo "Running evolvo with $simulator in $scratch (its console goes to evolvo.log) ..."
     (
         cd "$scratch"
+        # shellcheck disable=SC2086 # a word list
         exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
             -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
             -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" >evolvo.log
+            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
     seconds=0

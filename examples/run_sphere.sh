@@ -10,6 +10,7 @@
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM             a prebuilt evolvo; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 60)
+#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,7 +81,8 @@ clean_up() {
 # asks it to, and if even that goes unheard it is ended.
 run_evolvo() {
     echo "Running evolvo in $scratch (its console goes to evolvo.log) ..."
-    (cd "$scratch" && exec "$EVOLVO_PROGRAM" >evolvo.log) &
+    # shellcheck disable=SC2086 # a word list
+    (cd "$scratch" && exec "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log) &
     evolvo_pid=$!
     seconds=0
     while kill -0 "$evolvo_pid" 2>/dev/null; do
