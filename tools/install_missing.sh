@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what a fresh Debian machine lacks for a job:
-#   tools/install_missing.sh build   the programs (compiler, CMake, Eigen)
+#   tools/install_missing.sh build   the programs (compiler, CMake, Eigen) and
+#                                    gnuplot, which draws the examples' and
+#                                    evolvo-plot's pictures
 #   tools/install_missing.sh test    the programs and every test (GoogleTest,
-#                                    ngspice, gnuplot)
+#                                    ngspice)
 #   tools/install_missing.sh ci      the tests and CI's stages (the package
 #                                    tools, man)
 # Nothing happens when everything is there. Without root and without sudo it
@@ -21,12 +23,13 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 # The second strategy's linear algebra (header-only).
 [ -e /usr/include/eigen3/Eigen/Core ] || missing+=(libeigen3-dev)
+# The examples and evolvo-plot draw their pictures with gnuplot: the README's
+# first command ends with them.
+command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "$job" != build ]; then
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     # The filter-fit example runs a real circuit simulator.
     command -v ngspice >/dev/null || missing+=(ngspice)
-    # evolvo-plot draws its pictures with gnuplot.
-    command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 fi
 if [ "$job" = ci ]; then
     # The package stage: cpack's Debian generator computes the dependencies
