@@ -129,18 +129,24 @@ run_evolvo() {
             EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
-    seconds=0
+    # Looked at ten times a second, so that the run's end is seen at once;
+    # the limits count by the clock.
+    started=$(date +%s)
+    stage=running
     while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 1
-        seconds=$((seconds + 1))
-        if [ "$seconds" -eq "$time_limit" ]; then
+        sleep 0.1
+        seconds=$(($(date +%s) - started))
+        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
+            stage=asked
             echo "run_gaussfit.sh: still running after $time_limit s, creating the stop file" >&2
             : >"$scratch/stop"
-        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
+        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
+            stage=ended
             echo "run_gaussfit.sh: evolvo does not stop; ending it" >&2
             kill "$evolvo_pid" 2>/dev/null || :
         fi
     done
+    seconds=$(($(date +%s) - started))
     status=0
     wait "$evolvo_pid" || status=$?
     echo "evolvo ended after $seconds s with exit status $status."
