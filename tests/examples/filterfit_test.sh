@@ -25,7 +25,7 @@ failed=0
 # The seed of both runs. It reaches the known values; other seeds miss now
 # and then (2 and 4711 do), and a fault that only makes a miss likelier must
 # fail here, so there is no second try.
-seed=8
+seed=19
 kept_files="Status.Erg filterfit.erg filterfit.his"
 
 evolvo_sim_in() {
