@@ -60,6 +60,19 @@ for page in "${pages[@]}"; do
         status=1
         echo "man: $page: ${warnings:-man failed}" >&2
     fi
+    # An option or a key must read whole, at 80 columns too: no line may end
+    # with a hyphen that the formatter put into a word that starts with "-"
+    # or holds "_" (\% before the word keeps it whole).
+    split=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | awk '
+        prev ~ /\xe2\x80\x90$/ {
+            n = split(prev, a, " "); word = a[n]; sub(/\xe2\x80\x90$/, "", word)
+            split($0, b, " "); word = word b[1]
+            if (word ~ /_/ || word ~ /^[^A-Za-z0-9]*-/) print word }
+        { prev = $0 }')
+    if [ -n "$split" ]; then
+        status=1
+        echo "man: $page: hyphenated at 80 columns: $split" >&2
+    fi
 done
 
 # Only configured, for its compile commands, and afresh each time. The test

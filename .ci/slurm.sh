@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Slurm tests in a cluster of this one machine: installs slurm-wlm and
-# munge when they are missing, then runs the tests labelled "slurm" of the
-# given build (default build) inside tests/slurm/one_host_cluster.sh, which
-# starts the daemons and stops them again. Where that cannot be (no root, no
+# The Slurm tests in a cluster of four nodes on this one machine: installs
+# slurm-wlm and munge when they are missing, then runs the tests labelled
+# "slurm" of the given build (default build) inside
+# tests/slurm/one_host_cluster.sh, which starts the daemons and stops them
+# again. Where that cannot be (no root, no
 # packages) it says why, and the tests still run and report themselves
 # skipped, so that nothing passes unseen.
 #

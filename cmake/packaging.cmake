@@ -13,16 +13,19 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION
   "evolvo tunes the numeric parameters of any outside program, the
 simulator, with an evolution strategy: (mu,lambda) selection, discrete
-recombination, self-adaptive step sizes and bounds. It hands one
-parameter set at a time to the simulator through four small text files
-and takes back one number, serially or with several simulator instances
-side by side, on one machine or a Slurm cluster.
+recombination, self-adaptive step sizes and bounds; or, with --strategy
+cma, with covariance matrix adaptation. It hands one parameter set at a
+time to the simulator through four small text files and takes back one
+number, serially or with several simulator instances side by side, on
+one machine or a Slurm cluster.
 .
 The package also holds evolvo-sim, a ready simulator that couples a
-program through template files and extraction rules, evolvo-fit, a
-least-squares calibration with standard errors through the same coupling,
-and peakprobe, a sample evaluator that turns evolvo into a curve fitter;
-manual pages and examples.")
+program through template files and extraction rules; evolvo-fit, a
+least-squares calibration with standard errors through the same coupling;
+evolvo-plot, which draws a run's progress and evaluations as PNG pictures
+with gnuplot; evolvo-journal-csv, which prints a run's journal as CSV; and
+peakprobe, a sample evaluator that turns evolvo into a curve fitter; manual
+pages and examples.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -31,6 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Both only for some examples: the plots and the circuit fit.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnuplot, ngspice")
+# evolvo-journal-csv is a python3 script; the programs need no python.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3")
 # The run-time libraries as dpkg-shlibdeps finds them in the programs (it
 # comes with dpkg-dev); declared by hand where it is missing.
 find_program(EVOLVO_DPKG_SHLIBDEPS dpkg-shlibdeps)

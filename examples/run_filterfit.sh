@@ -13,7 +13,10 @@
 # Without an argument the scratch directory is a new one under /tmp; a given
 # one must be new or empty. The committed example files are never written.
 # ngspice is installed with apt-get where it is missing and the command runs
-# as root; otherwise the command says how to install it and ends with 3.
+# as root; otherwise the command says how to install it.
+# Exit status: evolvo's own (0 when the run ended by itself; see evolvo(1)),
+# 1 when the build failed or evolvo wrote no Status.Erg, and 69 when ngspice
+# is missing and could not be installed: a number evolvo never ends with.
 # Environment:
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM, EVOLVO_SIM_PROGRAM
@@ -32,6 +35,10 @@ if [ "${1:-}" = --fit ]; then
     shift
 fi
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+
+# The status for a missing ngspice, apart from every status evolvo ends with
+# (EX_UNAVAILABLE of sysexits.h).
+no_ngspice=69
 
 # The values the measured points were made from (make_data.py).
 known="R_Ohm 100 L_mH 10 C_nF 100"
@@ -52,7 +59,7 @@ ensure_ngspice() {
         echo "run_filterfit.sh: ngspice is not installed; install it first" \
             "(Debian and Ubuntu: sudo apt-get install ngspice)" >&2
     fi
-    exit 3
+    exit "$no_ngspice"
 }
 
 build() {
@@ -120,18 +127,24 @@ run_evolvo() {
             "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
-    seconds=0
+    # Looked at ten times a second, so that the run's end is seen at once;
+    # the limits count by the clock.
+    started=$(date +%s)
+    stage=running
     while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 1
-        seconds=$((seconds + 1))
-        if [ "$seconds" -eq "$time_limit" ]; then
+        sleep 0.1
+        seconds=$(($(date +%s) - started))
+        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
+            stage=asked
             echo "run_filterfit.sh: still running after $time_limit s, creating the stop file" >&2
             : >"$scratch/stop"
-        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
+        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
+            stage=ended
             echo "run_filterfit.sh: evolvo does not stop; ending it" >&2
             kill "$evolvo_pid" 2>/dev/null || :
         fi
     done
+    seconds=$(($(date +%s) - started))
     status=0
     wait "$evolvo_pid" || status=$?
     echo "evolvo ended after $seconds s with exit status $status."

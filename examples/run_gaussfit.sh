@@ -17,6 +17,7 @@
 #                              prebuilt programs; when all are set, nothing is built
 #   EVOLVO_FIT_PROGRAM         a prebuilt evolvo-fit for --fit; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
+#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -153,24 +154,31 @@ run_evolvo() {
     echo "Running evolvo with $simulator in $scratch (its console goes to evolvo.log) ..."
     (
         cd "$scratch"
+        # shellcheck disable=SC2086 # a word list
         exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
             -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
             -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" >evolvo.log
+            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
-    seconds=0
+    # Looked at ten times a second, so that the run's end is seen at once;
+    # the limits count by the clock.
+    started=$(date +%s)
+    stage=running
     while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 1
-        seconds=$((seconds + 1))
-        if [ "$seconds" -eq "$time_limit" ]; then
+        sleep 0.1
+        seconds=$(($(date +%s) - started))
+        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
+            stage=asked
             echo "run_gaussfit.sh: still running after $time_limit s, creating the stop file" >&2
             : >"$scratch/stop"
-        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
+        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
+            stage=ended
             echo "run_gaussfit.sh: evolvo does not stop; ending it" >&2
             kill "$evolvo_pid" 2>/dev/null || :
         fi
     done
+    seconds=$(($(date +%s) - started))
     status=0
     wait "$evolvo_pid" || status=$?
     echo "evolvo ended after $seconds s with exit status $status."

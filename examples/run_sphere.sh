@@ -10,6 +10,7 @@
 #   EVOLVO_EXAMPLE_BUILD       build directory (default: build-example in the repository)
 #   EVOLVO_PROGRAM             a prebuilt evolvo; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 60)
+#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,20 +81,27 @@ clean_up() {
 # asks it to, and if even that goes unheard it is ended.
 run_evolvo() {
     echo "Running evolvo in $scratch (its console goes to evolvo.log) ..."
-    (cd "$scratch" && exec "$EVOLVO_PROGRAM" >evolvo.log) &
+    # shellcheck disable=SC2086 # a word list
+    (cd "$scratch" && exec "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log) &
     evolvo_pid=$!
-    seconds=0
+    # Looked at ten times a second, so that the run's end is seen at once;
+    # the limits count by the clock.
+    started=$(date +%s)
+    stage=running
     while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 1
-        seconds=$((seconds + 1))
-        if [ "$seconds" -eq "$time_limit" ]; then
+        sleep 0.1
+        seconds=$(($(date +%s) - started))
+        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
+            stage=asked
             echo "run_sphere.sh: still running after $time_limit s, creating the stop file" >&2
             : >"$scratch/stop"
-        elif [ "$seconds" -eq $((time_limit + 30)) ]; then
+        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
+            stage=ended
             echo "run_sphere.sh: evolvo does not stop; ending it" >&2
             kill "$evolvo_pid" 2>/dev/null || :
         fi
     done
+    seconds=$(($(date +%s) - started))
     status=0
     wait "$evolvo_pid" || status=$?
     echo "evolvo ended after $seconds s with exit status $status."

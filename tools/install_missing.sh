@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what a fresh Debian machine lacks for a job:
 #   tools/install_missing.sh build   the programs (compiler, CMake, Eigen, RE2)
+#                                    and gnuplot, which draws the examples' and
+#                                    evolvo-plot's pictures
 #   tools/install_missing.sh test    the programs and every test (GoogleTest,
-#                                    ngspice, gnuplot)
+#                                    ngspice)
 #   tools/install_missing.sh ci      the tests and CI's stages (the package
 #                                    tools, man)
 # Nothing happens when everything is there. Without root and without sudo it
@@ -24,12 +26,13 @@ command -v g++ >/dev/null || missing+=(g++)
 # evolvo-sim's regular expressions, in linear time; found through pkg-config.
 [ -e /usr/include/re2/re2.h ] || missing+=(libre2-dev)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
+# The examples and evolvo-plot draw their pictures with gnuplot: the README's
+# first command ends with them.
+command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "$job" != build ]; then
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     # The filter-fit example runs a real circuit simulator.
     command -v ngspice >/dev/null || missing+=(ngspice)
-    # evolvo-plot draws its pictures with gnuplot.
-    command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 fi
 if [ "$job" = ci ]; then
     # The package stage: cpack's Debian generator computes the dependencies

@@ -3,10 +3,15 @@
 the order the run filed them: generation, Kennzahl, Mama, Papa, Alter, then
 every parameter and its step size, then the value.
 
-Usage: journal_csv.py JOURNAL > evaluations.csv
+Installed as evolvo-journal-csv; see evolvo-journal-csv(1).
 """
+import argparse
 import csv
+import os
 import sys
+
+# The project's version; the build writes it into the installed copy.
+VERSION = "0.1.0"
 
 
 def unescape(text):
@@ -53,16 +58,26 @@ def rows(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip())
+    name = os.path.basename(sys.argv[0])
+    parser = argparse.ArgumentParser(
+        prog=name,
+        description="Print an evolvo journal as CSV, one row per evaluation, "
+        "in the order the run filed them.",
+    )
+    parser.add_argument("journal", metavar="JOURNAL", help="a journal written by evolvo --journal")
+    parser.add_argument("--version", action="version", version=f"{name} {VERSION}")
+    journal = parser.parse_args().journal
     out = csv.writer(sys.stdout, lineterminator="\n")
     heading = None
-    for names, row in rows(sys.argv[1]):
-        if heading is None:
-            heading = names
-            out.writerow(["generation", "kennzahl", "mama", "papa", "alter"] + names
-                         + [n + "_step" for n in names] + ["value"])
-        out.writerow(row)
+    try:
+        for names, row in rows(journal):
+            if heading is None:
+                heading = names
+                out.writerow(["generation", "kennzahl", "mama", "papa", "alter"] + names
+                             + [n + "_step" for n in names] + ["value"])
+            out.writerow(row)
+    except OSError as error:
+        sys.exit(f"{name}: {journal}: {error.strerror}")
 
 
 if __name__ == "__main__":

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <stdio_ext.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system.h"
@@ -136,11 +141,6 @@ TEST_F(SystemSeam, CommandPassesTheLineAndFlushesFirst) {
     EXPECT_EQ(seen, "starting");
 }
 
-TEST_F(SystemSeam, TheClockComesFromItsHook) {
-    systemzugang().uhrzeit = [] { return std::time_t{1234567}; };
-    EXPECT_EQ(uhrzeit(), 1234567);
-}
-
 TEST_F(SystemSeam, AWaitForAFileWatchesItsDirectoryForTheLongestLook) {
     std::vector<std::string> directories;
     std::vector<int> limits;
@@ -154,17 +154,60 @@ TEST_F(SystemSeam, AWaitForAFileWatchesItsDirectoryForTheLongestLook) {
     EXPECT_EQ(limits, (std::vector<int>{20, 20}));
 }
 
+// Every hook of the seam, one line each. A hook left empty would throw
+// std::bad_function_call the first time the program needs it, perhaps hours
+// into a run; the size check below fails when a hook joins the seam but not
+// this list.
+struct Hook {
+    const char* name;
+    bool (*is_set)(const Systemzugang&);
+};
+
+#define EVOLVO_HOOK(member)                                                        \
+    Hook {                                                                         \
+#member, [](const Systemzugang& s) { return static_cast<bool>(s.member); } \
+    }
+const Hook EveryHook[] = {
+    EVOLVO_HOOK(warte),          EVOLVO_HOOK(uhrzeit),       EVOLVO_HOOK(beende),
+    EVOLVO_HOOK(kommando),       EVOLVO_HOOK(beobachte),     EVOLVO_HOOK(fange_Signale),
+    EVOLVO_HOOK(starte),         EVOLVO_HOOK(ist_beendet),   EVOLVO_HOOK(signalisiere),
+    EVOLVO_HOOK(beobachte_alle), EVOLVO_HOOK(millisekunden),
+};
+#undef EVOLVO_HOOK
+
 TEST(SystemSeamReal, EveryHookIsSet) {
+    // Every hook is a std::function, and all of them are of one size.
+    ASSERT_EQ(sizeof(Systemzugang), std::size(EveryHook) * sizeof(std::function<void()>))
+        << "a hook was added to Systemzugang but not to EveryHook";
     const Systemzugang real = echter_Systemzugang();
-    EXPECT_TRUE(real.warte);
-    EXPECT_TRUE(real.uhrzeit);
-    EXPECT_TRUE(real.beende);
-    EXPECT_TRUE(real.kommando);
-    EXPECT_TRUE(real.beobachte);
     const Systemzugang& in_use = systemzugang();
-    EXPECT_TRUE(in_use.warte && in_use.uhrzeit && in_use.beende && in_use.kommando &&
-                in_use.beobachte)
-        << "the hooks in use start as the real ones";
+    for (const Hook& hook : EveryHook) {
+        EXPECT_TRUE(hook.is_set(real)) << hook.name;
+        EXPECT_TRUE(hook.is_set(in_use))
+            << hook.name << ": the hooks in use start as the real ones";
+    }
+}
+
+// The seed of a run without --seed comes from this clock: it must be the
+// calendar time in seconds, so that two runs started a second apart differ
+// and the seed can be told from the start time.
+TEST(SystemSeamReal, TheClockIsTheCalendarTime) {
+    const std::time_t before = std::time(nullptr);
+    const std::time_t seen = echter_Systemzugang().uhrzeit();
+    const std::time_t after = std::time(nullptr);
+    EXPECT_GE(seen, before);
+    EXPECT_LE(seen, after);
+}
+
+// Time-outs are measured with this clock: it must count milliseconds, not
+// seconds or microseconds, and never go back.
+TEST(SystemSeamReal, TheMillisecondClockCountsMilliseconds) {
+    const auto clock = echter_Systemzugang().millisekunden;
+    const long long start = clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const long long end = clock();
+    EXPECT_GE(end - start, 120);
+    EXPECT_LT(end - start, 10000) << "not milliseconds";
 }
 
 TEST(SystemSeamDeathTest, EndAbortsWhenTheHookReturns) {

@@ -4,19 +4,29 @@
 # the noise, and leave no simulator behind. Where ngspice is missing and the
 # command may not install it, the test is skipped (exit 77), never passed.
 #
-#   filterfit_test.sh <repository> <evolvo> <evolvo-sim> [serial | parallel]
+#   filterfit_test.sh <repository> <evolvo> <evolvo-sim> serial <kept>
+#   filterfit_test.sh <repository> <evolvo> <evolvo-sim> parallel <kept>
 #
-# "parallel" runs the fit serially and with four instances with the same seed
-# and wants identical results; it is skipped while evolvo has no --parallel.
+# "serial" runs the fit once with a fixed seed and, when every check passed,
+# keeps the run's history, result file and Status.Erg in the directory
+# <kept>. "parallel" runs the same fit with four instances and wants those
+# kept files byte for byte; the serial test is its CTest fixture, so the
+# serial run is made once for both.
 set -u
 
 root=$1
 evolvo=$2
 evolvo_sim=$3
-mode=${4:-serial}
+mode=$4
+kept=$5
 top=$(mktemp -d "${TMPDIR:-/tmp}/filterfit_test.XXXXXX")
-scratch=
 failed=0
+
+# The seed of both runs. It reaches the known values; other seeds miss now
+# and then (2 and 4711 do), and a fault that only makes a miss likelier must
+# fail here, so there is no second try.
+seed=19
+kept_files="Status.Erg filterfit.erg filterfit.his"
 
 evolvo_sim_in() {
     for proc in /proc/[0-9]*; do
@@ -48,10 +58,6 @@ if ! command -v ngspice >/dev/null 2>&1; then
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
         skip "ngspice is not installed and cannot be installed here (needs root and apt-get)"
     fi
-fi
-if [ "$mode" = parallel ]; then
-    (cd "$top" && timeout 10 "$evolvo" --help 2>&1) | grep -q -- --parallel ||
-        skip "evolvo has no --parallel yet"
 fi
 
 # The known values (make_data.py) and two standard errors of the
@@ -86,7 +92,7 @@ run_example() {
 
 check_run() {
     status=$2
-    [ "$status" -eq 3 ] && skip "$(grep run_filterfit.sh: "$1.txt")"
+    [ "$status" -eq 69 ] && skip "$(grep run_filterfit.sh: "$1.txt")"
     if [ "$status" -ne 0 ]; then
         fail "run_filterfit.sh ended with status $status"
         cat "$1.txt" >&2
@@ -103,32 +109,37 @@ check_run() {
     fi
 }
 
-if [ "$mode" = parallel ]; then
-    run_example "$top/serial" "--seed 4711"
-    check_run "$top/serial" $?
-    run_example "$top/parallel" "--seed 4711 --parallel 4"
-    check_run "$top/parallel" $?
-    for file in Status.Erg filterfit.erg filterfit.his; do
-        cmp -s "$top/serial/$file" "$top/parallel/$file" || fail "$file differs between the serial and the parallel run"
-    done
-    [ "$failed" -eq 0 ] && echo "filterfit --parallel 4: the same result as serially"
-    exit "$failed"
-fi
-
-# evolvo seeds from the clock: a miss is possible in principle (none in
-# trials); two in a row point at a fault.
-hit=0
-for attempt in 1 2; do
-    scratch=$top/run$attempt
-    run_example "$scratch"
-    check_run "$scratch" $?
-    [ "$failed" -eq 0 ] || break
-    if miss=$(check_fit "$scratch/Status.Erg"); then
-        hit=1
-        break
-    fi
-    echo "run $attempt missed the known values: $miss" >&2
-done
-[ "$failed" -eq 0 ] && [ "$hit" -eq 0 ] && fail "the fit missed the known values twice"
-[ "$failed" -eq 0 ] && echo "filterfit: all checks passed"
+case $mode in
+    serial)
+        rm -rf "$kept"
+        run_example "$top/serial" "--seed $seed"
+        check_run "$top/serial" $?
+        if [ "$failed" -eq 0 ] && ! miss=$(check_fit "$top/serial/Status.Erg"); then
+            fail "the run with --seed $seed missed the known values: $miss"
+        fi
+        if [ "$failed" -eq 0 ]; then
+            mkdir -p "$kept"
+            for file in $kept_files; do cp "$top/serial/$file" "$kept/"; done
+            echo "filterfit: all checks passed"
+        fi
+        ;;
+    parallel)
+        for file in $kept_files; do
+            [ -f "$kept/$file" ] || {
+                fail "the serial run (example.filterfit) left no $file in $kept to compare with"
+                exit 1
+            }
+        done
+        run_example "$top/parallel" "--seed $seed --parallel 4"
+        check_run "$top/parallel" $?
+        for file in $kept_files; do
+            cmp -s "$kept/$file" "$top/parallel/$file" ||
+                fail "$file differs between the serial and the parallel run"
+        done
+        [ "$failed" -eq 0 ] && echo "filterfit --parallel 4: the same result as serially"
+        ;;
+    *)
+        fail "no such mode: $mode"
+        ;;
+esac
 exit "$failed"

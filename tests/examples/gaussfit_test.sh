@@ -108,25 +108,21 @@ check_run() {
     fi
 }
 
-# An evolution strategy misses the optimum now and then (in trials, none of
-# 120 runs of this setting did); a second miss in a row points at a fault.
-hit=0
-for attempt in 1 2; do
-    scratch=$top/run$attempt
-    log=$top/output$attempt.txt
-    # shellcheck disable=SC2086 # empty or one word
-    EVOLVO_PROGRAM=$2 EVOLVO_PEAKPROBE=$3 EVOLVO_SIM_PROGRAM=$evolvo_sim EVOLVO_EXAMPLE_TIME_LIMIT=90 \
-        timeout -k 5 150 sh "$root/examples/run_gaussfit.sh" $variant "$scratch" >"$log" 2>&1
-    check_run "$scratch" "$log" $?
-    check_evolvo_sim "$scratch" "$log"
-    [ "$failed" -eq 0 ] || break
-    if miss=$(check_parameters "$scratch/Status.Erg"); then
-        hit=1
-        break
-    fi
-    echo "run $attempt missed the optimum: $miss" >&2
-done
-[ "$failed" -eq 0 ] && [ "$hit" -eq 0 ] && fail "the fit missed the optimum twice"
+# One run with a fixed seed, which reaches the optimum with both variants
+# (so did each of 120 runs seeded from the clock in trials). A fault that
+# only makes a miss likelier must fail here, so there is no second try.
+seed=6
+scratch=$top/run
+log=$top/output.txt
+# shellcheck disable=SC2086 # empty or one word
+EVOLVO_PROGRAM=$2 EVOLVO_PEAKPROBE=$3 EVOLVO_SIM_PROGRAM=$evolvo_sim EVOLVO_EXAMPLE_TIME_LIMIT=90 \
+    EVOLVO_EXAMPLE_OPTIONS="--seed $seed" \
+    timeout -k 5 150 sh "$root/examples/run_gaussfit.sh" $variant "$scratch" >"$log" 2>&1
+check_run "$scratch" "$log" $?
+check_evolvo_sim "$scratch" "$log"
+if [ "$failed" -eq 0 ] && ! miss=$(check_parameters "$scratch/Status.Erg"); then
+    fail "the run with --seed $seed missed the optimum: $miss"
+fi
 
 [ "$failed" -eq 0 ] && echo "gaussfit: all checks passed"
 exit "$failed"

@@ -38,8 +38,10 @@ run() {
     [ "$status" -eq 0 ] || fail "evolvo $* ended with status $status: $(cat "$dir/errors.txt")"
 }
 
-run serial --seed 7
-run parallel --seed 7 --parallel 4
+# Seed 5 stops by "auto_stop" after 17 generations, short of the optimum:
+# what counts here is that both runs file the same, not where they end.
+run serial --seed 5
+run parallel --seed 5 --parallel 4
 
 for file in sphere.his sphere.erg Status.Erg; do
     cmp -s "$top/serial/$file" "$top/parallel/$file" || fail "$file differs"

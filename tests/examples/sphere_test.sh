@@ -67,23 +67,18 @@ check_run() {
     done
 }
 
-# An evolution strategy stops short now and then (in trials, none of 40 runs
-# of this setting did); a second miss in a row points at a fault.
-hit=0
-for attempt in 1 2; do
-    scratch=$top/run$attempt
-    log=$top/output$attempt.txt
-    EVOLVO_PROGRAM=$2 EVOLVO_EXAMPLE_TIME_LIMIT=30 timeout -k 5 60 \
-        sh "$root/examples/run_sphere.sh" "$scratch" >"$log" 2>&1
-    check_run "$scratch" "$log" $?
-    [ "$failed" -eq 0 ] || break
-    if miss=$(check_optimum "$scratch/Status.Erg"); then
-        hit=1
-        break
-    fi
-    echo "run $attempt missed the optimum: $miss" >&2
-done
-[ "$failed" -eq 0 ] && [ "$hit" -eq 0 ] && fail "the run missed the optimum twice"
+# One run with a fixed seed that reaches the optimum. A seed of the clock
+# stops short now and then (seed 5 does); a fault that only makes that
+# likelier must fail here, so there is no second try.
+seed=4
+scratch=$top/run
+log=$top/output.txt
+EVOLVO_PROGRAM=$2 EVOLVO_EXAMPLE_TIME_LIMIT=30 EVOLVO_EXAMPLE_OPTIONS="--seed $seed" \
+    timeout -k 5 60 sh "$root/examples/run_sphere.sh" "$scratch" >"$log" 2>&1
+check_run "$scratch" "$log" $?
+if [ "$failed" -eq 0 ] && ! miss=$(check_optimum "$scratch/Status.Erg"); then
+    fail "the run with --seed $seed missed the optimum: $miss"
+fi
 
 [ "$failed" -eq 0 ] && echo "sphere: all checks passed"
 exit "$failed"

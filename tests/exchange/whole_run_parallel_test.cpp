@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "konfiguration.h"
+#include "fixed_texts.h"
 #include "whole_run.h"
 
 namespace whole_run {
@@ -80,7 +80,7 @@ TEST_P(ParallelIdentity, WritesWhatTheSerialRunWrites) {
 
     ASSERT_EQ(serial.status, 0) << serial.err;
     EXPECT_EQ(parallel.status, 0) << parallel.err;
-    EXPECT_EQ(serial.console.rfind(std::string(evolvo::Banner) + "Seed: 12345\n", 0), 0u);
+    EXPECT_EQ(serial.console.rfind(support::Banner + "Seed: 12345\n", 0), 0u);
     EXPECT_THAT(serial.err, ::testing::HasSubstr(c.stop_line));
     EXPECT_THAT(parallel.err, ::testing::HasSubstr(c.stop_line));
     // The stop falls inside a generation: its header is out, its report not.

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "austausch.h"
-#include "lauf.h"
+#include "fixed_texts.h"
 #include "whole_run.h"
 
 namespace whole_run {
@@ -95,7 +94,7 @@ TEST_F(WholeRun, ConvergesAndEndsByTheStoppingRule) {
 
     const auto result = run(60);
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_TRUE(ends_with(result.out, evolvo::Stopmeldung));
+    EXPECT_TRUE(ends_with(result.out, support::StopMessage));
     EXPECT_TRUE(simulator_stopped());
     // Every answer is read whole at the first reading, so only the very first
     // waits for sleeptime.
@@ -150,7 +149,7 @@ TEST_F(WholeRun, AStopFileBeforeTheRunLeavesOneOffspring) {
 
     const auto result = run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(ends_with(result.out, evolvo::Stopmeldung));
+    EXPECT_TRUE(ends_with(result.out, support::StopMessage));
     // The first answer is read after a second, and the stop message is given
     // four seconds before the program ends.
     EXPECT_EQ(support::pause_lines(result.err), "#pause 1\n#pause 4\n");
@@ -185,7 +184,7 @@ TEST_F(WholeRun, TheStoppingRuleCountsGenerationsSinceTheLastBest) {
 
     const auto result = run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(ends_with(result.out, evolvo::Stopmeldung));
+    EXPECT_TRUE(ends_with(result.out, support::StopMessage));
     EXPECT_TRUE(simulator_stopped());
     // 2 parents, generations 1 to 5 in full, the first offspring of 6.
     EXPECT_EQ(evaluations(), 2 + 5 * 2 + 1);
@@ -285,9 +284,7 @@ TEST_P(WholeRunBlockedFile, EndsWithFailureBlockAndTriedStopMessage) {
     if (c.stop_message_visible) {
         EXPECT_TRUE(simulator_stopped());
     }
-    EXPECT_EQ(read("Errors.Msg"), formatted(evolvo::Fehlerblock_Aufgabe, "Kugel") +
-                                      formatted(evolvo::Fehlerblock_Generation, c.generation) +
-                                      evolvo::Fehlerblock_Schluss);
+    EXPECT_EQ(read("Errors.Msg"), support::failed_transmission("Kugel", c.generation));
     // Only the first reading waits; a failed run ends without the stop pause.
     EXPECT_EQ(support::pause_lines(result.err), "#pause 1\n");
     EXPECT_EQ(evaluations(), c.after);
@@ -331,7 +328,7 @@ TEST_F(WholeRun, TwoPartAnswersAreReadWholeAfterALongerRealPause) {
 
     const auto result = run_real();
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(ends_with(result.out, evolvo::Stopmeldung));
+    EXPECT_TRUE(ends_with(result.out, support::StopMessage));
     EXPECT_TRUE(simulator_stopped());
     EXPECT_EQ(evaluations(), 9);
     const auto listed = reports(result.out);

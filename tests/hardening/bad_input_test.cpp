@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "austausch.h"
 #include "files.h"
+#include "fixed_texts.h"
 #include "programs.h"
 #include "whole_run.h"
 
@@ -68,11 +68,10 @@ TEST_F(Hardening, ASimulatorWhoseAnswerNeverCompletesEndsTheRunWithoutLoss) {
         100);
     EXPECT_EQ(result.status, 255) << result.out;
     const std::string answer_file = std::string(Transfer) + "s2o.dat";
-    EXPECT_EQ(read("Errors.Msg"),
-              whole_run::formatted(evolvo::Fehlerblock_Aufgabe, "Kugel") +
-                  whole_run::formatted(evolvo::Fehlerblock_Generation, 4) +
-                  whole_run::formatted(evolvo::Antwort_unvollstaendig, answer_file.c_str(), 10) +
-                  evolvo::Fehlerblock_Schluss);
+    EXPECT_EQ(
+        read("Errors.Msg"),
+        support::failed_transmission(
+            "Kugel", 4, "Answer file <" + answer_file + "> still incomplete after 10 readings\n"));
     // After the first answer sleeptime is 0. Request 9 is read at once and then
     // nine times more, each time after 2 s: the break adds 2 and the two
     // parameter lines read in full before it take 2 off again. The failure

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "fixed_texts.h"
 #include "in_process.h"
 #include "konfiguration.h"
 #include "population.h"
@@ -29,8 +30,14 @@ const std::string ProblemEcho =
     "1. parameter: \"weite\" starting at 2.5 in [0;1E+06]\n"
     "====================================\n";
 
-const std::string RecombinationRequired = Mit_Rekombination;
-const std::string InbreedingAllowed = Ohne_Rekombination;
+// The fixed texts, written out here rather than taken from the program: a
+// text changed in the program by mistake must fail these tests.
+const std::string RecombinationRequired = "True recombinations required.\n";
+const std::string InbreedingAllowed = "Mutations without recombination are allowed.\n";
+const std::string NoProblemFile = "Initialization file couldn't be opened!!\n\n";
+const std::string NoStrategyFile = "Strategy file couldn't be read!\n";
+const std::string WrongHeader = "\aFaulty initialization file at header line!\n\n";
+const std::string WrongDirection = "\aFaulty initialization file at \"minimize/maximize\"!\n";
 
 struct Entry {
     std::string key, value;
@@ -98,7 +105,7 @@ protected:
 TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     float init_var = 0;
     const std::string out = read_both(GoodProblem, GoodStrategy, &init_var);
-    EXPECT_EQ(out, Banner + ProblemEcho +
+    EXPECT_EQ(out, support::Banner + ProblemEcho +
                        "Read strategy parameters:\n"
                        "No. of individuals: 20\nNo. of parents: 5\n" +
                        RecombinationRequired + "====================================\n\n");
@@ -263,21 +270,21 @@ std::string junk(std::size_t length, unsigned seed) {
 
 std::vector<Refusal> strategy_refusals() {
     return {
-        {"no strategy file", GoodProblem, "-", Strategiedatei_fehlt, Pause5,
+        {"no strategy file", GoodProblem, "-", NoStrategyFile, Pause5,
          "evolvo: strateg.dat: cannot be read: No such file or directory\n"},
-        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", Kopfzeile_fehlerhaft, Pause5,
+        {"wrong header", GoodProblem, "GAV-0.4\nminimize\n", WrongHeader, Pause5,
          "evolvo: strateg.dat:1: the header \"GAV-0.5\" expected, found \"GAV-0.4\"\n"},
-        {"empty strategy file", GoodProblem, "", Kopfzeile_fehlerhaft, Pause5,
+        {"empty strategy file", GoodProblem, "", WrongHeader, Pause5,
          "evolvo: strateg.dat:1: the header \"GAV-0.5\" expected, found the end of the file\n"},
-        {"binary junk as strategy", GoodProblem, junk(5000, 3), Kopfzeile_fehlerhaft, Pause5,
+        {"binary junk as strategy", GoodProblem, junk(5000, 3), WrongHeader, Pause5,
          "evolvo: strateg.dat:*: the header \"GAV-0.5\" expected, found \"*\n"},
         {"direction in capitals", GoodProblem, strategy_text(good_entries(), "GAV-0.5 Minimize "),
-         Richtung_fehlerhaft, Pause5,
+         WrongDirection, Pause5,
          "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found \"Minimize\"\n"},
         {"shortened direction", GoodProblem, strategy_text(good_entries(), "GAV-0.5 max "),
-         Richtung_fehlerhaft, Pause5,
+         WrongDirection, Pause5,
          "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found \"max\"\n"},
-        {"ends after the header", GoodProblem, "GAV-0.5\n", Richtung_fehlerhaft, Pause5,
+        {"ends after the header", GoodProblem, "GAV-0.5\n", WrongDirection, Pause5,
          "evolvo: strateg.dat:1: \"minimize\" or \"maximize\" expected, found the end of the "
          "file\n"},
         {"ends before best", GoodProblem, strategy_ending_before("best"),
@@ -374,7 +381,9 @@ std::vector<Refusal> wrong_key_refusals() {
     return cases;
 }
 
-const std::string ParentsMissing = Elternzahl_fehlerhaft;
+const std::string ParentsMissing =
+    "\aFaulty initialization file at \"best\": at least 2 parents needed, or 1 with "
+    "\"inbreeding\" 1; the population must be larger by at least 1!\n";
 
 std::string sizes_shown(const std::string& individuals, const std::string& parents,
                         const std::string& rule) {
@@ -559,11 +568,11 @@ TEST_P(ConfigurationRefusal, ShowsItsMessageSaysWhereOnStandardErrorPausesAndEnd
     const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(run.status, 1);
     if (r.before == Before::anything) {
-        EXPECT_EQ(run.out.rfind(Banner, 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind(support::Banner, 0), 0u) << run.out;
         EXPECT_TRUE(ends_with(run.out, r.output)) << run.out;
     } else {
-        EXPECT_EQ(run.out,
-                  Banner + (r.before == Before::problem_echo ? ProblemEcho : "") + r.output);
+        EXPECT_EQ(run.out, support::Banner + (r.before == Before::problem_echo ? ProblemEcho : "") +
+                               r.output);
     }
     EXPECT_EQ(support::pause_lines(run.err), r.pauses);
     EXPECT_TRUE(matches(without_pauses(run.err), r.err)) << run.err;
@@ -582,12 +591,12 @@ TEST(ConfigurationEndToEnd, WithoutAProblemFileOnlyTheBannerAndALineInTheErrorLo
     support::write_file(dir / "Errors.Msg", "earlier line\n");
     const auto run = support::run(EVOLVO_PAUSELOG, dir.path(), "", 30);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, Banner);
+    EXPECT_EQ(run.out, support::Banner);
     EXPECT_EQ(support::pause_lines(run.err), "");
     EXPECT_EQ(run.err, "evolvo: Initialization file couldn't be opened!!\n")
         << "the log's line shows at once";
     EXPECT_EQ(support::read_file(dir / "Errors.Msg"),
-              std::string("earlier line\n") + Problemdatei_fehlt);
+              std::string("earlier line\n") + NoProblemFile);
 }
 
 TEST(ConfigurationEndToEnd, AnUnwritableErrorLogGoesToStandardError) {

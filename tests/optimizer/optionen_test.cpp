@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files.h"
-#include "konfiguration.h"
+#include "fixed_texts.h"
 #include "programs.h"
 
 namespace {
@@ -188,7 +188,46 @@ TEST(CommandLine, HelpNamesEveryOption) {
     const support::Result r =
         support::run(EVOLVO_PAUSELOG, dir.path(), std::vector<std::string>{"--help"}, 10);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: evolvo [OPTION]...\n", 0), 0u);
+    EXPECT_EQ(r.out,
+              "Usage: evolvo [OPTION]...\n"
+              "Optimize the parameters in conditio.dat with the strategy in strateg.dat,\n"
+              "both read from the working directory.\n"
+              "\n"
+              "  -j, --parallel N     evaluate up to N offspring at once, each by its own\n"
+              "                       simulator instance (1 to 64)\n"
+              "      --seed S         seed the generator with S (0 to 4294967295) instead\n"
+              "                       of the clock\n"
+              "      --launcher 'CMD' start every instance as CMD <simulator_name>,\n"
+              "                       e.g. 'srun -N1 -n1 --exclusive'\n"
+              "      --timeout S      an evaluation taking longer than S seconds has failed\n"
+              "      --retries R      send a failed evaluation again up to R times (1)\n"
+              "      --on-failure nan|stop  after the retries, file the offspring as nan\n"
+              "                       and go on (nan), or end the run (stop)\n"
+              "      --journal FILE   record the settings and every evaluation in FILE,\n"
+              "                       which must not exist yet\n"
+              "      --resume FILE    repeat the run recorded in FILE without asking the\n"
+              "                       simulator, then go on and record in FILE\n"
+              "      --strategy es|cma  choose the parameter sets by the evolution strategy\n"
+              "                       (es, the default) or covariance matrix adaptation (cma)\n"
+              "      --population L   cma: L samples per generation (2 to 67) instead of\n"
+              "                       4 + 3 ln n for n parameters; L/2 of them are selected\n"
+              "      --tol-fun F      a new best value counts for \"auto_stop\" only if it\n"
+              "                       beats the best by more than F; under cma also the\n"
+              "                       method's tolfun\n"
+              "      --tol-rel R      the same, by more than R times the best's magnitude\n"
+              "      --restarts K     under cma, start again up to K times when a stopping\n"
+              "                       rule holds, each time with twice the samples, from a\n"
+              "                       fresh point drawn uniformly in the bounds\n"
+              "      --no-pause       read each answer at once and end at once after the\n"
+              "                       stop message, for a simulator that writes its answer\n"
+              "                       file whole before its message file (as evolvo-sim)\n"
+              "      --help           show this help and exit\n"
+              "      --version        show the version and exit\n"
+              "\n"
+              "Instance k of N uses the transfer prefix <transfer_dir>evolvo.k/ and finds\n"
+              "it in EVOLVO_TRANSFER, with EVOLVO_INSTANCE=k and EVOLVO_INSTANCES=N.\n"
+              "With any option the seed used is shown after the banner.\n");
+    // Each option once more on its own, so that a failure names what went missing.
     for (const char* option :
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
           "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
@@ -207,9 +246,7 @@ TEST(CommandLine, NamesTheSeedAfterTheBanner) {
         support::run(EVOLVO_PAUSELOG, dir.path(),
                      std::vector<std::string>{"--seed", "4294967295", "-j", "64"}, 10);
     EXPECT_EQ(r.status, 1);  // no conditio.dat
-    EXPECT_EQ(
-        r.out.rfind(std::string(evolvo::Banner) + "Seed: 4294967295\nSimulator instances: 64\n", 0),
-        0u)
+    EXPECT_EQ(r.out.rfind(support::Banner + "Seed: 4294967295\nSimulator instances: 64\n", 0), 0u)
         << r.out;
 }
 
@@ -222,7 +259,7 @@ TEST_P(StrategyChoice, GoesOnAndNamesTheSeed) {
     const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(),
                                            std::vector<std::string>{"--strategy", GetParam()}, 10);
     EXPECT_EQ(r.status, 1);  // no conditio.dat
-    EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(support::Banner + "Seed: ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Simulator instances"), std::string::npos) << r.out;
 }
 
@@ -240,8 +277,7 @@ TEST(CommandLine, AFailureOptionAloneKeepsTheRunSerial) {
         arguments.insert(arguments.end(), options.begin(), options.end());
         const support::Result r = support::run(EVOLVO_PAUSELOG, dir.path(), arguments, 10);
         EXPECT_EQ(r.status, 1) << options[0];  // no conditio.dat
-        EXPECT_EQ(r.out.rfind(std::string(evolvo::Banner) + "Seed: 7\n", 0), 0u)
-            << options[0] << ": " << r.out;
+        EXPECT_EQ(r.out.rfind(support::Banner + "Seed: 7\n", 0), 0u) << options[0] << ": " << r.out;
         EXPECT_EQ(r.out.find("Simulator instances"), std::string::npos) << options[0];
     }
 }

@@ -143,7 +143,7 @@ TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(exit_status([] { init(); }), -1);
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string message = Simulator_nicht_gestartet;
+    const std::string message = "\n\n\aSpecified simulator couldn't be started!!\n";
     ASSERT_GE(out.size(), message.size());
     EXPECT_EQ(out.substr(out.size() - message.size()), message);
     EXPECT_EQ(pauses, std::vector<int>{4});

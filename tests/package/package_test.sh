@@ -2,8 +2,10 @@
 # The Debian package as a user meets it: built with cpack -G DEB in a build
 # folder of its own, installed into this machine with apt-get, the sphere
 # example run from the installed copy in a scratch directory with the
-# installed evolvo, every installed manual page read by man, then the package
-# purged again and every one of its files checked gone.
+# installed evolvo, its journal printed by the installed evolvo-journal-csv,
+# every installed manual page read by man, every picture the installed README
+# shows found beside it, then the package purged again and every one of its
+# files checked gone.
 #
 #   package_test.sh SOURCE_DIR BUILD_DIR VERSION
 #
@@ -18,7 +20,7 @@ source_dir=${1:?source directory}
 build=${2:?build directory for the package}
 version=${3:?project version}
 package=evolvo
-programs=(evolvo peakprobe evolvo-sim evolvo-fit)
+programs=(evolvo peakprobe evolvo-sim evolvo-fit evolvo-plot evolvo-journal-csv)
 doc=/usr/share/doc/$package
 man_dir=/usr/share/man/man1
 
@@ -114,11 +116,20 @@ check_control() {
     done
     # evolvo-sim's regular expressions, by whatever soname the release has.
     grep -qxE 'libre2-[0-9]+' <<<"$names" || fail "Depends lacks RE2's library: $depends"
-    if grep -qxE 'gnuplot.*|ngspice' <<<"$names"; then
-        fail "gnuplot or ngspice required: $depends"
+    if grep -qxE 'gnuplot.*|ngspice|python3' <<<"$names"; then
+        fail "gnuplot, ngspice or python3 required: $depends"
     fi
-    # A summary line and a long description below it.
+    # Only evolvo-journal-csv needs it.
+    [ "$(field Recommends)" = "python3" ] || fail "Recommends is '$(field Recommends)'"
+    # A summary line and a long description below it, which names every
+    # program and both strategies.
     [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
+    local description word
+    description=$(field Description | tr -s ' \n' ' ')
+    for word in "${programs[@]}" "evolution strategy" "--strategy cma" \
+        "covariance matrix adaptation"; do
+        grep -qF -- "$word" <<<"$description" || fail "the description does not mention $word"
+    done
 }
 
 # Nothing of the tests, the benchmark or the fuzzers; every program with its
@@ -145,6 +156,13 @@ check_contents() {
         examples/filterfit/evolvo-sim.cfg examples/gaussfit/curve.awk examples/gaussfit/evolvo-fit.cfg; do
         grep -qx "$doc/$file" "$scratch/contents" || fail "$doc/$file is missing"
     done
+    # Every picture the README shows, under the name its link gives.
+    local picture pictures=0
+    while read -r picture; do
+        pictures=$((pictures + 1))
+        grep -qx "$doc/$picture" "$scratch/contents" || fail "the README shows $picture, not packaged"
+    done < <(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//')
+    [ "$pictures" -gt 0 ] || fail "no picture link found in README.md"
 }
 
 install_package() {
@@ -234,6 +252,31 @@ run_fit() {
         fail "the fitted amplitude '$amplitude' is not the least-squares optimum 4.222261"
 }
 
+# The installed journal printer on a journal of the installed evolvo: a
+# heading and one row per evaluation of the run.
+run_journal_csv() {
+    echo "=== evolvo-journal-csv on a journal of the sphere example"
+    local run=$scratch/journal
+    cp -r "$doc/examples/sphere" "$run"
+    (cd "$run" && timeout 120 env -i HOME="$scratch" PATH=/usr/bin:/bin \
+        evolvo --seed 4 --journal run.journal >evolvo.log 2>evolvo.err) ||
+        { cat "$run/evolvo.err"; fail "evolvo --journal ended with $?"; }
+    (cd "$run" && env -i PATH=/usr/bin:/bin evolvo-journal-csv run.journal >run.csv) ||
+        fail "evolvo-journal-csv ended with $?"
+    [ "$(head -n 1 "$run/run.csv")" = "generation,kennzahl,mama,papa,alter,x1,x2,x3,x1_step,x2_step,x3_step,value" ] ||
+        fail "evolvo-journal-csv's heading is '$(head -n 1 "$run/run.csv")'"
+    local rows evaluations
+    rows=$(($(wc -l <"$run/run.csv") - 1))
+    evaluations=$(grep -c "^eval$(printf '\t')" "$run/run.journal")
+    if [ "$rows" -eq 0 ] || [ "$rows" -ne "$evaluations" ]; then
+        fail "evolvo-journal-csv printed $rows rows for $evaluations evaluations"
+    fi
+    echo "$rows rows, one per evaluation"
+    local status=0
+    evolvo-journal-csv >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 2 ] || fail "evolvo-journal-csv without a journal ended with $status, not 2"
+}
+
 remove_package() {
     echo "=== apt-get purge $package"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" 2>&1 | quiet ||
@@ -261,5 +304,6 @@ check_versions
 check_pages
 run_example
 run_fit
+run_journal_csv
 remove_package
 echo "package test passed"

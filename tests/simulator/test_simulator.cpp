@@ -55,7 +55,9 @@
 // counts requests over all instances (the file "requests.count"), so that K
 // in the options above means the K-th request the run handed out.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,12 +314,57 @@ void answer(const Settings& s, int nr, const sim::Request& r) {
 
 // --- the run ----------------------------------------------------------------
 
-// False when no request came for the idle limit: evolvo is gone.
+// The directory that holds the request's notice: the transfer prefix is
+// joined to the file name with no separator added.
+std::string notice_directory(const Settings& s) {
+    const std::string notice = s.transfer + "o2s.msg";
+    const auto slash = notice.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : notice.substr(0, slash);
+}
+
+// Wakes a wait for the request's notice as soon as something changes in its
+// directory, so that a run of many evaluations does not spend most of its
+// time in the pauses between two looks. Each wait still ends after its pause
+// at the latest, so a missed change (or no watch at all) costs no more than
+// looking at the fixed pace did.
+class NoticeWatch {
+public:
+    explicit NoticeWatch(const std::string& directory)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, directory.c_str(),
+                                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~NoticeWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    NoticeWatch(const NoticeWatch&) = delete;
+    NoticeWatch& operator=(const NoticeWatch&) = delete;
+
+    void wait(int milliseconds) {
+        if (fd_ < 0) return rest(milliseconds);
+        pollfd changed{fd_, POLLIN, 0};
+        if (poll(&changed, 1, milliseconds) <= 0) return;
+        char events[4096];
+        while (read(fd_, events, sizeof events) > 0) {
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// False when no request came for the idle limit: evolvo is gone. The watch
+// is set before the first look, so that no notice can slip in between.
 bool await_request(const Settings& s) {
     const auto limit = Clock::now() + std::chrono::seconds(s.idle);
+    NoticeWatch watch(notice_directory(s));
     while (!sim::take_notice(s.transfer)) {
         if (Clock::now() > limit) return false;
-        rest(3);
+        watch.wait(3);
     }
     return true;
 }

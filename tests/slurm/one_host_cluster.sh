@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# A Slurm cluster of one host, for as long as one command runs: writes a
-# slurm.conf for this machine in a scratch directory, starts munged (when it
-# is not running yet), slurmctld and slurmd, waits until the node is idle,
-# runs the command with SLURM_CONF pointing at that file, and stops every
-# daemon it started by its process id, however the command ends.
+# A Slurm cluster of four nodes on this one host, for as long as one command
+# runs: writes a slurm.conf in a scratch directory with the nodes n1 to n4,
+# each a slurmd of its own on port 17001 to 17004 of 127.0.0.1, starts munged
+# (when it is not running yet), slurmctld and the four slurmd (slurmd -N nK),
+# waits until all four nodes are idle, runs the command with SLURM_CONF
+# pointing at that file, and stops every daemon it started by its process id,
+# however the command ends.
 #
 #   bash tests/slurm/one_host_cluster.sh COMMAND [ARGUMENT...]
 #
+# The command also finds EVOLVO_SLURM_LOG_DIR, the directory that holds each
+# node's log as slurmd.<node>.log, so that it can see where job steps ran.
 # Needs root and the Debian packages slurm-wlm and munge. Exits with the
 # command's status; 77 with a line "skipped: <reason>" when it cannot run
 # here, and 1 when the cluster does not come up.
@@ -73,10 +77,12 @@ pid_from() {
     return 1
 }
 
+# Two CPUs a node, eight in all, whatever the machine has: the nodes share
+# its processors, and config_overrides lets a node claim more than its share.
 write_conf() {
-    local node
-    node=$(slurmd -C | head -n 1)
-    mkdir -p "$scratch/spool" "$scratch/state"
+    local k
+    for k in 1 2 3 4; do mkdir -p "$scratch/spooln$k"; done
+    mkdir -p "$scratch/state"
     cat >"$conf" <<EOF
 ClusterName=evolvo
 SlurmctldHost=$host
@@ -87,18 +93,19 @@ TaskPlugin=task/none
 SchedulerType=sched/builtin
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
+SlurmdParameters=config_overrides
 ReturnToService=2
 MpiDefault=none
 JobCompType=jobcomp/none
 AccountingStorageType=accounting_storage/none
 SlurmctldPidFile=$scratch/slurmctld.pid
-SlurmdPidFile=$scratch/slurmd.pid
+SlurmdPidFile=$scratch/slurmd.%n.pid
 SlurmctldLogFile=$scratch/slurmctld.log
-SlurmdLogFile=$scratch/slurmd.log
-SlurmdSpoolDir=$scratch/spool
+SlurmdLogFile=$scratch/slurmd.%n.log
+SlurmdSpoolDir=$scratch/spool%n
 StateSaveLocation=$scratch/state
-$node State=UNKNOWN
-PartitionName=evolvo Nodes=$host Default=YES MaxTime=INFINITE State=UP
+NodeName=n[1-4] NodeHostname=$host NodeAddr=127.0.0.1 Port=17001-17004 CPUs=2 State=UNKNOWN
+PartitionName=evolvo Nodes=n[1-4] Default=YES MaxTime=INFINITE State=UP
 EOF
 }
 
@@ -114,28 +121,32 @@ start_munge() {
 start_slurm() {
     slurmctld -f "$conf" || return 1
     started_pids+=("$(pid_from "$scratch/slurmctld.pid")") || return 1
-    slurmd -f "$conf" || return 1
-    started_pids+=("$(pid_from "$scratch/slurmd.pid")") || return 1
+    local k
+    for k in 1 2 3 4; do
+        slurmd -f "$conf" -N "n$k" || return 1
+        started_pids+=("$(pid_from "$scratch/slurmd.n$k.pid")") || return 1
+    done
 }
 
-node_idle_within() {
+nodes_idle_within() {
     local seconds=$1 tries
     for ((tries = 0; tries < seconds * 2; tries++)); do
-        [ "$(sinfo -h -N -n "$host" -o %t 2>/dev/null)" = idle ] && return 0
+        [ "$(sinfo -h -N -o %t 2>/dev/null | grep -cx idle)" -eq 4 ] && return 0
         sleep 0.5
     done
     return 1
 }
 
 export SLURM_CONF=$conf
+export EVOLVO_SLURM_LOG_DIR=$scratch
 write_conf
 if ! start_munge; then
     echo "one_host_cluster: munged does not start" >&2
     exit 1
 fi
-if ! start_slurm || ! node_idle_within 60; then
-    echo "one_host_cluster: node $host not idle within 60 s" >&2
-    sinfo >&2
+if ! start_slurm || ! nodes_idle_within 60; then
+    echo "one_host_cluster: nodes n1 to n4 of $host not idle within 60 s" >&2
+    sinfo -N >&2
     show_logs >&2
     exit 1
 fi

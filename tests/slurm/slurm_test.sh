@@ -5,13 +5,17 @@
 # skipped (status 77) without one.
 #
 #   slurm_test.sh launcher EVOLVO TEST_SIMULATOR
-#       four steps of one allocation, started as evolvo's launcher starts an
-#       instance, run at the same time, each with its own transfer prefix,
-#       and each records its job step
+#       eight steps of one allocation over four nodes, started as evolvo's
+#       launcher starts an instance, run at the same time, each with its own
+#       transfer prefix, and each records its job step and node
 #   slurm_test.sh identity EVOLVO TEST_SIMULATOR
-#       a run with --parallel 4 through srun writes the same history, result
-#       file and Status.Erg as the serial run with the same seed, its four
-#       instances ran as four job steps, and each ended by its stop message
+#       a run with --parallel 8 through srun in an allocation of four nodes
+#       writes the same history, result file and Status.Erg as the serial
+#       run with the same seed, its eight instances ran as eight job steps
+#       spread over all four nodes, and each ended by its stop message
+#
+# Where EVOLVO_SLURM_LOG_DIR names the nodes' logs (one_host_cluster.sh sets
+# it), each step must also appear as a launch line in its own node's log.
 #
 # EVOLVO_TEST_KEEP=1 keeps the runs' directories (/tmp/evolvo-slurm-test.*).
 set -uo pipefail
@@ -21,6 +25,9 @@ evolvo=${2:?evolvo program}
 test_simulator=${3:?test simulator}
 launcher='srun -N1 -n1 --exclusive'
 seed=4711
+# Eight tasks over four nodes: two steps a node at once.
+nodes=4
+instances=8
 
 skip() {
     echo "skipped: $*"
@@ -65,7 +72,7 @@ write_simulator() {
 prefix=\${EVOLVO_TRANSFER:-transfer/}
 cd "\$prefix" || exit 1
 prefix=\$(pwd)/
-echo "host=\$(hostname -s) job=\${SLURM_JOB_ID:-none} step=\${SLURM_STEP_ID:-none} " >step.txt
+echo "host=\$(hostname -s) node=\${SLURMD_NODENAME:-none} job=\${SLURM_JOB_ID:-none} step=\${SLURM_STEP_ID:-none} " >step.txt
 # The test simulator would take the relative EVOLVO_TRANSFER over --transfer.
 EVOLVO_TRANSFER=\$prefix exec '$test_simulator' --transfer "\$prefix" --idle 30 --center 1
 EOF
@@ -105,15 +112,25 @@ step_records() {
     cat "$1"/transfer/evolvo.*/step.txt 2>/dev/null
 }
 
-# Four records of this host, each a step of a job, no two the same step.
-check_four_steps() {
-    local records=$1 host
+# One record per instance, all of this host, each a step of a job, no two
+# the same step, on all of the allocation's nodes; and each step launched
+# by its own node's slurmd, where the logs are known.
+check_steps() {
+    local records=$1 host node job step
     host=$(hostname -s)
     echo "$records"
-    [ "$(echo "$records" | grep -c "^host=$host job=[0-9][0-9]* step=[0-9][0-9]* $")" -eq 4 ] ||
-        fail "expected four job steps on $host"
-    [ "$(echo "$records" | sed 's/^host=[^ ]* //' | sort -u | wc -l)" -eq 4 ] ||
+    [ "$(echo "$records" | grep -c "^host=$host node=[^ ]* job=[0-9][0-9]* step=[0-9][0-9]* $")" \
+        -eq "$instances" ] || fail "expected $instances job steps on $host"
+    [ "$(echo "$records" | sed 's/^host=[^ ]* node=[^ ]* //' | sort -u | wc -l)" -eq "$instances" ] ||
         fail "two instances ran as the same job step"
+    [ "$(echo "$records" | awk '{ print $2 }' | sort -u | wc -l)" -eq "$nodes" ] ||
+        fail "the steps did not run on all $nodes nodes"
+    [ -n "${EVOLVO_SLURM_LOG_DIR:-}" ] || return 0
+    while read -r _ node job step; do
+        node=${node#node=} job=${job#job=} step=${step#step=}
+        grep -qs "launch task StepId=$job\.$step " "$EVOLVO_SLURM_LOG_DIR/slurmd.$node.log" ||
+            fail "step $job.$step is not in the log of node $node"
+    done <<<"$records"
 }
 
 stop_message() {
@@ -125,25 +142,25 @@ test_launcher() {
     local dir=$scratch/launcher k tries
     write_simulator "$dir"
     cd "$dir" || fail "no $dir"
-    for k in 1 2 3 4; do mkdir -p "transfer/evolvo.$k"; done
-    # All four have recorded their step before any is stopped, so they ran
-    # at the same time: the steps do not wait for one another.
-    salloc -N1 -n4 sh -c "
-        for k in 1 2 3 4; do
-            EVOLVO_TRANSFER=transfer/evolvo.\$k/ EVOLVO_INSTANCE=\$k EVOLVO_INSTANCES=4 \
+    for ((k = 1; k <= instances; k++)); do mkdir -p "transfer/evolvo.$k"; done
+    # All have recorded their step before any is stopped, so they ran at the
+    # same time: the steps do not wait for one another.
+    salloc -N"$nodes" -n"$instances" sh -c "
+        for k in \$(seq $instances); do
+            EVOLVO_TRANSFER=transfer/evolvo.\$k/ EVOLVO_INSTANCE=\$k EVOLVO_INSTANCES=$instances \
                 $launcher ./simulator.sh &
         done
         wait" &
     local allocation=$!
     for ((tries = 0; tries < 300; tries++)); do
-        [ "$(step_records . | wc -l)" -eq 4 ] && break
+        [ "$(step_records . | wc -l)" -eq "$instances" ] && break
         sleep 0.1
     done
-    for k in 1 2 3 4; do stop_message "transfer/evolvo.$k/"; done
+    for ((k = 1; k <= instances; k++)); do stop_message "transfer/evolvo.$k/"; done
     wait "$allocation" || fail "salloc ended with status $?"
-    check_four_steps "$(step_records .)"
-    for k in 1 2 3 4; do ended_by_stop_message "transfer/evolvo.$k/"; done
-    echo "four steps at once, each stopped by its own stop message"
+    check_steps "$(step_records .)"
+    for ((k = 1; k <= instances; k++)); do ended_by_stop_message "transfer/evolvo.$k/"; done
+    echo "$instances steps at once on $nodes nodes, each stopped by its own stop message"
 }
 
 # The instance behind the prefix got its stop message and its process is
@@ -164,32 +181,31 @@ evaluations() {
 
 test_identity() {
     local serial=$scratch/serial parallel=$scratch/parallel name k
-    # In a directory of its own: an evolvo without options would take any
-    # run files it finds for its own.
-    mkdir "$scratch/help"
-    (cd "$scratch/help" && timeout 10 "$evolvo" --help 2>&1) | grep -q -- '--parallel' ||
-        skip "evolvo --help lists no --parallel: $evolvo has no parallel runs yet"
     write_run_files "$serial"
     write_run_files "$parallel"
     (cd "$serial" && timeout 120 "$evolvo" --seed "$seed" >console.txt 2>&1) ||
         fail "serial run: status $?: $(tail -n 5 "$serial/console.txt")"
     # Outside an allocation --exclusive asks for a node of its own for each
-    # instance; inside one, each step gets a CPU of the allocation's four.
-    (cd "$parallel" && timeout 180 salloc -N1 -n4 "$evolvo" --parallel 4 --launcher "$launcher" \
-        --seed "$seed" >console.txt 2>&1) ||
+    # instance; inside one, each step gets a CPU of the allocation's eight.
+    (cd "$parallel" && timeout 180 salloc -N"$nodes" -n"$instances" "$evolvo" \
+        --parallel "$instances" --launcher "$launcher" --seed "$seed" >console.txt 2>&1) ||
         fail "parallel run: status $?: $(tail -n 5 "$parallel/console.txt")"
     for name in history.txt result.erg Status.Erg; do
         cmp "$serial/$name" "$parallel/$name" || fail "$name differs between the runs"
     done
     # Each offspring the serial run evaluated, and at the stop at most the
-    # other three instances' requests still out.
+    # rest of the generation still out: 8 of its 9 offspring (12 individuals,
+    # 3 parents), since answers are filed in breeding order and the stop test
+    # follows each filed one, while the other instances go on with the rest.
     local once more
     once=$(evaluations "$serial") more=$(($(evaluations "$parallel") - $(evaluations "$serial")))
-    if [ "$once" -eq 0 ] || [ "$more" -lt 0 ] || [ "$more" -gt 3 ]; then
+    if [ "$once" -eq 0 ] || [ "$more" -lt 0 ] || [ "$more" -gt 8 ]; then
         fail "evaluations: serial $once, parallel $((once + more))"
     fi
-    check_four_steps "$(step_records "$parallel")"
-    for k in 1 2 3 4; do ended_by_stop_message "$parallel/transfer/evolvo.$k/"; done
+    check_steps "$(step_records "$parallel")"
+    for ((k = 1; k <= instances; k++)); do
+        ended_by_stop_message "$parallel/transfer/evolvo.$k/"
+    done
     echo "identical files after $once evaluations ($more more in parallel)"
 }
 
