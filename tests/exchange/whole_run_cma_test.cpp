@@ -383,6 +383,97 @@ TEST_F(CmaIdentity, AResumedJournalWritesWhatTheUninterruptedRunWrites) {
     EXPECT_EQ(resumed.journal, whole.journal);
 }
 
+// --- restarts ------------------------------------------------------------------
+
+// Four-dimensional Rastrigin: one run of the method settles in a local
+// minimum; restarts with growing populations find the global one (the
+// simulator creates the stop file below 1e-8).
+TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
+    write_problem({{"x1", 3.1, -5.12, 5.12},
+                   {"x2", -2.2, -5.12, 5.12},
+                   {"x3", 1.3, -5.12, 5.12},
+                   {"x4", -4.1, -5.12, 5.12}});
+    Strategy s = cma_strategy(8, 4, 100000);
+    s.init_var = "0.3";
+    write_strategy(s);
+    write_simulator("--function rastrigin --stop-below 1e-8");
+
+    const support::Result once = run_with({"--strategy", "cma", "--seed", "4"}, 80);
+    ASSERT_EQ(once.status, 0) << once.err;
+    EXPECT_THAT(messages(once.err), ::testing::HasSubstr("stopped by the stopping rule"));
+    EXPECT_FALSE(exists("stop"));
+    std::filesystem::remove(path("history.txt"));
+
+    const support::Result again =
+        run_with({"--strategy", "cma", "--seed", "4", "--restarts", "8"}, 80);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(messages(again.err),
+                ::testing::HasSubstr("evolvo: --strategy cma: restart 1 of 8 after generation "));
+    EXPECT_THAT(messages(again.err), ::testing::HasSubstr(": lambda = 16, mu = 8, from a fresh "
+                                                          "point in the bounds\n"));
+    EXPECT_THAT(messages(again.err), ::testing::HasSubstr("evolvo: stopped by the file \"stop\""));
+    const std::string best = "evolvo: summary: best value ";
+    const auto at = again.err.find(best);
+    ASSERT_NE(at, std::string::npos) << again.err;
+    EXPECT_LT(std::stod(again.err.substr(at + best.size())), 1e-8);
+}
+
+// After the restart the method samples 80 a generation, more than the 100
+// slots hold beside its 40 parents: all are evaluated, the best filed for
+// the reports, and side by side the files are the serial run's.
+TEST_F(CmaIdentity, ARestartBeyondThePopulationsSlotsRunsSideBySideAsSerially) {
+    lay_out(100000, "");
+    const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
+                                              "--population", "40",  "--restarts", "1"};
+    const Outcome serial = run_and_collect(options);
+    std::vector<std::string> parallel_options = options;
+    parallel_options.insert(parallel_options.end(), {"--parallel", "4"});
+    const Outcome parallel = run_and_collect(parallel_options);
+    ASSERT_EQ(serial.status, 0);
+    EXPECT_EQ(parallel.status, 0);
+    EXPECT_EQ(parallel.history, serial.history);
+    EXPECT_EQ(parallel.result, serial.result);
+    EXPECT_EQ(parallel.status_file, serial.status_file);
+    EXPECT_TRUE(instances_gone());
+}
+
+// Killed while the restarted method's requests are out, then resumed: the
+// replay restarts at the same generation from the same point.
+TEST_F(CmaIdentity, AResumeOfARestartedRunWritesWhatTheUninterruptedRunWrites) {
+    lay_out(100000, "");
+    const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
+                                              "--population", "40",  "--restarts", "1"};
+    std::vector<std::string> whole_options = options;
+    whole_options.insert(whole_options.end(), {"--journal", "whole.journal"});
+    const Outcome whole = run_and_collect(whole_options, "whole.journal");
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t49\t80\t*"));
+
+    write_simulator("--function sphere --late 3000=30000");
+    {
+        std::vector<std::string> first = options;
+        first.insert(first.end(), {"--journal", "run.journal"});
+        Started evolvo(dir.path(), first);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (occurrences(read("requests.log"), "request ") < 3000 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(occurrences(read("requests.log"), "request "), 3000);
+        EXPECT_TRUE(evolvo.kill_now());
+    }
+    clear();
+    EXPECT_THAT(read("run.journal"), ::testing::HasSubstr("\nrestart\t49\t80\t*"));
+
+    write_simulator("--function sphere");
+    const Outcome resumed = run_and_collect(
+        {"--resume", "run.journal", "--population", "40", "--restarts", "1"}, "run.journal");
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_EQ(resumed.history, whole.history);
+    EXPECT_EQ(resumed.result, whole.result);
+    EXPECT_EQ(resumed.status_file, whole.status_file);
+    EXPECT_EQ(resumed.journal, whole.journal);
+}
+
 TEST_F(CmaIdentity, AResumeRefusesAnotherStrategyThanTheJournals) {
     lay_out(4, "--stop-file 10");
     ASSERT_EQ(run_and_collect({"--strategy", "cma", "--journal", "cma.journal"}).status, 0);

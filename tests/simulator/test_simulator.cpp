@@ -19,6 +19,8 @@
 //                                      applied in that order
 //                          rosenbrock  sum over i < n of
 //                                      100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2
+//                          rastrigin   10 n + sum of x_i^2 - 10 cos(2 pi x_i),
+//                                      a local minimum near every integer point
 //   --stop-below V       create the file "stop" once a value is below V
 //   --default-value V    value V for every request that --value does not name
 //   --value K=V          value V for request K ("nan" is a value too)
@@ -193,7 +195,7 @@ Settings read_options(int argc, char** argv) {
     }
     if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
     if (!s.function.empty() && s.function != "sphere" && s.function != "ellipsoid" &&
-        s.function != "rosenbrock")
+        s.function != "rosenbrock" && s.function != "rastrigin")
         refuse("unknown function " + s.function);
     return s;
 }
@@ -258,11 +260,18 @@ double rosenbrock(const std::vector<double>& x) {
     return sum;
 }
 
+double rastrigin(const std::vector<double>& x) {
+    double sum = 10.0 * double(x.size());
+    for (double xi : x) sum += xi * xi - 10 * std::cos(2 * M_PI * xi);
+    return sum;
+}
+
 double function_value(const std::string& function, const sim::Request& r) {
     std::vector<double> x;
     for (const sim::Parameter& p : r.parameters) x.push_back(p.value);
     if (function == "sphere") return sphere(x);
     if (function == "ellipsoid") return ellipsoid(x);
+    if (function == "rastrigin") return rastrigin(x);
     return rosenbrock(x);
 }
 
