@@ -38,9 +38,9 @@
 # with --multimodal-seeds seeds (10; 2 with --quick) and a budget of
 # --multimodal-budget evaluations (200000). Their first step size is 0.2 of
 # the range for cma and the reference ("init_var" 0.2), and es starts with
-# "init_var" 0.2 of the range too. --restarts: the reference's restarts (9),
-# each with twice the population from a fresh uniform start. evolvo has no
-# restarts yet: its runs end by "auto_stop" or by the budget.
+# "init_var" 0.2 of the range too. --restarts: the restarts (9) of the
+# reference and of evolvo cma on these functions, each with twice the
+# population from a fresh uniform start.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -267,6 +267,8 @@ run_evolvo() {
     write_simulator "$dir" "$function" "$n" "$transfer"
     local options=(--seed "$seed")
     [ "$strategy" = cma ] && options+=(--strategy cma)
+    # The multimodal functions need the method's restarts, as the reference has them.
+    case $strategy:$function in cma:rastrigin | cma:ackley) options+=(--restarts "$restarts") ;; esac
     (
         cd "$dir" || exit 1
         echo "$BASHPID" >evolvo.pid
@@ -293,6 +295,7 @@ ended_by() {
         if [ "$(awk '{ print $4 }' "$dir/result.txt")" != 0 ]; then echo target; else echo budget; fi
         ;;
     *'"auto_stop"'*) echo auto_stop ;;
+    *'stopping rule "'*) line=${line#*stopping rule \"} && echo "${line%%\"*}" ;;
     '') echo none ;;
     *) line=${line#evolvo: stopped by } && line=${line%%[ :;,]*} && echo "${line//\"/}" ;;
     esac
@@ -486,7 +489,7 @@ if [ -n "$multimodal" ]; then
     echo
     echo "Multimodal, n = $multimodal_dim, $multimodal_seeds seeds, budget" \
         "$multimodal_budget, starts uniform in the box; python3-cmaes restarts up to" \
-        "$restarts times with doubled populations, evolvo cma runs once with λ = $(popsize "$multimodal_dim")."
+        "$restarts times with doubled populations, and so does evolvo cma (--restarts $restarts, from λ = $(popsize "$multimodal_dim"))."
     echo
     echo "| function | n | es | cma | python3-cmaes (restarts) | cma / python3-cmaes (target ≤ 1.2, no more misses) | cma solved (target ≥ 9/10) |"
     echo "|---|---|---|---|---|---|---|"
