@@ -23,7 +23,9 @@
 #                              prebuilt programs; when both are set, nothing is built
 #   EVOLVO_FIT_PROGRAM         a prebuilt evolvo-fit for --fit; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
-#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
+#   EVOLVO_EXAMPLE_OPTIONS     more options for evolvo's command line (default none;
+#                              --no-pause is always given: evolvo-sim writes its
+#                              answers whole before their message files)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -124,7 +126,7 @@ run_evolvo() {
         cd "$scratch"
         # shellcheck disable=SC2086 # a word list
         exec env -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
+            "$EVOLVO_PROGRAM" --no-pause ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
     # Looked at ten times a second, so that the run's end is seen at once;

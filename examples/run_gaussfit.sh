@@ -17,7 +17,8 @@
 #                              prebuilt programs; when all are set, nothing is built
 #   EVOLVO_FIT_PROGRAM         a prebuilt evolvo-fit for --fit; when set, nothing is built
 #   EVOLVO_EXAMPLE_TIME_LIMIT  seconds after which the run is told to stop (default 120)
-#   EVOLVO_EXAMPLE_OPTIONS     options for evolvo's command line (default none)
+#   EVOLVO_EXAMPLE_OPTIONS     more options for evolvo's command line (default none;
+#                              with --evolvo-sim, --no-pause is always given)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -152,13 +153,17 @@ end_evolvo_sim() {
 # leaks into the example.
 run_evolvo() {
     echo "Running evolvo with $simulator in $scratch (its console goes to evolvo.log) ..."
+    # evolvo-sim writes each answer whole before its message file, so its
+    # runs need none of the reading pauses.
+    pauses=
+    [ "$simulator" = evolvo-sim ] && pauses=--no-pause
     (
         cd "$scratch"
         # shellcheck disable=SC2086 # a word list
         exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
             -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
             -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
+            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" $pauses ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
     ) &
     evolvo_pid=$!
     # Looked at ten times a second, so that the run's end is seen at once;
