@@ -64,6 +64,10 @@ void notiere_Signal(int nummer) {
 }
 
 void echt_Signale_fangen() {
+    // Beyond a file size limit a write then fails with EFBIG and takes the
+    // full disk's way (a message and status 1) instead of ending evolvo
+    // without a word.
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t alle;
     sigemptyset(&alle);
     for (int nummer : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&alle, nummer);
@@ -152,6 +156,8 @@ std::vector<char*> Zeiger(std::vector<std::string>& texte) {
         if (sigaction(nummer, nullptr, &alt) == 0 && alt.sa_handler != SIG_IGN)
             signal(nummer, SIG_DFL);
     }
+    // evolvo's own choice, not the simulator's.
+    signal(SIGXFSZ, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != eltern) _exit(127);
     // As a command put in the background by the command interpreter: no

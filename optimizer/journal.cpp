@@ -98,9 +98,16 @@ void lies_Journal() {
         verweigere(
             formatiere("journal %s line %d: %s", Journalname().c_str(), f.zeile, f.grund.c_str()));
     }
-    if (j.Kopf.abgeschnitten)
+    if (j.Kopf.abgeschnitten && !j.Kopf.abgeschnitten_ganz)
         melde(formatiere("journal %s: line %d is cut short, as a crash leaves it; dropped",
                          Journalname().c_str(), j.Kopf.abgeschnitten));
+    // A line written whole is never cut by a crash: an edit or a damaged
+    // disk. As the last one it is dropped all the same, and said so.
+    if (j.Kopf.abgeschnitten && j.Kopf.abgeschnitten_ganz)
+        melde(
+            formatiere("journal %s: line %d, the last, is damaged: its checksum does not hold; "
+                       "dropped",
+                       Journalname().c_str(), j.Kopf.abgeschnitten));
     const std::string fehlt = pruefe_Einstellungen(j.Kopf, Journalname());
     if (!fehlt.empty()) verweigere(fehlt);
     if (!j.Kopf.Ende.empty()) {

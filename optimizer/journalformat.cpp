@@ -167,6 +167,7 @@ bool Journalzeilen::naechste(std::vector<std::string>& felder) {
     const bool letzte = !ganz_gelesen || in_.peek() == std::char_traits<char>::eof();
     if (letzte && nummer_ > 1) {
         abgeschnitten = nummer_;
+        abgeschnitten_ganz = ganz_gelesen;
         return false;
     }
     throw Lesefehler{"its checksum does not hold"};
@@ -249,6 +250,7 @@ Journalkopf lies_Journalkopf(std::istream& in, const std::string& version) {
         throw Journalfehler{zeilen.Nummer(), f.grund};
     }
     k.abgeschnitten = zeilen.abgeschnitten;
+    k.abgeschnitten_ganz = zeilen.abgeschnitten_ganz;
     return k;
 }
 

@@ -76,6 +76,7 @@ public:
     // Bytes of whole lines read so far.
     long long Laenge() const { return laenge_; }
     int abgeschnitten = 0;
+    bool abgeschnitten_ganz = false;  // that line has its newline: damaged, not cut short
 
 private:
     std::istream& in_;
@@ -93,10 +94,11 @@ struct Journalkopf {
     long long Bewertungszahl = 0;
     long long Neustarts = 0;
     bool Stop_vermerkt = false;
-    std::string Stop;               // "file", "file_while_waiting" or "auto_stop"
-    std::string Ende;               // "its best value V after generation G" of a finished run
-    long long gueltige_Laenge = 0;  // bytes of whole, sound lines
-    int abgeschnitten = 0;          // the number of a last line a crash cut short, or 0
+    std::string Stop;                 // "file", "file_while_waiting" or "auto_stop"
+    std::string Ende;                 // "its best value V after generation G" of a finished run
+    long long gueltige_Laenge = 0;    // bytes of whole, sound lines
+    int abgeschnitten = 0;            // the number of a last line a crash cut short, or 0
+    bool abgeschnitten_ganz = false;  // it was whole but damaged
 };
 
 // Reads a whole journal, checking every line and the order of the records,

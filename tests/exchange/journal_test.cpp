@@ -329,6 +329,26 @@ TEST_F(JournalRun, ResumesTwiceAndAgainAfterAResumeWasKilled) {
     expect_same(collect("run.journal"), whole);
 }
 
+// A last line with its newline but a checksum that does not hold is no
+// crash's doing; it is dropped all the same, and called what it is.
+TEST_F(JournalRun, AResumeNamesADamagedLastLineAsDamaged) {
+    lay_out();
+    const Outcome whole = uninterrupted();
+    kill_at(8, {"--seed", Seed, "--journal", "run.journal"});
+    std::string text = read("run.journal");
+    const auto last = text.rfind("\neval\t") + 1;
+    text.replace(last + 5, 1, "9");  // the generation of the last record
+    support::write_file(path("run.journal"), text);
+    const support::Result r = resume();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("evolvo: journal run.journal: line 13, the last, is damaged: its "
+                         "checksum does not hold; dropped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cut short"), std::string::npos) << r.err;
+    expect_same(collect("run.journal"), whole);
+}
+
 TEST_F(JournalRun, AResumeDropsTheLineACrashCutShort) {
     lay_out();
     const Outcome whole = uninterrupted();
@@ -602,7 +622,9 @@ TEST_F(PreparedJournal, RefusesTheRecordsOfAnotherRunAtTheirFirstLine) {
 TEST_F(JournalRun, AJournalThatCannotGrowStopsTheRunTheOrderlyWay) {
     lay_out();
     const Outcome whole = uninterrupted();
-    support::write_file(path("limited.sh"), std::string("trap '' XFSZ\nulimit -f 4\nexec '") +
+    // No trap: evolvo itself takes a file too large as a failed write, not
+    // as the end of the process.
+    support::write_file(path("limited.sh"), std::string("ulimit -f 4\nexec '") +
                                                 EVOLVO_PAUSELOG +
                                                 "' --seed 4242 --journal run.journal\n");
     const support::Result r = support::run("/bin/sh", dir.path(), "limited.sh");
