@@ -1,4 +1,4 @@
-#include "population.h"
+#include "base/population.h"
 
 #include <algorithm>
 #include <cmath>

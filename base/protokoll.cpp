@@ -1,4 +1,4 @@
-#include "protokoll.h"
+#include "base/protokoll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "population.h"
+#include "base/population.h"
 
 namespace evolvo {
 

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 #include "transfer_files.h"
 
 using namespace evolvo::bench;

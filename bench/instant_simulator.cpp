@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 #include "transfer_files.h"
 
 using namespace evolvo::bench;

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 #include "transfer_files.h"
 
 using namespace evolvo::bench;

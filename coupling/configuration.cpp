@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 #include <cerrno>
 #include <cmath>

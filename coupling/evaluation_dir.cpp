@@ -1,10 +1,10 @@
-#include "evaluation_dir.h"
+#include "coupling/evaluation_dir.h"
 
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::coupling {
 

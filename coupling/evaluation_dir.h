@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 namespace evolvo::coupling {
 

@@ -1,4 +1,4 @@
-#include "evaluation_log.h"
+#include "coupling/evaluation_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

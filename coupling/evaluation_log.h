@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::coupling {
 

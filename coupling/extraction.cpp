@@ -1,4 +1,4 @@
-#include "extraction.h"
+#include "coupling/extraction.h"
 
 #include <re2/re2.h>
 

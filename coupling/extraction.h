@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 namespace evolvo::coupling {
 

@@ -1,4 +1,4 @@
-#include "loop.h"
+#include "coupling/loop.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -14,11 +14,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "command.h"
-#include "command_line.h"
-#include "evaluation_dir.h"
-#include "evaluation_log.h"
-#include "process.h"
+#include "coupling/command.h"
+#include "coupling/command_line.h"
+#include "coupling/evaluation_dir.h"
+#include "coupling/evaluation_log.h"
+#include "coupling/process.h"
 
 namespace evolvo::coupling {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "configuration.h"
-#include "evaluation_log.h"
-#include "extraction.h"
-#include "simulator_side.h"
-#include "template.h"
+#include "coupling/configuration.h"
+#include "coupling/evaluation_log.h"
+#include "coupling/extraction.h"
+#include "coupling/template.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::coupling {
 

@@ -1,3 +1,3 @@
-#include "loop.h"
+#include "coupling/loop.h"
 
 int main(int argc, char** argv) { return evolvo::coupling::run_program(argc, argv); }

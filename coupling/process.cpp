@@ -1,4 +1,4 @@
-#include "process.h"
+#include "coupling/process.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

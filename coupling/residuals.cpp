@@ -1,4 +1,4 @@
-#include "residuals.h"
+#include "coupling/residuals.h"
 
 #include <cmath>
 #include <fstream>

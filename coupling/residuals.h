@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "configuration.h"
-#include "extraction.h"
+#include "coupling/configuration.h"
+#include "coupling/extraction.h"
 
 namespace evolvo::coupling {
 

@@ -1,4 +1,4 @@
-#include "template.h"
+#include "coupling/template.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 namespace evolvo::coupling {
 

@@ -1,13 +1,13 @@
-#include "austausch.h"
+#include "exchange/austausch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "instanzen.h"
-#include "protokoll.h"
-#include "system.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/instanzen.h"
 
 namespace evolvo {
 

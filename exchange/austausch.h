@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "population.h"
-#include "stopgrund.h"
+#include "base/population.h"
+#include "base/stopgrund.h"
 
 namespace evolvo {
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "population.h"
-#include "stopgrund.h"
+#include "base/population.h"
+#include "base/stopgrund.h"
 
 namespace evolvo {
 

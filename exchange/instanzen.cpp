@@ -1,4 +1,4 @@
-#include "instanzen.h"
+#include "exchange/instanzen.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "austausch.h"
-#include "protokoll.h"
-#include "sperre.h"
-#include "system.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
+#include "exchange/sperre.h"
 
 namespace evolvo {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bewerter.h"
-#include "population.h"
-#include "stopgrund.h"
+#include "base/population.h"
+#include "base/stopgrund.h"
+#include "exchange/bewerter.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "sperre.h"
+#include "exchange/sperre.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "austausch.h"
-#include "protokoll.h"
-#include "system.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "jacobian.h"
+#include "fit/jacobian.h"
 
 #include <cmath>
 

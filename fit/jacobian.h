@@ -6,7 +6,7 @@
 #include <Eigen/Core>
 #include <string>
 
-#include "model.h"
+#include "fit/model.h"
 
 namespace evolvo::fit {
 

@@ -1,4 +1,4 @@
-#include "levenberg_marquardt.h"
+#include "fit/levenberg_marquardt.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/SVD>

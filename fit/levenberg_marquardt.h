@@ -7,8 +7,8 @@
 #include <Eigen/Core>
 #include <string>
 
-#include "jacobian.h"
-#include "model.h"
+#include "fit/jacobian.h"
+#include "fit/model.h"
 
 namespace evolvo::fit {
 

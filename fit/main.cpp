@@ -1,4 +1,4 @@
-#include "program.h"
+#include "fit/program.h"
 
 int main(int argc, char** argv) {
     evolvo::fit::SystemSeam seam;

@@ -1,13 +1,13 @@
-#include "model.h"
+#include "fit/model.h"
 
 #include <cmath>
 #include <iostream>
 #include <sstream>
 
-#include "evaluation_dir.h"
-#include "evaluation_log.h"
-#include "residuals.h"
-#include "simulator_side.h"
+#include "coupling/evaluation_dir.h"
+#include "coupling/evaluation_log.h"
+#include "coupling/residuals.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::fit {
 

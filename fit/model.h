@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "loop.h"
-#include "seam.h"
+#include "coupling/loop.h"
+#include "fit/seam.h"
 
 namespace evolvo::fit {
 

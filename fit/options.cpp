@@ -1,4 +1,4 @@
-#include "options.h"
+#include "fit/options.h"
 
 #include <getopt.h>
 

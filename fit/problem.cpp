@@ -1,4 +1,4 @@
-#include "problem.h"
+#include "fit/problem.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "fit/program.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <cstring>
 #include <iostream>
 
-#include "levenberg_marquardt.h"
-#include "loop.h"
-#include "model.h"
-#include "options.h"
-#include "problem.h"
-#include "report.h"
-#include "residuals.h"
-#include "start_file.h"
-#include "uncertainty.h"
+#include "coupling/loop.h"
+#include "coupling/residuals.h"
+#include "fit/levenberg_marquardt.h"
+#include "fit/model.h"
+#include "fit/options.h"
+#include "fit/problem.h"
+#include "fit/report.h"
+#include "fit/start_file.h"
+#include "fit/uncertainty.h"
 
 namespace evolvo::fit {
 

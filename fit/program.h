@@ -2,7 +2,7 @@
 // file, the fit, its error bars and the files it leaves.
 #pragma once
 
-#include "seam.h"
+#include "fit/seam.h"
 
 namespace evolvo::fit {
 

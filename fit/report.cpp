@@ -1,11 +1,11 @@
-#include "report.h"
+#include "fit/report.h"
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::fit {
 

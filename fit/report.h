@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "levenberg_marquardt.h"
-#include "uncertainty.h"
+#include "fit/levenberg_marquardt.h"
+#include "fit/uncertainty.h"
 
 namespace evolvo::fit {
 

@@ -1,4 +1,4 @@
-#include "seam.h"
+#include "fit/seam.h"
 
 #include <signal.h>
 #include <time.h>

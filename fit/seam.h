@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "coupling/command.h"
 
 namespace evolvo::fit {
 

@@ -1,4 +1,4 @@
-#include "start_file.h"
+#include "fit/start_file.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "uncertainty.h"
+#include "fit/uncertainty.h"
 
 #include <Eigen/SVD>
 #include <cmath>

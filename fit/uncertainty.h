@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jacobian.h"
+#include "fit/jacobian.h"
 
 namespace evolvo::fit {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "austausch.h"
+#include "base/population.h"
 #include "common.h"
-#include "population.h"
+#include "exchange/austausch.h"
 
 namespace {
 

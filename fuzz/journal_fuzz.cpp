@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common.h"
-#include "journalformat.h"
+#include "optimizer/journalformat.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common.h"
-#include "lauf.h"
-#include "scheitern.h"
-#include "zustand.h"
+#include "peakprobe/lauf.h"
+#include "peakprobe/scheitern.h"
+#include "peakprobe/zustand.h"
 
 namespace {
 

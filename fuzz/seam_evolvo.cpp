@@ -1,5 +1,5 @@
+#include "base/system.h"
 #include "common.h"
-#include "system.h"
 
 namespace fuzz {
 

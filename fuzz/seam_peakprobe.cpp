@@ -1,5 +1,5 @@
 #include "common.h"
-#include "system.h"
+#include "peakprobe/system.h"
 
 namespace fuzz {
 

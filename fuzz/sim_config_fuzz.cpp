@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common.h"
-#include "configuration.h"
-#include "template.h"
+#include "coupling/configuration.h"
+#include "coupling/template.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/population.h"
 #include "common.h"
-#include "konfiguration.h"
-#include "population.h"
+#include "optimizer/konfiguration.h"
 
 namespace {
 

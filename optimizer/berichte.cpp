@@ -1,4 +1,4 @@
-#include "berichte.h"
+#include "optimizer/berichte.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "austausch.h"
-#include "optionen.h"
-#include "population.h"
-#include "protokoll.h"
-#include "system.h"
+#include "base/population.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "bilanz.h"
+#include "optimizer/bilanz.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "instanzen.h"
-#include "journal.h"
-#include "optionen.h"
-#include "protokoll.h"
-#include "system.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/instanzen.h"
+#include "optimizer/journal.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 

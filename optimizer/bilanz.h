@@ -3,7 +3,7 @@
 // files written. A user reads it without opening a file.
 #pragma once
 
-#include "population.h"
+#include "base/population.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "journal.h"
+#include "optimizer/journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "austausch.h"
-#include "instanzen.h"
-#include "journalformat.h"
-#include "journalpruefung.h"
-#include "optionen.h"
-#include "protokoll.h"
-#include "system.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
+#include "exchange/instanzen.h"
+#include "optimizer/journalformat.h"
+#include "optimizer/journalpruefung.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 

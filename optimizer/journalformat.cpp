@@ -1,11 +1,11 @@
-#include "journalformat.h"
+#include "optimizer/journalformat.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "protokoll.h"
+#include "base/protokoll.h"
 
 namespace evolvo {
 

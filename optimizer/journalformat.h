@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "population.h"
+#include "base/population.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "journalpruefung.h"
+#include "optimizer/journalpruefung.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "protokoll.h"
+#include "base/protokoll.h"
 
 namespace evolvo {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "journalformat.h"
-#include "optionen.h"
+#include "optimizer/journalformat.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "konfiguration.h"
+#include "optimizer/konfiguration.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "population.h"
-#include "protokoll.h"
-#include "system.h"
-#include "woerter.h"
+#include "base/population.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "optimizer/woerter.h"
 
 namespace evolvo {
 

@@ -1,11 +1,11 @@
-#include "kovarianz.h"
+#include "optimizer/kovarianz.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
-#include "protokoll.h"
+#include "base/protokoll.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "lauf.h"
+#include "optimizer/lauf.h"
 
 #include <unistd.h>
 
@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "austausch.h"
-#include "berichte.h"
-#include "bilanz.h"
-#include "instanzen.h"
-#include "journal.h"
-#include "optionen.h"
-#include "population.h"
-#include "protokoll.h"
-#include "start.h"
-#include "strategie.h"
-#include "system.h"
+#include "base/population.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
+#include "exchange/instanzen.h"
+#include "optimizer/berichte.h"
+#include "optimizer/bilanz.h"
+#include "optimizer/journal.h"
+#include "optimizer/optionen.h"
+#include "optimizer/start.h"
+#include "optimizer/strategie.h"
 
 namespace evolvo {
 

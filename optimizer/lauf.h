@@ -2,8 +2,8 @@
 // stop file or the stopping rule ends it.
 #pragma once
 
-#include "bewerter.h"
-#include "stopgrund.h"
+#include "base/stopgrund.h"
+#include "exchange/bewerter.h"
 
 namespace evolvo {
 

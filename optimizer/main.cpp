@@ -1,3 +1,3 @@
-#include "lauf.h"
+#include "optimizer/lauf.h"
 
 int main(int argc, char** argv) { return evolvo::lauf(argc, argv); }

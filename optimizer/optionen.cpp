@@ -1,4 +1,4 @@
-#include "optionen.h"
+#include "optimizer/optionen.h"
 
 #include <getopt.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "protokoll.h"
-#include "simulatorsuche.h"
+#include "base/protokoll.h"
+#include "optimizer/simulatorsuche.h"
 
 namespace evolvo {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/population.h"
 #include "evolvo_version.h"
-#include "population.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "simulatorsuche.h"
+#include "optimizer/simulatorsuche.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

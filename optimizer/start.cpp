@@ -1,23 +1,23 @@
-#include "start.h"
+#include "optimizer/start.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "berichte.h"
-#include "bilanz.h"
-#include "instanzen.h"
-#include "journal.h"
-#include "konfiguration.h"
-#include "lauf.h"
-#include "optionen.h"
-#include "population.h"
-#include "protokoll.h"
-#include "simulatorsuche.h"
-#include "sperre.h"
-#include "strategie.h"
-#include "system.h"
-#include "zufall.h"
+#include "base/population.h"
+#include "base/protokoll.h"
+#include "base/system.h"
+#include "exchange/instanzen.h"
+#include "exchange/sperre.h"
+#include "optimizer/berichte.h"
+#include "optimizer/bilanz.h"
+#include "optimizer/journal.h"
+#include "optimizer/konfiguration.h"
+#include "optimizer/lauf.h"
+#include "optimizer/optionen.h"
+#include "optimizer/simulatorsuche.h"
+#include "optimizer/strategie.h"
+#include "optimizer/zufall.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "strategie.h"
+#include "optimizer/strategie.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "kovarianz.h"
-#include "protokoll.h"
-#include "start.h"
-#include "variation.h"
-#include "zufall.h"
+#include "base/protokoll.h"
+#include "optimizer/kovarianz.h"
+#include "optimizer/start.h"
+#include "optimizer/variation.h"
+#include "optimizer/zufall.h"
 
 namespace evolvo {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "optionen.h"
-#include "population.h"
+#include "base/population.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 

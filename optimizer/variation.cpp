@@ -1,8 +1,8 @@
-#include "variation.h"
+#include "optimizer/variation.h"
 
 #include <cmath>
 
-#include "zufall.h"
+#include "optimizer/zufall.h"
 
 namespace evolvo {
 

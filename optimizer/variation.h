@@ -2,7 +2,7 @@
 // and log-normal self-adaptive mutation within the parameter bounds.
 #pragma once
 
-#include "population.h"
+#include "base/population.h"
 
 namespace evolvo {
 

@@ -1,4 +1,4 @@
-#include "woerter.h"
+#include "optimizer/woerter.h"
 
 #include <cctype>
 #include <cerrno>

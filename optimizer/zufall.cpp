@@ -1,4 +1,4 @@
-#include "zufall.h"
+#include "optimizer/zufall.h"
 
 #include <cmath>
 

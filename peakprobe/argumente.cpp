@@ -1,12 +1,12 @@
-#include "argumente.h"
+#include "peakprobe/argumente.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "evolvo_version.h"
 
-#include "scheitern.h"
-#include "zustand.h"
+#include "peakprobe/scheitern.h"
+#include "peakprobe/zustand.h"
 
 namespace peakprobe {
 

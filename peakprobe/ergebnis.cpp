@@ -1,9 +1,9 @@
-#include "ergebnis.h"
+#include "peakprobe/ergebnis.h"
 
 #include <cstdio>
 
-#include "scheitern.h"
-#include "zustand.h"
+#include "peakprobe/scheitern.h"
+#include "peakprobe/zustand.h"
 
 namespace peakprobe {
 

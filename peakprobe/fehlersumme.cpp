@@ -1,9 +1,9 @@
-#include "fehlersumme.h"
+#include "peakprobe/fehlersumme.h"
 
 #include <cstdio>
 
-#include "glocke.h"
-#include "zustand.h"
+#include "peakprobe/glocke.h"
+#include "peakprobe/zustand.h"
 
 namespace peakprobe {
 

@@ -1,11 +1,11 @@
-#include "lauf.h"
+#include "peakprobe/lauf.h"
 
 #include <cstdio>
 
-#include "argumente.h"
-#include "ergebnis.h"
-#include "fehlersumme.h"
-#include "messdaten.h"
+#include "peakprobe/argumente.h"
+#include "peakprobe/ergebnis.h"
+#include "peakprobe/fehlersumme.h"
+#include "peakprobe/messdaten.h"
 
 namespace peakprobe {
 

@@ -1,3 +1,3 @@
-#include "lauf.h"
+#include "peakprobe/lauf.h"
 
 int main(int argc, char** argv) { return peakprobe::lauf(argc, argv); }

@@ -1,9 +1,9 @@
-#include "messdaten.h"
+#include "peakprobe/messdaten.h"
 
 #include <cstdio>
 
-#include "scheitern.h"
-#include "zustand.h"
+#include "peakprobe/scheitern.h"
+#include "peakprobe/zustand.h"
 
 namespace peakprobe {
 

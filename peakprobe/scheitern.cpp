@@ -1,8 +1,8 @@
-#include "scheitern.h"
+#include "peakprobe/scheitern.h"
 
 #include <cstdio>
 
-#include "system.h"
+#include "peakprobe/system.h"
 
 namespace peakprobe {
 

@@ -1,4 +1,4 @@
-#include "system.h"
+#include "peakprobe/system.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "zustand.h"
+#include "peakprobe/zustand.h"
 
 namespace peakprobe {
 

@@ -1,17 +1,17 @@
-#include "drawing.h"
+#include "plot/drawing.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "error.h"
-#include "evaluation_log.h"
-#include "gnuplot_script.h"
-#include "history.h"
-#include "journal.h"
-#include "pictures.h"
-#include "run_files.h"
-#include "text_lines.h"
+#include "plot/error.h"
+#include "plot/evaluation_log.h"
+#include "plot/gnuplot_script.h"
+#include "plot/history.h"
+#include "plot/journal.h"
+#include "plot/pictures.h"
+#include "plot/run_files.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

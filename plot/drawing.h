@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "seam.h"
+#include "plot/options.h"
+#include "plot/seam.h"
 
 namespace evolvo::plot {
 

@@ -1,8 +1,8 @@
-#include "evaluation_log.h"
+#include "plot/evaluation_log.h"
 
 #include <vector>
 
-#include "text_lines.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "evaluations.h"
+#include "plot/evaluations.h"
 
 namespace evolvo::plot {
 

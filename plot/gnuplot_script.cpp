@@ -1,4 +1,4 @@
-#include "gnuplot_script.h"
+#include "plot/gnuplot_script.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures.h"
+#include "plot/pictures.h"
 
 namespace evolvo::plot {
 

@@ -1,9 +1,9 @@
-#include "history.h"
+#include "plot/history.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "text_lines.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

@@ -1,11 +1,11 @@
-#include "journal.h"
+#include "plot/journal.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
-#include "text_lines.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

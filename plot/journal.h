@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "evaluations.h"
+#include "plot/evaluations.h"
 
 namespace evolvo::plot {
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "program.h"
+#include "plot/program.h"
 
 int main(int argc, char** argv) {
     return evolvo::plot::run_program(argc, argv, evolvo::plot::real_seam(), std::cout, std::cerr);

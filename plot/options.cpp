@@ -1,4 +1,4 @@
-#include "options.h"
+#include "plot/options.h"
 
 #include <getopt.h>
 

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "plot/pictures.h"
 
 #include <algorithm>
 #include <cmath>

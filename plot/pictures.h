@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluations.h"
-#include "history.h"
-#include "options.h"
+#include "plot/evaluations.h"
+#include "plot/history.h"
+#include "plot/options.h"
 
 namespace evolvo::plot {
 

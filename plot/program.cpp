@@ -1,9 +1,9 @@
-#include "program.h"
+#include "plot/program.h"
 
-#include "drawing.h"
-#include "error.h"
-#include "options.h"
-#include "watch.h"
+#include "plot/drawing.h"
+#include "plot/error.h"
+#include "plot/options.h"
+#include "plot/watch.h"
 
 namespace evolvo::plot {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "seam.h"
+#include "plot/seam.h"
 
 namespace evolvo::plot {
 

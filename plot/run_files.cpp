@@ -1,4 +1,4 @@
-#include "run_files.h"
+#include "plot/run_files.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "error.h"
-#include "evaluation_log.h"
-#include "text_lines.h"
+#include "plot/error.h"
+#include "plot/evaluation_log.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

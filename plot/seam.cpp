@@ -1,4 +1,4 @@
-#include "seam.h"
+#include "plot/seam.h"
 
 #include <signal.h>
 #include <spawn.h>

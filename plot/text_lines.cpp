@@ -1,4 +1,4 @@
-#include "text_lines.h"
+#include "plot/text_lines.h"
 
 #include <cstdlib>
 #include <fstream>

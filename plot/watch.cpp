@@ -1,4 +1,4 @@
-#include "watch.h"
+#include "plot/watch.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "drawing.h"
-#include "error.h"
-#include "run_files.h"
-#include "text_lines.h"
+#include "plot/drawing.h"
+#include "plot/error.h"
+#include "plot/run_files.h"
+#include "plot/text_lines.h"
 
 namespace evolvo::plot {
 

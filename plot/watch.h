@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "options.h"
-#include "seam.h"
+#include "plot/options.h"
+#include "plot/seam.h"
 
 namespace evolvo::plot {
 

@@ -1,4 +1,4 @@
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 #include <fcntl.h>
 #include <unistd.h>

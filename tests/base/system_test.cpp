@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "system.h"
+#include "base/system.h"
 
 namespace evolvo {
 namespace {

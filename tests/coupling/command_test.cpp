@@ -1,6 +1,6 @@
 // The user's command: run through /bin/sh in its directory, its output in a
 // file, and ended with everything it started when the time limit is up.
-#include "command.h"
+#include "coupling/command.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // Every mistake in a configuration is refused before the first request is
 // taken: one line "evolvo-sim: FILE:LINE: what is wrong" on standard error and
 // exit status 2, with the request that was already waiting left untouched.
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 #include <gtest/gtest.h>
 

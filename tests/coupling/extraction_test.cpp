@@ -1,5 +1,5 @@
 // Taking numbers out of outputs, and the two calibration measures.
-#include "extraction.h"
+#include "coupling/extraction.h"
 
 #include <gtest/gtest.h>
 

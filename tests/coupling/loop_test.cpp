@@ -1,7 +1,7 @@
 // evolvo-sim as evolvo meets it: a real process in a scratch directory, fed
 // requests through the transfer files. The fixture ends the process in any
 // case, so that no failing test leaves one behind.
-#include "loop.h"
+#include "coupling/loop.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,13 +1,13 @@
 // The residuals behind the calibration rules' values, one per measured point
 // or observation, as a least-squares fit takes them.
-#include "residuals.h"
+#include "coupling/residuals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
 #include "files.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Rendering the user's input files: each placeholder gets the value as evolvo
 // wrote it, or formatted; everything else stays byte for byte.
-#include "template.h"
+#include "coupling/template.h"
 
 #include <gtest/gtest.h>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
 
 namespace {
 

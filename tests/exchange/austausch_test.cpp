@@ -7,12 +7,12 @@
 #include <string>
 #include <thread>
 
-#include "austausch.h"
+#include "base/population.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
 #include "files.h"
 #include "in_process.h"
-#include "population.h"
 #include "programs.h"
-#include "system.h"
 
 namespace evolvo {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "austausch.h"
+#include "base/population.h"
+#include "base/system.h"
+#include "exchange/austausch.h"
+#include "exchange/instanzen.h"
 #include "in_process.h"
-#include "instanzen.h"
-#include "population.h"
-#include "system.h"
 
 namespace evolvo {
 namespace {

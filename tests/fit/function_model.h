@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "jacobian.h"
-#include "model.h"
+#include "fit/jacobian.h"
+#include "fit/model.h"
 
 namespace fit_test {
 

@@ -1,6 +1,6 @@
 // Finite differences: the steps, the side taken at a bound, central
 // differences, and a failed difference point tried on its other side.
-#include "jacobian.h"
+#include "fit/jacobian.h"
 
 #include <gtest/gtest.h>
 

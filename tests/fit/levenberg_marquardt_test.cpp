@@ -1,7 +1,7 @@
 // The solver against functions with known least-squares answers: the
 // optimum, a bound, each stop rule, failed runs on the way and a singular
 // problem.
-#include "levenberg_marquardt.h"
+#include "fit/levenberg_marquardt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The coupled model with real processes: residuals from the rules, the
 // evaluation log in the points' order whatever order the runs end in, and
 // failures that come back as failures.
-#include "model.h"
+#include "fit/model.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
-#include "configuration.h"
+#include "coupling/configuration.h"
+#include "coupling/template.h"
 #include "files.h"
 #include "function_model.h"
-#include "template.h"
 
 namespace {
 

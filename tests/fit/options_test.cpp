@@ -1,6 +1,6 @@
 // evolvo-fit's command line: every option read, and each usage error one
 // line on standard error with status 2.
-#include "options.h"
+#include "fit/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The problem file as evolvo-fit reads it: names, starts and bounds, and
 // every file it refuses with the line that is wrong.
-#include "problem.h"
+#include "fit/problem.h"
 
 #include <gtest/gtest.h>
 

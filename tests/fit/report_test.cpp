@@ -1,12 +1,12 @@
 // The result file in evolvo's layout with the standard errors, read back as
 // a start, and the words that stand where there is no error bar.
-#include "report.h"
+#include "fit/report.h"
 
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "fit/start_file.h"
 #include "function_model.h"
-#include "start_file.h"
 
 namespace {
 

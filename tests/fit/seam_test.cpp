@@ -1,5 +1,5 @@
 // The real seam: commands side by side, their outcomes in the jobs' order.
-#include "seam.h"
+#include "fit/seam.h"
 
 #include <gtest/gtest.h>
 

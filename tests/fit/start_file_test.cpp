@@ -1,6 +1,6 @@
 // A start point from evolvo's result layout: the first block's parameters,
 // taken by name.
-#include "start_file.h"
+#include "fit/start_file.h"
 
 #include <gtest/gtest.h>
 

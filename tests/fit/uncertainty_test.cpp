@@ -1,6 +1,6 @@
 // Error bars against a straight line worked by hand, and each case that
 // must be said in words instead of a number.
-#include "uncertainty.h"
+#include "fit/uncertainty.h"
 
 #include <gtest/gtest.h>
 

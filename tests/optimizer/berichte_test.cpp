@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "berichte.h"
+#include "base/population.h"
 #include "in_process.h"
-#include "optionen.h"
-#include "population.h"
+#include "optimizer/berichte.h"
+#include "optimizer/optionen.h"
 
 namespace evolvo {
 namespace {

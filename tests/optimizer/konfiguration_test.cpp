@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/population.h"
 #include "files.h"
 #include "fixed_texts.h"
 #include "in_process.h"
-#include "konfiguration.h"
-#include "population.h"
+#include "optimizer/konfiguration.h"
 #include "programs.h"
 
 namespace evolvo {

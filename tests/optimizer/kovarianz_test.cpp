@@ -5,7 +5,7 @@
 // computed once with an independent calculation of the method's textbook
 // formulas (and of mt19937_64 with Box-Muller) and are written here as they
 // came out.
-#include "kovarianz.h"
+#include "optimizer/kovarianz.h"
 
 #include <gmock/gmock.h>
 

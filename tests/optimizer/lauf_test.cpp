@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/population.h"
 #include "in_process.h"
-#include "lauf.h"
-#include "population.h"
+#include "optimizer/lauf.h"
 
 namespace evolvo {
 namespace {

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "austausch.h"
+#include "base/population.h"
+#include "exchange/austausch.h"
 #include "in_process.h"
-#include "population.h"
-#include "start.h"
+#include "optimizer/start.h"
 
 namespace evolvo {
 namespace {

@@ -1,6 +1,6 @@
 // The population sizes covariance matrix adaptation works with, and its
 // stopping rules seen through the strategy, in the parameters' own units.
-#include "strategie.h"
+#include "optimizer/strategie.h"
 
 #include <gmock/gmock.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/population.h"
 #include "in_process.h"
-#include "population.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <set>
 
+#include "base/population.h"
 #include "in_process.h"
-#include "population.h"
-#include "variation.h"
-#include "zufall.h"
+#include "optimizer/variation.h"
+#include "optimizer/zufall.h"
 
 namespace evolvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "zufall.h"
+#include "optimizer/zufall.h"
 
 namespace evolvo {
 namespace {

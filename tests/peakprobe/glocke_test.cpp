@@ -1,4 +1,4 @@
-#include "glocke.h"
+#include "peakprobe/glocke.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The whole run in the test process, with the pauses and the end of the
 // process caught by the seam.
-#include "lauf.h"
+#include "peakprobe/lauf.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files.h"
-#include "system.h"
-#include "zustand.h"
+#include "peakprobe/system.h"
+#include "peakprobe/zustand.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "fake_seam.h"
 #include "files.h"
-#include "program.h"
+#include "plot/program.h"
 #include "programs.h"
 
 namespace plot_test {

@@ -1,6 +1,6 @@
 // evolvo-sim's evaluation log: parameters named by its heading, a failed
 // evaluation's value nan, and the names of a parallel run's logs.
-#include "evaluation_log.h"
+#include "plot/evaluation_log.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "seam.h"
+#include "plot/seam.h"
 
 namespace plot_test {
 

@@ -1,5 +1,5 @@
 // The history file split into its runs, each with its new best values.
-#include "history.h"
+#include "plot/history.h"
 
 #include <gtest/gtest.h>
 

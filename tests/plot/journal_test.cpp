@@ -1,7 +1,7 @@
 // The journal's evaluations, names, direction and end, from a journal a real
 // run of evolvo wrote (two parameters, the test simulator answering nan to the
 // fourth request).
-#include "journal.h"
+#include "plot/journal.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pictures.h"
+#include "plot/pictures.h"
 #include "programs.h"
 
 namespace plot_test {

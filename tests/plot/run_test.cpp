@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "seam.h"
+#include "plot/seam.h"
 #include "whole_run.h"
 
 namespace plot_test {

@@ -9,7 +9,7 @@
 
 #include "fake_seam.h"
 #include "files.h"
-#include "program.h"
+#include "plot/program.h"
 
 namespace plot_test {
 

@@ -75,7 +75,7 @@
 #include <thread>
 #include <vector>
 
-#include "simulator_side.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace test_simulator {
 

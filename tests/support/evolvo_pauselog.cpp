@@ -2,8 +2,8 @@
 // to standard error as "#pause N" instead of waited.
 #include <cstdio>
 
-#include "lauf.h"
-#include "system.h"
+#include "base/system.h"
+#include "optimizer/lauf.h"
 
 int main(int argc, char** argv) {
     evolvo::Systemzugang hooks = evolvo::echter_Systemzugang();

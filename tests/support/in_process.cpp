@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "instanzen.h"
-#include "population.h"
-#include "system.h"
-#include "zufall.h"
+#include "base/population.h"
+#include "base/system.h"
+#include "exchange/instanzen.h"
+#include "optimizer/zufall.h"
 
 namespace support {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/simulator_side/simulator_side.h"
 #include "files.h"
-#include "simulator_side.h"
 
 namespace support {
 
@@ -46,9 +46,9 @@ protected:
     int watches = 0;                    // waits for a change in a directory
     std::vector<std::string> commands;  // every program started, its words joined by blanks
     bool start_fails = false;           // starting a program fails
-    int simulator_status = -1;          // the wait status once the simulator ended, -1 while it runs
-    long long clock_ms = 0;             // the monotonic clock, moved on by every wait
-    std::function<void()> on_pause;     // runs at every pause, e.g. to answer
+    int simulator_status = -1;       // the wait status once the simulator ended, -1 while it runs
+    long long clock_ms = 0;          // the monotonic clock, moved on by every wait
+    std::function<void()> on_pause;  // runs at every pause, e.g. to answer
 
 private:
     ScratchDir dir_;

@@ -2,8 +2,8 @@
 // written to standard error as "#pause N" instead of waited.
 #include <cstdio>
 
-#include "lauf.h"
-#include "system.h"
+#include "peakprobe/lauf.h"
+#include "peakprobe/system.h"
 
 int main(int argc, char** argv) {
     peakprobe::Systemzugang hooks = peakprobe::echter_Systemzugang();

@@ -624,8 +624,7 @@ TEST_F(JournalRun, AJournalThatCannotGrowStopsTheRunTheOrderlyWay) {
     const Outcome whole = uninterrupted();
     // No trap: evolvo itself takes a file too large as a failed write, not
     // as the end of the process.
-    support::write_file(path("limited.sh"), std::string("ulimit -f 4\nexec '") +
-                                                EVOLVO_PAUSELOG +
+    support::write_file(path("limited.sh"), std::string("ulimit -f 4\nexec '") + EVOLVO_PAUSELOG +
                                                 "' --seed 4242 --journal run.journal\n");
     const support::Result r = support::run("/bin/sh", dir.path(), "limited.sh");
     EXPECT_EQ(r.status, 1);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/population.h"
 #include "in_process.h"
-#include "population.h"
 
 namespace evolvo {
 namespace {
