@@ -75,22 +75,20 @@ bool warte_auf_Nachricht(const std::string& nachricht) {
     }
 }
 
-// The answer file, once it exists; nothing when a signal asks the run to
-// stop meanwhile or the watch reports that it will never come.
-std::FILE* oeffne_Antwort(const std::string& name, const Wache& wache, Abgeholt& abgeholt) {
-    std::FILE* f;
-    while (!(f = std::fopen(name.c_str(), "r"))) {
-        if (empfangenes_Signal()) {
-            abgeholt.Ergebnis = Abholung::Signal;
-            return nullptr;
-        }
-        if (wache && !(abgeholt.Grund = wache()).empty()) {
-            abgeholt.Ergebnis = Abholung::gescheitert;
-            return nullptr;
-        }
-        warte_auf_Aenderung(name);
+// The answer file does not exist yet: false when a signal asks the run to
+// stop meanwhile or the watch reports that it will never come, else after
+// the directory changed or Blickabstand_ms.
+bool warte_auf_Antwortdatei(const std::string& name, const Wache& wache, Abgeholt& abgeholt) {
+    if (empfangenes_Signal()) {
+        abgeholt.Ergebnis = Abholung::Signal;
+        return false;
     }
-    return f;
+    if (wache && !(abgeholt.Grund = wache()).empty()) {
+        abgeholt.Ergebnis = Abholung::gescheitert;
+        return false;
+    }
+    warte_auf_Aenderung(name);
+    return true;
 }
 
 // The parameter part; only as many lines are stored as the answer's count
@@ -147,6 +145,26 @@ Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
     return lesung;
 }
 
+Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
+                        Abgeholt& abgeholt) {
+    const std::string antwort = Transfername(praefix, "s2o.dat");
+    std::FILE* f = std::fopen(antwort.c_str(), "r");
+    if (!f) return Leseschritt::fehlt;
+    const Lesung lesung = lies_Antwort(f, ind, parazahl);
+    std::fclose(f);
+    abgeholt.Parazahl = lesung.Parazahl;
+    abgeholt.Lesungen.push_back(lesung.Zeilen);
+    sleeptime = std::max(sleeptime - lesung.Zeilen, 0);
+    if (!lesung.vollstaendig) {
+        sleeptime += 2;
+        abgeholt.Ergebnis = Abholung::unvollstaendig;
+        return Leseschritt::unvollstaendig;
+    }
+    abgeholt.Ergebnis = Abholung::fertig;
+    std::remove(antwort.c_str());
+    return Leseschritt::fertig;
+}
+
 Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
                       const Wache& wache, bool erste_ohne_Pause) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
@@ -155,25 +173,16 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
     std::remove(Transfername(praefix, "s2o.msg").c_str());
     for (int nummer = 1;; ++nummer) {
         warte(nummer == 1 && erste_ohne_Pause ? 0 : sleeptime);
-        std::FILE* f = oeffne_Antwort(antwort, wache, abgeholt);
-        if (!f) return abgeholt;
-        const Lesung lesung = lies_Antwort(f, ind, parazahl);
-        std::fclose(f);
-        abgeholt.Parazahl = lesung.Parazahl;
-        abgeholt.Lesungen.push_back(lesung.Zeilen);
-        sleeptime = std::max(sleeptime - lesung.Zeilen, 0);
-        if (lesung.vollstaendig) break;
-        sleeptime += 2;
-        abgeholt.Ergebnis = Abholung::unvollstaendig;
-        if (nummer == Lesegrenze) return abgeholt;
+        Leseschritt schritt;
+        while ((schritt = lies_einmal(praefix, ind, parazahl, sleeptime, abgeholt)) ==
+               Leseschritt::fehlt)
+            if (!warte_auf_Antwortdatei(antwort, wache, abgeholt)) return abgeholt;
+        if (schritt == Leseschritt::fertig || nummer == Lesegrenze) return abgeholt;
         if (empfangenes_Signal()) {
             abgeholt.Ergebnis = Abholung::Signal;
             return abgeholt;
         }
     }
-    abgeholt.Ergebnis = Abholung::fertig;
-    std::remove(antwort.c_str());
-    return abgeholt;
 }
 
 int empfange(Indi& ind) {

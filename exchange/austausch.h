@@ -80,6 +80,17 @@ using Wache = std::function<std::string()>;
 // after a pause 2 seconds longer while it is incomplete, up to Lesegrenze
 // readings. Every parameter line read in full lowers sleeptime by 1, down to
 // 0. Removes the answer file once it is read whole.
+// What one reading of an answer file found.
+enum class Leseschritt { fertig, unvollstaendig, fehlt };
+
+// The one reading of an answer, after its message file has gone: the answer
+// file opened (fehlt while it does not exist yet) and read once into ind.
+// Every parameter line read in full lowers sleeptime by 1, down to 0; an
+// incomplete reading raises it by 2 afterwards. A complete answer's file is
+// removed. The reading is counted in abgeholt.
+Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
+                        Abgeholt& abgeholt);
+
 // With erste_ohne_Pause the first reading comes at once.
 Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
                       const Wache& wache, bool erste_ohne_Pause = false);

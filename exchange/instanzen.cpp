@@ -133,6 +133,7 @@ void erneuere(Instanz& instanz) {
         unlink((instanz.Praefix + datei).c_str());
     instanz.Auftrag = -1;
     instanz.Frist = 0;
+    instanz.liest = false;
     instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
     if (instanz.pid < 0)
         brich_ab_Uebertragung(formatiere("%s couldn't be started again: %s\n",
@@ -334,15 +335,11 @@ Wache Wache_fuer(Instanz& instanz) {
     };
 }
 
-// The answer announced, taken with the simulator's own sleeptime. Signal
-// when a signal came first.
-Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
+// What taking an answer came to: filed, sent again, or the run ends.
+Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgeholt) {
     const int j = instanz.Auftrag;
     Antwortlage& lage = stapel.lagen[j];
-    instanz.Frist = 0;
-    const Abgeholt abgeholt =
-        hole_Antwort(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
-                     instanz.sleeptime, Wache_fuer(instanz), erste_Lesung_ohne_Pause());
+    instanz.liest = false;
     lage.Lesungen.insert(lage.Lesungen.end(), abgeholt.Lesungen.begin(), abgeholt.Lesungen.end());
     lage.Parazahl_danach = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {
@@ -373,14 +370,69 @@ Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
     return Stopgrund::keiner;
 }
 
+// The answer announced, taken whole with the simulator's own sleeptime: the
+// one simulator of a serial run, which keeps no other waiting.
+Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
+    const int j = instanz.Auftrag;
+    instanz.Frist = 0;
+    const Abgeholt abgeholt =
+        hole_Antwort(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
+                     instanz.sleeptime, Wache_fuer(instanz), erste_Lesung_ohne_Pause());
+    return schliesse_ab(instanz, stapel, abgeholt);
+}
+
+// With several simulators the pause before a reading is a time the loop
+// waits for among the others, so that one answer's pauses never hold up
+// noticing, reading or timing the others. The deadline ends with the
+// message file.
+void beginne_Lesung(Instanz& instanz, const Stapel& stapel) {
+    std::remove(Transfername(instanz.Praefix, "s2o.msg").c_str());
+    instanz.Frist = 0;
+    instanz.liest = true;
+    instanz.Lesungen = 0;
+    instanz.abgeholt = Abgeholt{};
+    instanz.abgeholt.Parazahl = Anfrage_Parazahl(stapel);
+    const int pause = erste_Lesung_ohne_Pause() ? 0 : instanz.sleeptime;
+    instanz.Lesung_ab = jetzt() + 1000LL * pause;
+}
+
+// One reading once it is due; true when the answer came to an end.
+bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
+    if (jetzt() < instanz.Lesung_ab) return false;
+    const int j = instanz.Auftrag;
+    const Leseschritt schritt =
+        lies_einmal(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel), instanz.sleeptime,
+                    instanz.abgeholt);
+    if (schritt == Leseschritt::fehlt) {
+        const std::string art = Wache_fuer(instanz)();
+        if (art.empty()) return false;
+        instanz.abgeholt.Ergebnis = Abholung::gescheitert;
+        instanz.abgeholt.Grund = art;
+    } else if (schritt == Leseschritt::unvollstaendig && ++instanz.Lesungen < Lesegrenze) {
+        instanz.Lesung_ab = jetzt() + 1000LL * instanz.sleeptime;
+        return false;
+    }
+    grund = schliesse_ab(instanz, stapel, instanz.abgeholt);
+    return true;
+}
+
 // Looks at every simulator: an answer announced is taken first, so that a
 // simulator that answered and then ended, or answered as its time ran out,
 // still has its answer filed. True when an answer came.
 bool sammle(Stapel& stapel, Stopgrund& grund) {
     bool neu = false;
     for (Instanz& instanz : Instanzen()) {
-        if (instanz.Auftrag >= 0 && ist_da(instanz.Praefix + "s2o.msg")) {
-            grund = hole_ab(instanz, stapel);
+        if (instanz.Auftrag >= 0 && !instanz.liest && ist_da(instanz.Praefix + "s2o.msg")) {
+            if (seriell()) {
+                grund = hole_ab(instanz, stapel);
+                if (grund != Stopgrund::keiner) return neu;
+                neu = true;
+                continue;
+            }
+            beginne_Lesung(instanz, stapel);
+        }
+        if (instanz.liest) {
+            if (!lies_weiter(instanz, stapel, grund)) continue;
             if (grund != Stopgrund::keiner) return neu;
             neu = true;
             continue;
@@ -404,6 +456,7 @@ void beobachte_Instanzen() {
             verzeichnisse.push_back(Verzeichnis_von(instanz.Praefix + "s2o.msg"));
         if (instanz.Auftrag >= 0 && instanz.Frist > 0)
             bis = std::min(bis, std::max(instanz.Frist - jetzt(), 0LL));
+        if (instanz.liest) bis = std::min(bis, std::max(instanz.Lesung_ab - jetzt(), 0LL));
     }
     std::fflush(stdout);
     systemzugang().beobachte_alle(verzeichnisse, pids, static_cast<int>(bis));

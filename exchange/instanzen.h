@@ -12,6 +12,7 @@
 
 #include "base/population.h"
 #include "base/stopgrund.h"
+#include "exchange/austausch.h"
 #include "exchange/bewerter.h"
 
 namespace evolvo {
@@ -26,6 +27,12 @@ struct Instanz {
     bool benutzt = false;
     int Auftrag = -1;     // the individual out with this simulator, -1 while free
     long long Frist = 0;  // when the request out counts as failed, 0 for never
+    // With several simulators an answer is read without holding up the
+    // others: its message file has gone, and its next reading is due then.
+    bool liest = false;
+    long long Lesung_ab = 0;
+    int Lesungen = 0;
+    Abgeholt abgeholt;
 };
 
 // How failed evaluations are met (--timeout, --retries, --on-failure).

@@ -37,8 +37,9 @@ class Instances : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
-        // The deadlines here are real ones.
-        systemzugang().millisekunden = echter_Systemzugang().millisekunden;
+        // The fixture's clock, which every wait moves on by what it waited;
+        // answers complete at once, so no reading waits.
+        sleeptime = 0;
         setze_Text(Errorfile, "Errors.Msg");
         setze_Text(Name_of_the_Game, "Kugel");
         Generation = 4;
@@ -70,8 +71,9 @@ protected:
         };
         // Each wait lets the highest-numbered instance with a request answer it.
         systemzugang().beobachte_alle = [this](const std::vector<std::string>&,
-                                               const std::vector<int>&, int) {
+                                               const std::vector<int>&, int ms) {
             ++waits;
+            clock_ms += ms;
             if (on_wait) on_wait();
             for (int k = 3; k >= 1; --k)
                 if (answer_one("i" + std::to_string(k) + "/")) return;
@@ -131,7 +133,9 @@ TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
     EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(waits, 0);
     // One answer per look pause, each read after a pause of sleeptime 0.
-    EXPECT_EQ(pauses, (std::vector<int>{2, 0, 2, 0, 2, 0, 2, 0, 2, 0}));
+    // The pause before each reading is a time waited for among the other
+    // instances, not a pause of the whole run.
+    EXPECT_EQ(pauses, (std::vector<int>{2, 2, 2, 2, 2}));
 }
 
 TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {

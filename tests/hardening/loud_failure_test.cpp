@@ -743,6 +743,36 @@ INSTANTIATE_TEST_SUITE_P(LoudFailure, LoudFailureNoNumber,
                              return info.param.name;
                          });
 
+// --- time limits side by side ----------------------------------------------------------
+
+// With the shipped program's real pauses: the first answer of a parallel run
+// is read after its one-second pause, during which the other instances
+// answer. Their time limits end with their message files, and nothing of
+// one instance's reading holds up the others, so no healthy answer is taken
+// for a time-out and the files are the clean run's.
+TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
+    write_problem(Plane);
+    prepare("--center 1", 3);
+    const auto clean = run_with({"--seed", "7", "--parallel", "4"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string history = read("history.txt"), result = read("result.erg"),
+                      status = read("Status.Erg");
+    for (const char* name : {"history.txt", "result.erg", "Status.Erg"})
+        std::filesystem::remove(path(name));
+
+    const auto timed = support::run(EVOLVO_PROGRAM, dir.path(),
+                                    std::vector<std::string>{"--seed", "7", "--parallel", "4",
+                                                             "--timeout", "1", "--retries", "0"},
+                                    60);
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_FALSE(contains(timed.err, "timed out")) << timed.err;
+    EXPECT_TRUE(
+        contains(timed.err, "failed evaluations: 0 attempts failed, 0 evaluations given up"));
+    EXPECT_EQ(read("history.txt"), history);
+    EXPECT_EQ(read("result.erg"), result);
+    EXPECT_EQ(read("Status.Erg"), status);
+}
+
 // --- the stop file while the run waits -----------------------------------------------
 
 // The simulator never answers request 5; the stop file must still end the
