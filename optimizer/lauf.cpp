@@ -95,7 +95,9 @@ Stopgrund Stoptest() {
     Stopgrund grund;
     if (Journalstop(grund)) return grund;
     if (!im_Nachspielen() && Stopdatei_gefunden()) return Stopgrund::Stopdatei;
-    if (Abbruch_erreicht()) return Stopgrund::Abbruch;
+    // With restarts left, "auto_stop" starts the strategy again at the end
+    // of the generation instead.
+    if (Abbruch_erreicht() && !strategie().kann_neu_starten()) return Stopgrund::Abbruch;
     if (empfangenes_Signal()) return Stopgrund::Signal;
     return Stopgrund::keiner;
 }
@@ -235,8 +237,9 @@ void generation() {
     berichte();
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.
-    if (!strategie().erfuellte_Regel()) return;
-    if (!strategie().starte_neu()) stoppe(Stopgrund::Regel);
+    const char* regel = strategie().erfuellte_Regel();
+    if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return;
+    if (!strategie().starte_neu(regel ? regel : "auto_stop")) stoppe(Stopgrund::Regel);
     Neustartgeneration = Generation;
     vermerke_Neustart(Generation, strategie().Nachkommenzahl());
 }

@@ -69,7 +69,8 @@ public:
     void erfahre(const Indi* kinder, int anzahl) override;
     const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
     int Nachkommenzahl() const override { return lambda_; }
-    bool starte_neu() override;
+    bool kann_neu_starten() const override { return Neustarts_ < einstellungen().Neustarts; }
+    bool starte_neu(const char* anlass) override;
 
 private:
     void waehle_Parameter();
@@ -137,10 +138,9 @@ constexpr int Probengrenze = 5120;
 
 // The customary scheme: twice the samples, the first step size again, and a
 // start drawn uniformly in the bounds, so that another basin can be found.
-bool Kovarianzstrategie::starte_neu() {
-    if (Neustarts_ >= einstellungen().Neustarts) return false;
+bool Kovarianzstrategie::starte_neu(const char* anlass) {
+    if (!kann_neu_starten()) return false;
     ++Neustarts_;
-    const char* regel = methode_->erfuellte_Regel();
     const int lambda = std::min(2 * lambda_, std::max(lambda_, Probengrenze));
     setze_Groessen(lambda, lambda / 2);
     Eigen::VectorXd mitte(frei_.size());
@@ -151,7 +151,7 @@ bool Kovarianzstrategie::starte_neu() {
     melde(formatiere(
         "--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
         "mu = %d, from a fresh point in the bounds",
-        Neustarts_, einstellungen().Neustarts, Generation, regel ? regel : "?", lambda_, mu_));
+        Neustarts_, einstellungen().Neustarts, Generation, anlass, lambda_, mu_));
     return true;
 }
 

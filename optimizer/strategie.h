@@ -36,9 +36,11 @@ public:
     // As many as the population's offspring slots hold are filed into them,
     // the best first when there are more.
     virtual int Nachkommenzahl() const { return Indizahl - Bestenzahl; }
-    // Asked when a stopping rule held: true when the strategy has started
-    // again instead of ending the run.
-    virtual bool starte_neu() { return false; }
+    // True while the strategy could start again instead of ending the run.
+    virtual bool kann_neu_starten() const { return false; }
+    // Asked when a stopping rule held, or "auto_stop" (anlass names it):
+    // true when the strategy has started again instead of ending the run.
+    virtual bool starte_neu(const char*) { return false; }
 };
 
 // After the strategy file: makes the run's strategy, which may set the
