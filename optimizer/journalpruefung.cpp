@@ -70,10 +70,24 @@ std::string pruefe_Konfiguration(const Journalkopf& kopf) {
     return "";
 }
 
+// The run's own lines begin with its heading, right where the journal says
+// the history file ended when it began: a length that points elsewhere is
+// not this history file's, and cutting there would lose other runs' lines.
 std::string pruefe_Historie(const Journalkopf& kopf, const char* histofile) {
-    if (Dateilaenge(histofile) < kopf.Historienlaenge)
+    const long long laenge = Dateilaenge(histofile);
+    if (laenge < kopf.Historienlaenge)
         return formatiere("--resume: the history file %s is shorter than when the journal began",
                           histofile);
+    if (laenge == kopf.Historienlaenge) return "";
+    bool da = false;
+    const std::string text = lies_ganz(histofile, da);
+    const std::string kopfzeile = "Active problem: ";
+    if (text.compare(static_cast<std::size_t>(kopf.Historienlaenge), kopfzeile.size(), kopfzeile) !=
+        0)
+        return formatiere(
+            "--resume: the history file %s does not fit the journal: this run's heading does not "
+            "begin at byte %lld, where the journal says it ended when the run began",
+            histofile, kopf.Historienlaenge);
     return "";
 }
 

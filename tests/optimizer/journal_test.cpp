@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <ostream>
@@ -347,6 +349,47 @@ TEST_F(JournalRun, AResumeNamesADamagedLastLineAsDamaged) {
         << r.err;
     EXPECT_EQ(r.err.find("cut short"), std::string::npos) << r.err;
     expect_same(collect("run.journal"), whole);
+}
+
+// FNV-1a, as the journal's lines carry it, for a line forged by hand.
+std::string checked_line(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", h);
+    return text + "\t*" + sum + "\n";
+}
+
+// A history length forged to point into an earlier run's lines would cut
+// them: the resume checks it against this run's heading and touches nothing.
+TEST_F(JournalRun, AForgedHistoryLengthIsRefusedBeforeAnyFileIsTouched) {
+    lay_out();
+    kill_at(8, {"--seed", Seed, "--journal", "run.journal"});
+    std::vector<std::string> kept = lines(read("run.journal"));
+    bool forged = false;
+    for (std::string& line : kept)
+        if (line.rfind("history\t", 0) == 0) {
+            line = checked_line("history\thistory.txt\t5");
+            line.pop_back();
+            forged = true;
+        }
+    ASSERT_TRUE(forged);
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("run.journal"), text);
+    const std::string history = read("history.txt"), result = read("result.erg");
+    const support::Result r = resume();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("evolvo: --resume: the history file history.txt does not fit the "
+                         "journal: this run's heading does not begin at byte 5"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("history.txt"), history);
+    EXPECT_EQ(read("result.erg"), result);
+    EXPECT_EQ(logged_requests(), 0);
 }
 
 TEST_F(JournalRun, AResumeDropsTheLineACrashCutShort) {
