@@ -15,14 +15,34 @@ std::string Transfername(const std::string& praefix, const char* name) { return 
 
 std::string Transfername(const char* name) { return Transfername(Transdir, name); }
 
+namespace {
+
+// Appended through a buffer of the stack: a request is formed for every
+// individual, and a replay forms one for every recorded evaluation.
+template <typename... Werte>
+void haenge(std::string& text, const char* format, Werte... werte) {
+    char puffer[512];
+    const int n = std::snprintf(puffer, sizeof puffer, format, werte...);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof puffer) {
+        text.append(puffer, static_cast<std::size_t>(n));
+        return;
+    }
+    text += formatiere(format, werte...);
+}
+
+}  // namespace
+
 std::string Anfragetext(const Indi& ind, int parazahl) {
-    std::string text = formatiere("Individuum mit %d Parametern\n", parazahl);
+    std::string text;
+    text.reserve(64 + 40 * static_cast<std::size_t>(parazahl > 0 ? parazahl : 0));
+    haenge(text, "Individuum mit %d Parametern\n", parazahl);
     for (int i = 0; i < parazahl; ++i)
-        text += formatiere("%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
-    text += formatiere("Kennzahl %d\n", ind.Kennzahl);
-    text += formatiere("Mama     %d\n", ind.Mama);
-    text += formatiere("Papa     %d\n", ind.Papa);
-    text += formatiere("Alter    %d\n", ind.Alter);
+        haenge(text, "%s %G %G\n", Limits[i].Name, ind.Para[i], ind.Streu[i]);
+    haenge(text, "Kennzahl %d\n", ind.Kennzahl);
+    haenge(text, "Mama     %d\n", ind.Mama);
+    haenge(text, "Papa     %d\n", ind.Papa);
+    haenge(text, "Alter    %d\n", ind.Alter);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "optimizer/journalformat.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -106,8 +107,15 @@ long long ganz(const std::string& text) {
 }
 
 double reell(const std::string& text) {
+    // The common case, as %.17g writes it, without the C library's slow
+    // path for seventeen digits; anything else as strtod takes it.
+    double x = 0;
+    const char* anfang = text.data();
+    const char* schluss = anfang + text.size();
+    const auto [stelle, fehler] = std::from_chars(anfang, schluss, x);
+    if (fehler == std::errc() && stelle == schluss && !text.empty()) return x;
     char* ende = nullptr;
-    const double x = std::strtod(text.c_str(), &ende);
+    x = std::strtod(text.c_str(), &ende);
     if (text.empty() || *ende != '\0') throw Lesefehler{"'" + text + "' is not a number"};
     return x;
 }
