@@ -418,13 +418,14 @@ TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
     EXPECT_LT(std::stod(again.err.substr(at + best.size())), 1e-8);
 }
 
-// After the restart the method samples 80 a generation, more than the 100
-// slots hold beside its 40 parents: all are evaluated, the best filed for
+// After the restart the method samples 68 a generation, more than the 100
+// slots hold beside its 34 parents: all are evaluated, the best filed for
 // the reports, and side by side the files are the serial run's.
 TEST_F(CmaIdentity, ARestartBeyondThePopulationsSlotsRunsSideBySideAsSerially) {
     lay_out(100000, "");
     const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
-                                              "--population", "40",  "--restarts", "1"};
+                                              "--population", "34",  "--restarts", "1",
+                                              "--tol-fun",    "1e-2"};
     const Outcome serial = run_and_collect(options);
     std::vector<std::string> parallel_options = options;
     parallel_options.insert(parallel_options.end(), {"--parallel", "4"});
@@ -442,31 +443,33 @@ TEST_F(CmaIdentity, ARestartBeyondThePopulationsSlotsRunsSideBySideAsSerially) {
 TEST_F(CmaIdentity, AResumeOfARestartedRunWritesWhatTheUninterruptedRunWrites) {
     lay_out(100000, "");
     const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
-                                              "--population", "40",  "--restarts", "1"};
+                                              "--population", "34",  "--restarts", "1",
+                                              "--tol-fun",    "1e-2"};
     std::vector<std::string> whole_options = options;
     whole_options.insert(whole_options.end(), {"--journal", "whole.journal"});
     const Outcome whole = run_and_collect(whole_options, "whole.journal");
     ASSERT_EQ(whole.status, 0);
-    ASSERT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t49\t80\t*"));
+    ASSERT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t26\t68\t*"));
 
-    write_simulator("--function sphere --late 3000=30000");
+    write_simulator("--function sphere --late 1500=30000");
     {
         std::vector<std::string> first = options;
         first.insert(first.end(), {"--journal", "run.journal"});
         Started evolvo(dir.path(), first);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (occurrences(read("requests.log"), "request ") < 3000 &&
+        while (occurrences(read("requests.log"), "request ") < 1500 &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(occurrences(read("requests.log"), "request "), 3000);
+        ASSERT_EQ(occurrences(read("requests.log"), "request "), 1500);
         EXPECT_TRUE(evolvo.kill_now());
     }
     clear();
-    EXPECT_THAT(read("run.journal"), ::testing::HasSubstr("\nrestart\t49\t80\t*"));
+    EXPECT_THAT(read("run.journal"), ::testing::HasSubstr("\nrestart\t26\t68\t*"));
 
     write_simulator("--function sphere");
     const Outcome resumed = run_and_collect(
-        {"--resume", "run.journal", "--population", "40", "--restarts", "1"}, "run.journal");
+        {"--resume", "run.journal", "--population", "34", "--restarts", "1", "--tol-fun", "1e-2"},
+        "run.journal");
     EXPECT_EQ(resumed.status, 0);
     EXPECT_EQ(resumed.history, whole.history);
     EXPECT_EQ(resumed.result, whole.result);
