@@ -148,10 +148,10 @@ bool Kovarianzstrategie::starte_neu(const char* anlass) {
     methode_.emplace(mitte, sigma0_, lambda_, mu_);
     setze_Regeln();
     rand_ = Randbehandlung{};
-    melde(formatiere(
-        "--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
-        "mu = %d, from a fresh point in the bounds",
-        Neustarts_, einstellungen().Neustarts, Generation, anlass, lambda_, mu_));
+    melde(
+        formatiere("--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
+                   "mu = %d, from a fresh point in the bounds",
+                   Neustarts_, einstellungen().Neustarts, Generation, anlass, lambda_, mu_));
     return true;
 }
 
