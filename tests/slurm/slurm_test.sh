@@ -179,6 +179,12 @@ evaluations() {
     cat "$1"/transfer/requests.log "$1"/transfer/*/requests.log 2>/dev/null | grep -c '^request '
 }
 
+# The requests a run sent, without the numbers each instance gave them.
+requests_sent() {
+    cat "$1"/transfer/requests.log "$1"/transfer/*/requests.log 2>/dev/null |
+        sed -n 's/^request [0-9]* //p' | sort
+}
+
 test_identity() {
     local serial=$scratch/serial parallel=$scratch/parallel name k
     write_run_files "$serial"
@@ -202,6 +208,8 @@ test_identity() {
     if [ "$once" -eq 0 ] || [ "$more" -lt 0 ] || [ "$more" -gt 8 ]; then
         fail "evaluations: serial $once, parallel $((once + more))"
     fi
+    [ -z "$(comm -23 <(requests_sent "$serial") <(requests_sent "$parallel"))" ] ||
+        fail "the parallel run did not send every request the serial run sent"
     check_steps "$(step_records "$parallel")"
     for ((k = 1; k <= instances; k++)); do
         ended_by_stop_message "$parallel/transfer/evolvo.$k/"
