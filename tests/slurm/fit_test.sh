@@ -42,7 +42,8 @@ sed 's|^command |command echo "${SLURM_JOB_ID:-none} ${SLURM_STEP_ID:-none}" >"$
 mv evolvo-fit.csv plain.csv
 rm -f steps/*
 
-timeout 120 salloc -N1 -n3 "$fit" -j 3 --launcher 'srun -N1 -n1 --exclusive' -o slurm.erg fit.cfg \
+# Two CPUs a node in the test cluster: three tasks take two nodes.
+timeout 120 salloc -N2 -n3 "$fit" -j 3 --launcher 'srun -N1 -n1 --exclusive' -o slurm.erg fit.cfg \
     >slurm.out 2>slurm.err || fail "the run through srun failed: $(cat slurm.err)"
 
 diff <(grep -v '^Wall time:' plain.erg) <(grep -v '^Wall time:' slurm.erg) ||
