@@ -14,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "coupling/best_table.h"
 #include "coupling/command.h"
 #include "coupling/command_line.h"
 #include "coupling/evaluation_dir.h"
@@ -220,6 +221,8 @@ std::string config_file_of(const CommandLine& c) {
 
 int serve(const Setup& s) {
     bool first = true;
+    BestTable best;
+    if (s.config.keep_best) best = start_best(s.work, s.config.series.table);
     for (;;) {
         int status = 0;
         const auto request = wait_for_request(s, status);
@@ -244,6 +247,10 @@ int serve(const Setup& s) {
         // The answer goes first: evolvo breeds the next request meanwhile.
         if (!append_log(s.log, line))
             complain("the evaluation log " + s.log + " cannot be written");
+        if (s.config.keep_best) {
+            const std::string failed = keep_if_better(best, e.made, request->kennzahl, e.value);
+            if (!failed.empty()) complain("the best table is not kept: " + failed);
+        }
         if (!e.dir.empty()) remove_directory(e.dir);
     }
 }
@@ -349,7 +356,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
 
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line) {
     const double start = now();
-    Evaluated result{std::nan(""), false, ""};
+    Evaluated result{std::nan(""), false, "", ""};
     line.kennzahl = r.kennzahl;
     line.parameters = r.parameters;
     std::string dir;
@@ -370,6 +377,7 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
             complain("evaluation " + std::to_string(r.kennzahl) + ": " + line.failure +
                      "; answering nan");
     }
+    result.made = dir;
     if (!s.config.keep_directories) result.dir = dir;
     line.value = result.value;
     line.seconds = now() - start;
@@ -413,7 +421,7 @@ int check_coupling(const std::string& config_file) {
     for (const auto& p : r.parameters) std::cout << " " << p.name << " " << p.value_text;
     std::cout << "\n";
     LogLine line;
-    Evaluated result{std::nan(""), false, ""};
+    Evaluated result{std::nan(""), false, "", ""};
     std::string failure;
     try {
         const std::string dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);

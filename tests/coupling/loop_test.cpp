@@ -425,6 +425,27 @@ TEST_F(CouplingProgram, ObservationsGiveTheWeightedSumOfSquares) {
     EXPECT_EQ(stop(), 0);
 }
 
+// "keep_best yes": the table of the lowest value so far, an earlier run's
+// kept table gone, and the evaluation directories removed as usual.
+TEST_F(CouplingProgram, KeepBestKeepsTheTableOfTheLowestValue) {
+    support::write_file(dir_ / "m.dat", "1 0\n2 0\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command printf '# x y\\n1 {{A}}\\n2 {{B}}\\n' > t.txt\n"
+                        "series t.txt 1 2 measured m.dat 1 2\nkeep_best yes\n");
+    mkdir((dir_ / "evolvo-sim.work").c_str(), 0755);
+    mkdir((dir_ / "evolvo-sim.work/best").c_str(), 0755);
+    support::write_file(dir_ / "evolvo-sim.work/best/t.txt", "1 0\n2 0\n");
+    support::write_file(dir_ / "evolvo-sim.work/best/evolvo-sim.best", "99 0\n");
+    start();
+    EXPECT_EQ(ask("3", "3", 1), answer(1, "3", "3", "9"));
+    EXPECT_EQ(ask("1", "-1", 2), answer(2, "1", "-1", "1"));
+    EXPECT_EQ(ask("2", "2", 3), answer(3, "2", "2", "4"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(support::read_file(dir_ / "evolvo-sim.work/best/t.txt"), "# x y\n1 1\n2 -1\n");
+    EXPECT_EQ(support::read_file(dir_ / "evolvo-sim.work/best/evolvo-sim.best"), "2 1\n");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.work/2")) << "the directory was kept";
+}
+
 // Under evolvo --parallel each instance has its own prefix and instance
 // number: the transfer files, the work directories and the log are its own.
 TEST_F(CouplingProgram, AnInstanceUsesItsPrefixDirectoriesAndLog) {
