@@ -94,8 +94,9 @@ std::string seconds_text(double s) {
 }
 
 // report: where --check shows each number taken; nullptr in a run.
+// observed: each observation's number as it is found.
 Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
-                  std::ostream* report) {
+                  std::ostream* report, std::vector<double>& observed) {
     const Configuration& c = s.config;
     if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
     if (c.rule == Rule::series) {
@@ -111,9 +112,12 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
         return e;
     }
     double sum = 0;
-    for (const Observation& o : c.observations) {
+    observed.assign(c.observations.size(), std::nan(""));
+    for (size_t i = 0; i < c.observations.size(); ++i) {
+        const Observation& o = c.observations[i];
         Extracted e = number_at(dir, o.where, bounds);
         if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        observed[i] = *e.number;
         if (report)
             *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
                     << ", weight " << o.weight << ")\n";
@@ -163,7 +167,7 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
             return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
         return "";
     };
-    Extracted e = extract(s, dir, bounds, report);
+    Extracted e = extract(s, dir, bounds, report, line.observed);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;
@@ -306,6 +310,13 @@ Names request_names(const evolvo::sim::Request& request, const std::string& file
 }
 
 void check_names(const Setup& s, const Names& n) {
+    if (!s.config.observations.empty())
+        for (size_t i = 0; i < n.names.size(); ++i)
+            if (n.names[i].rfind(observation_prefix, 0) == 0)
+                throw ConfigError(n.file, n.lines[i],
+                                  "the parameter " + n.names[i] + " begins with \"" +
+                                      observation_prefix +
+                                      "\", which the evaluation log keeps for the observations");
     for (const Template& t : s.templates) check_placeholders(t, n.names, n.file);
     check_placeholders(s.command, n.names, n.file);
     for (size_t i = 0; i < n.names.size(); ++i) {
@@ -359,6 +370,8 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
     Evaluated result{std::nan(""), false, "", ""};
     line.kennzahl = r.kennzahl;
     line.parameters = r.parameters;
+    for (const Observation& o : s.config.observations) line.observation_names.push_back(o.name);
+    line.observed.assign(line.observation_names.size(), std::nan(""));
     std::string dir;
     try {
         dir = prepare_directory(s.config, s.work, r.kennzahl, stop_requested);
