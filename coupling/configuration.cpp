@@ -121,9 +121,10 @@ void read_series(Configuration& c, const Line& l) {
 
 void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen) {
     const std::string& key = l.key();
-    static const char* const once[] = {
-        "command", "time_limit",   "work_dir",      "case_dir",     "case_mode", "keep_directories",
-        "log",     "transfer_dir", "allow_outside", "problem_file", "patience"};
+    static const char* const once[] = {"command",       "time_limit",   "work_dir",
+                                       "case_dir",      "case_mode",    "keep_directories",
+                                       "keep_best",     "log",          "transfer_dir",
+                                       "allow_outside", "problem_file", "patience"};
     for (const char* k : once)
         if (key == k && seen[key]++) l.fail("\"" + key + "\" is given twice");
     if (key == "command") {
@@ -172,6 +173,10 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "keep_directories") {
         l.want_words(1);
         c.keep_directories = l.yes_no(1);
+    } else if (key == "keep_best") {
+        l.want_words(1);
+        c.keep_best = l.yes_no(1);
+        c.keep_best_line = l.number;
     } else if (key == "allow_outside") {
         l.want_words(1);
         c.allow_outside = l.yes_no(1);
@@ -286,6 +291,10 @@ Configuration parse_configuration(const std::string& text, const std::string& fi
     if (c.rule == Rule::none)
         throw ConfigError(file, end,
                           "no value rule: add a \"value\", \"observation\" or \"series\" line");
+    if (c.keep_best && c.rule != Rule::series)
+        throw ConfigError(file, c.keep_best_line,
+                          "\"keep_best\" keeps the simulated table of a \"series\" rule, and "
+                          "there is none");
     check_paths(c);
     check_outputs(c, output_lines);
     return c;

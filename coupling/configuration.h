@@ -74,6 +74,8 @@ struct Configuration {
     int case_dir_line = 0;
     bool link_case = false;
     bool keep_directories = false;
+    bool keep_best = false;  // the best evaluation's series table, in <work_dir>/best
+    int keep_best_line = 0;
     std::string log = "evolvo-sim.csv";
     std::string transfer_dir;  // empty: from strateg.dat, else "./"
     bool allow_outside = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace evolvo::coupling {
@@ -32,15 +33,19 @@ std::string number(const char* format, double x) {
 
 }  // namespace
 
-std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters) {
+std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters,
+                        const std::vector<std::string>& observation_names) {
     std::string out = "Kennzahl";
     for (const auto& p : parameters) out += "," + field(p.name);
+    for (const auto& name : observation_names) out += "," + field(observation_prefix + name);
     return out + ",value,exit_status,seconds,failure\n";
 }
 
 std::string log_line(const LogLine& l) {
     std::string out = std::to_string(l.kennzahl);
     for (const auto& p : l.parameters) out += "," + p.value_text;
+    for (size_t i = 0; i < l.observation_names.size(); ++i)
+        out += "," + number("%.15g", i < l.observed.size() ? l.observed[i] : NAN);
     return out + "," + number("%.15g", l.value) + "," + l.exit_status + "," +
            number("%.6f", l.seconds) + "," + field(l.failure) + "\n";
 }
@@ -50,7 +55,8 @@ bool append_log(const std::string& file, const LogLine& line) {
     if (fd < 0) return false;
     struct stat st {};
     std::string text = log_line(line);
-    if (::fstat(fd, &st) == 0 && st.st_size == 0) text = log_heading(line.parameters) + text;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0)
+        text = log_heading(line.parameters, line.observation_names) + text;
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     return ::close(fd) == 0 && ok;
 }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "coupling/best_table.h"
 #include "coupling/command.h"
 #include "coupling/command_line.h"
 #include "coupling/evaluation_dir.h"
@@ -93,8 +94,9 @@ std::string seconds_text(double s) {
 }
 
 // report: where --check shows each number taken; nullptr in a run.
+// observed: each observation's number as it is found.
 Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
-                  std::ostream* report) {
+                  std::ostream* report, std::vector<double>& observed) {
     const Configuration& c = s.config;
     if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
     if (c.rule == Rule::series) {
@@ -110,9 +112,12 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
         return e;
     }
     double sum = 0;
-    for (const Observation& o : c.observations) {
+    observed.assign(c.observations.size(), std::nan(""));
+    for (size_t i = 0; i < c.observations.size(); ++i) {
+        const Observation& o = c.observations[i];
         Extracted e = number_at(dir, o.where, bounds);
         if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        observed[i] = *e.number;
         if (report)
             *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
                     << ", weight " << o.weight << ")\n";
@@ -162,7 +167,7 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
             return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
         return "";
     };
-    Extracted e = extract(s, dir, bounds, report);
+    Extracted e = extract(s, dir, bounds, report, line.observed);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;
@@ -220,6 +225,8 @@ std::string config_file_of(const CommandLine& c) {
 
 int serve(const Setup& s) {
     bool first = true;
+    BestTable best;
+    if (s.config.keep_best) best = start_best(s.work, s.config.series.table);
     for (;;) {
         int status = 0;
         const auto request = wait_for_request(s, status);
@@ -244,6 +251,10 @@ int serve(const Setup& s) {
         // The answer goes first: evolvo breeds the next request meanwhile.
         if (!append_log(s.log, line))
             complain("the evaluation log " + s.log + " cannot be written");
+        if (s.config.keep_best) {
+            const std::string failed = keep_if_better(best, e.made, request->kennzahl, e.value);
+            if (!failed.empty()) complain("the best table is not kept: " + failed);
+        }
         if (!e.dir.empty()) remove_directory(e.dir);
     }
 }
@@ -299,6 +310,13 @@ Names request_names(const evolvo::sim::Request& request, const std::string& file
 }
 
 void check_names(const Setup& s, const Names& n) {
+    if (!s.config.observations.empty())
+        for (size_t i = 0; i < n.names.size(); ++i)
+            if (n.names[i].rfind(observation_prefix, 0) == 0)
+                throw ConfigError(n.file, n.lines[i],
+                                  "the parameter " + n.names[i] + " begins with \"" +
+                                      observation_prefix +
+                                      "\", which the evaluation log keeps for the observations");
     for (const Template& t : s.templates) check_placeholders(t, n.names, n.file);
     check_placeholders(s.command, n.names, n.file);
     for (size_t i = 0; i < n.names.size(); ++i) {
@@ -349,9 +367,11 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
 
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line) {
     const double start = now();
-    Evaluated result{std::nan(""), false, ""};
+    Evaluated result{std::nan(""), false, "", ""};
     line.kennzahl = r.kennzahl;
     line.parameters = r.parameters;
+    for (const Observation& o : s.config.observations) line.observation_names.push_back(o.name);
+    line.observed.assign(line.observation_names.size(), std::nan(""));
     std::string dir;
     try {
         dir = prepare_directory(s.config, s.work, r.kennzahl, stop_requested);
@@ -370,6 +390,7 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
             complain("evaluation " + std::to_string(r.kennzahl) + ": " + line.failure +
                      "; answering nan");
     }
+    result.made = dir;
     if (!s.config.keep_directories) result.dir = dir;
     line.value = result.value;
     line.seconds = now() - start;
@@ -413,7 +434,7 @@ int check_coupling(const std::string& config_file) {
     for (const auto& p : r.parameters) std::cout << " " << p.name << " " << p.value_text;
     std::cout << "\n";
     LogLine line;
-    Evaluated result{std::nan(""), false, ""};
+    Evaluated result{std::nan(""), false, "", ""};
     std::string failure;
     try {
         const std::string dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);

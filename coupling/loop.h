@@ -52,6 +52,7 @@ struct Evaluated {
     double value;
     bool stopped = false;  // a signal came while the command ran
     std::string dir;       // the evaluation directory, for the caller to remove
+    std::string made;      // the evaluation directory, removed or kept
 };
 Evaluated evaluate(const Setup& s, const evolvo::sim::Request& request, LogLine& line);
 

@@ -51,7 +51,10 @@ CoupledModel::CoupledModel(const coupling::Setup& setup, std::vector<std::string
       names_(std::move(names)),
       seam_(seam),
       jobs_(jobs),
-      launcher_(std::move(launcher)) {}
+      launcher_(std::move(launcher)) {
+    if (setup_.config.keep_best)
+        best_ = coupling::start_best(setup_.work, setup_.config.series.table);
+}
 
 // The directories are prepared one after the other and the log is written
 // in the points' order after the batch, so that a batch run side by side
@@ -107,6 +110,13 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
         if (!coupling::append_log(setup_.log, line))
             std::cerr << "evolvo-fit: the evaluation log " << setup_.log << " cannot be written"
                       << std::endl;
+        // In the points' order, so that -j N keeps the table -j 1 keeps.
+        if (c.keep_best && out[i].ok()) {
+            const std::string failed =
+                coupling::keep_if_better(best_, dirs[i], line.kennzahl, line.value);
+            if (!failed.empty())
+                std::cerr << "evolvo-fit: the best table is not kept: " << failed << std::endl;
+        }
         if (!c.keep_directories && !dirs[i].empty()) coupling::remove_directory(dirs[i]);
     }
     return out;

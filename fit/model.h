@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/best_table.h"
 #include "coupling/loop.h"
 #include "fit/seam.h"
 
@@ -47,6 +48,7 @@ private:
     int jobs_;
     std::string launcher_;
     long last_kennzahl_ = 0;
+    coupling::BestTable best_;  // with "keep_best yes"
 };
 
 }  // namespace evolvo::fit

@@ -6,6 +6,7 @@
 
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
+#include "plot/fit.h"
 #include "plot/gnuplot_script.h"
 #include "plot/history.h"
 #include "plot/journal.h"
@@ -152,9 +153,30 @@ std::vector<std::string> run_gnuplot(const Script& script, const Seam& seam,
 
 }  // namespace
 
+// evolvo-fit leaves no history, only its log and, with "keep_best yes", the
+// kept table: its fit is drawn alone. Only where no file was named, so that a
+// named file that cannot be read is never passed over.
+bool draw_fit_alone(const Options& o, const Seam& seam, const std::string& gnuplot,
+                    std::ostream& err, Drawn& drawn) {
+    if (!o.history.empty() || !o.journal.empty() || !o.evaluations.empty()) return false;
+    Pictures p;
+    std::vector<std::string> notes;
+    p.fit = read_fit(o.run_dir, sim_configuration(o), notes);
+    if (p.fit.measured.empty() || p.fit.simulated.empty()) return false;
+    drawn.notes.push_back("no history file in " + o.run_dir + ": fit.png drawn alone");
+    drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
+    return true;
+}
+
 Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::ostream& err) {
     Drawn drawn;
-    const RunFiles f = locate_run_files(o);
+    RunFiles f;
+    try {
+        f = locate_run_files(o);
+    } catch (const PlotError&) {
+        if (draw_fit_alone(o, seam, gnuplot, err, drawn)) return drawn;
+        throw;
+    }
     drawn.notes = f.notes;
     const History h = read_history(read_or_fail(f.history, "history file"));
     note_malformed(h, f.history, drawn.notes);
@@ -168,7 +190,9 @@ Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::
         !f.journal.empty() && take_journal(o, f, h, run, d, drawn.notes, drawn.run_ended);
     if (!journal) take_logs(f, h, run, d, drawn.notes);
     note_no_best(d, f.history, run, drawn.notes);
-    const Pictures p = make_pictures(d, o.scale);
+    Pictures p = make_pictures(d, o.scale);
+    // evolvo-sim keeps the best of the run it serves, the last one.
+    if (run + 1 == h.runs.size()) p.fit = read_fit(o.run_dir, f.configuration, p.notes);
     drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return drawn;

@@ -8,8 +8,11 @@ namespace evolvo::plot {
 
 namespace {
 
-// Trailing columns after the parameters: value, exit_status, seconds, failure.
+// Trailing columns after the parameters and observations: value,
+// exit_status, seconds, failure.
 constexpr std::size_t trailing_columns = 4;
+
+constexpr const char* observation_prefix = "obs:";
 
 std::vector<std::string> csv_fields(const std::string& line) {
     std::vector<std::string> fields(1);
@@ -36,15 +39,19 @@ bool is_heading(const std::vector<std::string>& f) {
            f[f.size() - 1] == "failure";
 }
 
-bool read_line(const std::vector<std::string>& f, std::size_t count, Evaluation& e) {
+// count parameters, then observed columns that are not drawn.
+bool read_line(const std::vector<std::string>& f, std::size_t count, std::size_t observed,
+               Evaluation& e) {
     double kennzahl = 0;
-    if (f.size() != count + 1 + trailing_columns || !as_number(f[0], kennzahl)) return false;
+    if (f.size() != count + observed + 1 + trailing_columns || !as_number(f[0], kennzahl))
+        return false;
     e.kennzahl = static_cast<long long>(kennzahl);
     e.parameters.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         if (!as_number(f[1 + i], e.parameters[i])) return false;
-    if (!as_number(f[1 + count + 2], e.seconds) || !(e.seconds >= 0)) e.seconds = -1;
-    return as_number(f[1 + count], e.value);
+    const std::size_t value = 1 + count + observed;
+    if (!as_number(f[value + 2], e.seconds) || !(e.seconds >= 0)) e.seconds = -1;
+    return as_number(f[value], e.value);
 }
 
 }  // namespace
@@ -56,12 +63,16 @@ EvaluationLog read_evaluation_log(const std::string& text) {
         if (line.offset == 0) {
             log.recognised = is_heading(f);
             if (!log.recognised) return log;
-            log.series.names.assign(f.begin() + 1, f.end() - trailing_columns);
+            auto end = f.end() - trailing_columns;
+            while (end > f.begin() + 1 && (end - 1)->rfind(observation_prefix, 0) == 0) --end;
+            log.series.names.assign(f.begin() + 1, end);
+            for (auto o = end; o != f.end() - trailing_columns; ++o)
+                log.observations.push_back(o->substr(std::string(observation_prefix).size()));
             continue;
         }
         if (!line.complete) continue;  // still being written
         Evaluation e;
-        if (read_line(f, log.series.names.size(), e))
+        if (read_line(f, log.series.names.size(), log.observations.size(), e))
             log.series.evaluations.push_back(e);
         else if (!is_heading(f))
             ++log.malformed_lines;

@@ -49,7 +49,7 @@ std::string point_size(std::size_t points) {
 std::string log_axis(bool log) { return log ? "set logscale y\n" : "unset logscale y\n"; }
 
 std::string title(const Pictures& p, const std::string& what) {
-    std::string t = what + " - " + p.problem;
+    std::string t = p.problem.empty() ? what : what + " - " + p.problem;
     if (!p.run_label.empty()) t += " (" + p.run_label + ")";
     return t;
 }
@@ -195,6 +195,24 @@ std::string parameters_picture(const Pictures& p, const PictureFile& f) {
     return s + "unset multiplot\n";
 }
 
+std::string fit_picture(const Pictures& p, const PictureFile& f) {
+    const Fit& fit = p.fit;
+    std::string s = data_block("fit_measured", fit.measured) +
+                    data_block("fit_simulated", fit.simulated) + begin_picture(f, 900, 600);
+    s += "set title " + quoted(title(p, "Measured and best simulated series")) + "\n";
+    s += "set xlabel " + quoted(fit.x_label) + "\nset ylabel " + quoted(fit.y_label) + "\n";
+    std::vector<Point> all = fit.measured;
+    all.insert(all.end(), fit.simulated.begin(), fit.simulated.end());
+    s += std::string(fit.x_log ? "set logscale x\n" : "unset logscale x\n") + log_axis(false) +
+         range("x", all, false, fit.x_log) + range("y", all, true, false);
+    s += "set key top right\n";
+    s += "plot $fit_simulated using 1:2 with lines lw 2 lc rgb '" + colour(0) + "' title " +
+         quoted(fit.simulated_label) + ", $fit_measured using 1:2 with points pt 7 ps " +
+         point_size(fit.measured.size()) + " lc rgb '" + colour(1) + "' title " +
+         quoted(fit.measured_label) + "\n";
+    return s + "unset logscale x\n";
+}
+
 // pngcairo draws smoother lines and text; Debian's gnuplot-nox has it, a
 // gnuplot built without cairo only png.
 const char* preamble =
@@ -229,6 +247,10 @@ Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
     if (!p.parameters.empty()) {
         s.files.push_back(picture(output_dir, "parameters.png"));
         s.text += parameters_picture(p, s.files.back());
+    }
+    if (!p.fit.measured.empty() && !p.fit.simulated.empty()) {
+        s.files.push_back(picture(output_dir, "fit.png"));
+        s.text += fit_picture(p, s.files.back());
     }
     s.text += "unset output\n";
     return s;

@@ -15,6 +15,15 @@ struct Point {
     double x = 0, y = 0;
 };
 
+// A series calibration's fit: the measured points and the simulated series
+// of the best evaluation, as evolvo-sim keeps it ("keep_best yes").
+struct Fit {
+    std::vector<Point> measured, simulated;
+    std::string measured_label, simulated_label;
+    std::string x_label, y_label;
+    bool x_log = false;
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -35,6 +44,7 @@ struct Pictures {
     bool merged = false;
     bool values_log = false;
     std::vector<ParameterCourse> parameters;
+    Fit fit;                         // drawn as fit.png when both parts have points
     std::vector<std::string> notes;  // what was left out of a picture, and why
 };
 

@@ -113,6 +113,12 @@ std::string history_of(const Options& o, const std::vector<std::string>& strateg
 
 }  // namespace
 
+std::string sim_configuration(const Options& o) {
+    std::string text;
+    read_whole_file(in_run_dir(o, "strateg.dat"), text);
+    return configuration_text(o, words(text));
+}
+
 std::string lock_file(const Options& o) {
     std::string text;
     read_whole_file(in_run_dir(o, "strateg.dat"), text);
@@ -136,6 +142,7 @@ RunFiles locate_run_files(const Options& o) {
     f.lock = lock_file(o);
     find_journal(o, f);
     find_logs(o, strategy, f);
+    f.configuration = configuration_text(o, strategy);
     return f;
 }
 

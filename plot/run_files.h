@@ -20,7 +20,12 @@ struct RunFiles {
     std::string journal;        // "" when there is none
     std::vector<LogFile> logs;  // evolvo-sim's evaluation logs
     std::string direction;      // "minimize" or "maximize", "" when unknown
-    std::string lock;           // evolvo's lock file, there while the run goes on
+    std::string lock;  // The text of evolvo-sim's configuration in the run directory, "" when there
+    // is none.
+    std::string sim_configuration(const Options& o);
+
+    // evolvo's lock file, there while the run goes on
+    std::string configuration;  // evolvo-sim's configuration, "" when there is none
     std::vector<std::string> notes;
 };
 
@@ -30,6 +35,10 @@ inline constexpr const char* default_history_file = "Historie.dat";
 // Throws PlotError for a run directory that is none, a history file that
 // cannot be named or read, and a named journal or log that cannot be read.
 RunFiles locate_run_files(const Options& o);
+
+// The text of evolvo-sim's configuration in the run directory, "" when there
+// is none.
+std::string sim_configuration(const Options& o);
 
 // evolvo's lock file "<transfer_dir>evolvo.lock": "process PID in DIR" while
 // the run goes on, removed at its end.

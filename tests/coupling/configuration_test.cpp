@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "word 2\n",
                 {},
                 "evolvo-sim: evolvo-sim.cfg:3: \"keep_directories\" is yes or no, not \"1\""},
+        Mistake{"keep_best_without_series",
+                "template in.tmpl\ncommand cat in.tmpl\nkeep_best yes\nvalue stdout line 1 "
+                "word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: \"keep_best\" keeps the simulated table of a "
+                "\"series\" rule, and there is none"},
         Mistake{"observation_weight_negative",
                 "template in.tmpl\ncommand cat in.tmpl\nobservation w 1 -2 stdout line 1 word 2\n",
                 {},
@@ -319,7 +325,14 @@ TEST(CouplingConfigurationParse, DefaultsWhereNothingIsSaid) {
     EXPECT_EQ(c.patience, 600);
     EXPECT_FALSE(c.allow_outside);
     EXPECT_FALSE(c.keep_directories);
+    EXPECT_FALSE(c.keep_best);
     EXPECT_EQ(c.problem_file, "conditio.dat");
+}
+
+TEST(CouplingConfigurationParse, KeepBestWithASeries) {
+    const auto c = evolvo::coupling::parse_configuration(
+        "command m\nseries out/t.txt 1 2 measured m.dat 1 3\nkeep_best yes\n", "x");
+    EXPECT_TRUE(c.keep_best);
 }
 
 TEST(CouplingConfigurationParse, PathsLeavingTheDirectory) {

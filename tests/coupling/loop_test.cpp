@@ -126,6 +126,7 @@ struct FailureCase {
     const char* message;  // after "evolvo-sim: evaluation 5: "
     const char* exit_status;
     const char* measured = nullptr;  // m.dat, for a series rule
+    const char* observed = "";       // the observations' columns before the value
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -146,7 +147,8 @@ TEST_P(CouplingProgramFailure, AnswersNanAndGoesOn) {
     // program has ended.
     EXPECT_EQ(stop(), 0);
     const std::string log = support::read_file(dir_ / "evolvo-sim.csv");
-    EXPECT_NE(log.find(std::string("\n5,1,2,nan,") + c.exit_status + ","), std::string::npos)
+    EXPECT_NE(log.find(std::string("\n5,1,2,") + c.observed + "nan," + c.exit_status + ","),
+              std::string::npos)
         << log;
     std::string in_csv;  // quotes doubled
     for (const char* m = c.message; *m; ++m)
@@ -173,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"observation_missing",
                     "command echo {{A}} {{B}}\nobservation a 1 1 stdout line 1 word 1\n"
                     "observation b 2 1 stdout line 1 word 3\n",
-                    "observation b: standard output: line 1 has 2 words, word 3 was asked for",
-                    "0"},
+                    "observation b: standard output: line 1 has 2 words, word 3 was asked for", "0",
+                    nullptr, "1,nan,"},
         // A backtracking engine searches this for ever; RE2 answers at once.
         FailureCase{"nested_repetition",
                     "command printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\\n'; : {{A}} {{B}}\n"
@@ -423,6 +425,59 @@ TEST_F(CouplingProgram, ObservationsGiveTheWeightedSumOfSquares) {
     start();
     EXPECT_EQ(ask("3", "1", 5), answer(5, "3", "1", "16"));
     EXPECT_EQ(stop(), 0);
+}
+
+// "keep_best yes": the table of the lowest value so far, an earlier run's
+// kept table gone, and the evaluation directories removed as usual.
+TEST_F(CouplingProgram, KeepBestKeepsTheTableOfTheLowestValue) {
+    support::write_file(dir_ / "m.dat", "1 0\n2 0\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command printf '# x y\\n1 {{A}}\\n2 {{B}}\\n' > t.txt\n"
+                        "series t.txt 1 2 measured m.dat 1 2\nkeep_best yes\n");
+    mkdir((dir_ / "evolvo-sim.work").c_str(), 0755);
+    mkdir((dir_ / "evolvo-sim.work/best").c_str(), 0755);
+    support::write_file(dir_ / "evolvo-sim.work/best/t.txt", "1 0\n2 0\n");
+    support::write_file(dir_ / "evolvo-sim.work/best/evolvo-sim.best", "99 0\n");
+    start();
+    EXPECT_EQ(ask("3", "3", 1), answer(1, "3", "3", "9"));
+    EXPECT_EQ(ask("1", "-1", 2), answer(2, "1", "-1", "1"));
+    EXPECT_EQ(ask("2", "2", 3), answer(3, "2", "2", "4"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(support::read_file(dir_ / "evolvo-sim.work/best/t.txt"), "# x y\n1 1\n2 -1\n");
+    EXPECT_EQ(support::read_file(dir_ / "evolvo-sim.work/best/evolvo-sim.best"), "2 1\n");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.work/2")) << "the directory was kept";
+}
+
+// The log has a column per observation, its extracted number, before the
+// value; one not found is nan there, the ones found before it their number.
+TEST_F(CouplingProgram, TheLogHasAColumnPerObservation) {
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command printf 'p %s\\n' {{A}}; [ {{B}} = 0 ] || echo q {{B}}\n"
+                        "observation p 1 2 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    start();
+    EXPECT_EQ(ask("3", "1", 5), answer(5, "3", "1", "16"));
+    EXPECT_EQ(ask("2.5", "0", 6), answer(6, "2.5", "0", "nan"));  // no line 2
+    EXPECT_EQ(stop(), 0);
+    const std::string log = support::read_file(dir_ / "evolvo-sim.csv");
+    EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+              "Kennzahl,A,B,obs:p,obs:q,value,exit_status,seconds,failure\n");
+    EXPECT_NE(log.find("\n5,3,1,3,1,16,0,"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n6,2.5,0,2.5,nan,nan,0,"), std::string::npos) << log;
+}
+
+// A parameter named as an observation's column would be read as one (and
+// has no placeholder, which cannot hold a colon): said first, before any run.
+TEST_F(CouplingProgram, AParameterNamedLikeAnObservationColumnIsRefused) {
+    support::write_file(dir_ / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\nobs:A 1 0 2\nB 3 0 9\n");
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command echo {{B}}\nobservation p 1 2 stdout line 1 word 1\n");
+    start();
+    EXPECT_EQ(wait_for_end(), 2);
+    EXPECT_EQ(errors(),
+              "evolvo-sim: conditio.dat:4: the parameter obs:A begins with \"obs:\", which the "
+              "evaluation log keeps for the observations\n");
 }
 
 // Under evolvo --parallel each instance has its own prefix and instance

@@ -46,6 +46,29 @@ TEST(PlotEvaluationLog, MalformedLinesAreCountedAndACutOneLeftOut) {
     EXPECT_EQ(log.series.evaluations[1].value, 4);
 }
 
+// With observation rules evolvo-sim adds each observation's number before
+// "value", named "obs:NAME": they are no parameters. Only the columns right
+// before "value" are taken so; a parameter in between stays one.
+TEST(PlotEvaluationLog, ObservationColumnsAreToldFromTheParameters) {
+    const EvaluationLog log = read_evaluation_log(
+        "Kennzahl,a,obs:b,c,obs:peak,obs:width,value,exit_status,seconds,failure\n"
+        "1,2,3,4,5.5,nan,16,0,0.25,\n"
+        "2,2,3,4,5.5,6,\"observation width: not found\"\n"  // a field short
+        "3,2,3,4,5.5,6,7,0,0.5,\n");
+    ASSERT_TRUE(log.recognised);
+    EXPECT_EQ(log.series.names, (std::vector<std::string>{"a", "obs:b", "c"}));
+    EXPECT_EQ(log.observations, (std::vector<std::string>{"peak", "width"}));
+    EXPECT_EQ(log.malformed_lines, 1);
+    const auto& e = log.series.evaluations;
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].parameters, (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(e[0].value, 16);
+    EXPECT_EQ(e[0].seconds, 0.25);
+    EXPECT_EQ(e[1].kennzahl, 3);
+    EXPECT_EQ(e[1].value, 7);
+    EXPECT_EQ(e[1].seconds, 0.5);
+}
+
 TEST(PlotEvaluationLog, OtherFilesAreNoLog) {
     EXPECT_FALSE(read_evaluation_log("").recognised);
     EXPECT_FALSE(read_evaluation_log("Kennzahl,value\n1,2\n").recognised);

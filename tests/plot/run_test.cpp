@@ -223,6 +223,34 @@ TEST_P(PlotRunEvolvoSim, EvaluationLogs) {
 INSTANTIATE_TEST_SUITE_P(Runs, PlotRunEvolvoSim, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "parallel" : "serial"; });
 
+// Observation rules add a column per observation to the log; they are drawn
+// as no parameters: parameters.png has the two panels of x and y.
+TEST_F(PlotRun, ObservationColumnsOfTheLogAreNoParameters) {
+    write_problem(Plane, "Ebene");
+    Strategy s;
+    s.individual_number = 10;
+    s.best = 3;
+    s.auto_stop = 6;
+    write_strategy(s);
+    support::write_file(path("evolvo-sim.cfg"),
+                        "command echo {{x}} {{y}}\n"
+                        "observation px 1 1 stdout line 1 word 1\n"
+                        "observation py 1 1 stdout line 1 word 2\n");
+    support::write_file(path("simulator.sh"),
+                        std::string("#!/bin/sh\nexec '") + EVOLVO_SIM + "'\n");
+    ASSERT_EQ(chmod(path("simulator.sh").c_str(), 0755), 0);
+    const support::Result run = run_with({"--seed", "7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string log = read("evolvo-sim.csv");
+    ASSERT_EQ(log.substr(0, log.find('\n')),
+              "Kennzahl,x,y,obs:px,obs:py,value,exit_status,seconds,failure");
+    const support::Result r = plot({dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pictures({"best.png", "evaluations.png", "parameters.png"}));
+    EXPECT_EQ(r.err, "");
+    expect_picture(path("parameters.png"), 900, 640);
+}
+
 TEST_F(PlotRun, WatchEndedBySigterm) {
     run_evolvo({"--journal", "run.journal"});
     // The journal's end would end the watch at once; a run still going has

@@ -1,0 +1,158 @@
+#include "plot/fit.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "plot/text_lines.h"
+
+namespace evolvo::plot {
+
+namespace {
+
+// evolvo starts at most 64 instances.
+constexpr int most_instances = 64;
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool column(const std::string& word, int& c) {
+    double x = 0;
+    if (!as_number(word, x) || !(x >= 1 && x <= 1e6) || x != std::floor(x)) return false;
+    c = static_cast<int>(x);
+    return true;
+}
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
+}
+
+std::string file_name(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Kept {
+    std::string table;
+    long long kennzahl = 0;
+    double value = HUGE_VAL;
+};
+
+// The kept table in dir, when both it and its sidecar are there.
+bool kept_in(const std::string& dir, const SeriesRule& r, Kept& k) {
+    std::string sidecar;
+    if (!read_whole_file(dir + "/" + best_sidecar, sidecar)) return false;
+    const auto w = words(sidecar);
+    double kennzahl = 0, value = 0;
+    if (w.size() != 2 || !as_number(w[0], kennzahl) || !as_number(w[1], value) ||
+        !std::isfinite(value))
+        return false;
+    k = {dir + "/" + file_name(r.table), static_cast<long long>(kennzahl), value};
+    return true;
+}
+
+std::string value_text(double x) {
+    std::ostringstream out;
+    out << x;
+    return out.str();
+}
+
+// A decade-spanning positive x, as a frequency sweep, reads on a log axis.
+bool wide_positive(const std::vector<Point>& a, const std::vector<Point>& b) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const auto* points : {&a, &b})
+        for (const Point& p : *points) {
+            low = std::min(low, p.x);
+            high = std::max(high, p.x);
+        }
+    return low > 0 && high / low >= 100;
+}
+
+}  // namespace
+
+SeriesRule read_series_rule(const std::string& configuration) {
+    SeriesRule r;
+    std::istringstream in(configuration);
+    for (std::string line; std::getline(in, line);) {
+        const auto w = words(line);
+        if (w.size() == 2 && w[0] == "work_dir") r.work_dir = w[1];
+        if (w.size() == 2 && w[0] == "keep_best") r.keep_best = w[1] == "yes";
+        if (w.size() == 8 && w[0] == "series" && w[4] == "measured" && column(w[2], r.x_column) &&
+            column(w[3], r.y_column) && column(w[6], r.measured_x) && column(w[7], r.measured_y)) {
+            r.present = true;
+            r.table = w[1];
+            r.measured = w[5];
+        }
+    }
+    return r;
+}
+
+std::vector<Point> table_points(const std::string& text, int x_column, int y_column) {
+    std::vector<Point> points;
+    const auto x_at = static_cast<std::size_t>(x_column) - 1;
+    const auto y_at = static_cast<std::size_t>(y_column) - 1;
+    for (const TextLine& line : text_lines(text)) {
+        const auto w = words(line.text);
+        Point p;
+        if (x_at < w.size() && y_at < w.size() && as_number(w[x_at], p.x) &&
+            as_number(w[y_at], p.y) && std::isfinite(p.x) && std::isfinite(p.y))
+            points.push_back(p);
+    }
+    return points;
+}
+
+Fit read_fit(const std::string& run_dir, const std::string& configuration,
+             std::vector<std::string>& notes) {
+    Fit fit;
+    const SeriesRule r = read_series_rule(configuration);
+    if (!r.present || !r.keep_best) return fit;
+    const std::string work = in_dir(run_dir, r.work_dir);
+    Kept best, k;
+    bool any = kept_in(work + "/best", r, best);
+    for (int i = 1; i <= most_instances; ++i)
+        if (kept_in(work + "/" + std::to_string(i) + "/best", r, k) &&
+            (!any || k.value < best.value)) {
+            best = k;
+            any = true;
+        }
+    if (!any) {
+        notes.push_back("fit.png not drawn: no kept table of a best evaluation in " + work +
+                        "/best yet");
+        return fit;
+    }
+    std::string text;
+    const std::string measured = in_dir(run_dir, r.measured);
+    if (!read_whole_file(measured, text)) {
+        notes.push_back("fit.png not drawn: the measured data " + measured + " cannot be read");
+        return fit;
+    }
+    const std::vector<Point> m = table_points(text, r.measured_x, r.measured_y);
+    if (!read_whole_file(best.table, text)) {
+        notes.push_back("fit.png not drawn: the kept table " + best.table + " cannot be read");
+        return fit;
+    }
+    const std::vector<Point> s = table_points(text, r.x_column, r.y_column);
+    if (m.empty() || s.empty()) {
+        notes.push_back("fit.png not drawn: no points in columns " +
+                        std::to_string(m.empty() ? r.measured_x : r.x_column) + " and " +
+                        std::to_string(m.empty() ? r.measured_y : r.y_column) + " of " +
+                        (m.empty() ? measured : best.table));
+        return fit;
+    }
+    fit.measured = m;
+    fit.simulated = s;
+    fit.measured_label = "measured (" + r.measured + ")";
+    fit.simulated_label = "simulated, best evaluation " + std::to_string(best.kennzahl) +
+                          " (value " + value_text(best.value) + ")";
+    fit.x_label = "column " + std::to_string(r.x_column) + " of " + r.table + ", column " +
+                  std::to_string(r.measured_x) + " of " + r.measured;
+    fit.y_label = "column " + std::to_string(r.y_column) + " of " + r.table + ", column " +
+                  std::to_string(r.measured_y) + " of " + r.measured;
+    fit.x_log = wide_positive(m, s);
+    return fit;
+}
+
+}  // namespace evolvo::plot

@@ -1,0 +1,38 @@
+// The fit of a series calibration, read as a user's script would read it:
+// the configuration's "series" rule names the simulated table and the
+// measured data file with their columns, and "keep_best yes" has evolvo-sim
+// keep the best evaluation's table in <work_dir>/best (per instance
+// <work_dir>/K/best) with "KENNZAHL VALUE" in evolvo-sim.best beside it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/pictures.h"
+
+namespace evolvo::plot {
+
+// The sidecar beside a kept table.
+inline constexpr const char* best_sidecar = "evolvo-sim.best";
+
+// evolvo-plot's own reading of the configuration's lines that name the fit.
+struct SeriesRule {
+    bool present = false;  // a "series" line in the expected form
+    bool keep_best = false;
+    std::string table, measured, work_dir = "evolvo-sim.work";
+    int x_column = 1, y_column = 2, measured_x = 1, measured_y = 2;
+};
+
+SeriesRule read_series_rule(const std::string& configuration);
+
+// The points of a table: the two columns (from 1) of each line where both
+// are finite numbers; other lines (headings, comments) are skipped.
+std::vector<Point> table_points(const std::string& text, int x_column, int y_column);
+
+// The fit of the run in run_dir, with the lowest kept value over the
+// instances; a Fit without points when there is none to draw, and a note
+// when keep_best is asked for but something is missing.
+Fit read_fit(const std::string& run_dir, const std::string& configuration,
+             std::vector<std::string>& notes);
+
+}  // namespace evolvo::plot

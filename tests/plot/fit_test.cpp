@@ -1,0 +1,114 @@
+// The fit of a series calibration as evolvo-plot finds it: the
+// configuration's series rule, the kept table of the best evaluation (the
+// lowest over a parallel run's instances) and the measured points.
+#include "plot/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files.h"
+
+namespace plot_test {
+namespace {
+
+using evolvo::plot::Fit;
+using evolvo::plot::Point;
+using evolvo::plot::read_fit;
+
+const char* const Series = "command ngspice -b f.cir\nseries out/resp.txt 1 3 measured m.dat 2 1\n";
+
+// A kept table in <run>/<dir>, with its sidecar unless sidecar is empty.
+void keep(const support::ScratchDir& run, const std::string& dir, const std::string& table,
+          const std::string& sidecar) {
+    std::filesystem::create_directories(run / dir);
+    support::write_file(run / (dir + "/resp.txt"), table);
+    if (!sidecar.empty()) support::write_file(run / (dir + "/evolvo-sim.best"), sidecar);
+}
+
+std::vector<std::pair<double, double>> pairs(const std::vector<Point>& points) {
+    std::vector<std::pair<double, double>> out;
+    for (const Point& p : points) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+class PlotFit : public testing::Test {
+protected:
+    void SetUp() override {
+        // Measured: x in column 2, y in column 1, under a heading.
+        support::write_file(run / "m.dat", "# gain f\n-3 100\n-1 1000\nnot a number\n-4 10000\n");
+    }
+    support::ScratchDir run;
+    std::vector<std::string> notes;
+};
+
+TEST_F(PlotFit, WithoutKeepBestThereIsNoFitAndNoNote) {
+    keep(run, "evolvo-sim.work/best", "100 0 -2\n", "3 0.5\n");
+    const Fit f = read_fit(run.path(), Series, notes);
+    EXPECT_TRUE(f.measured.empty());
+    EXPECT_TRUE(f.simulated.empty());
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(PlotFit, KeptTableAndMeasuredPointsInTheirColumns) {
+    keep(run, "evolvo-sim.work/best", "#Time v(out)\n100 0 -2.5\n1000 0 -1.5\n\n10000 9 -3.5\n",
+         "17 0.25\n");
+    const Fit f = read_fit(run.path(), std::string(Series) + "keep_best yes\n", notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(pairs(f.measured),
+              (std::vector<std::pair<double, double>>{{100, -3}, {1000, -1}, {10000, -4}}));
+    EXPECT_EQ(pairs(f.simulated),
+              (std::vector<std::pair<double, double>>{{100, -2.5}, {1000, -1.5}, {10000, -3.5}}));
+    EXPECT_EQ(f.simulated_label, "simulated, best evaluation 17 (value 0.25)");
+    EXPECT_EQ(f.measured_label, "measured (m.dat)");
+    EXPECT_TRUE(f.x_log);  // two decades
+}
+
+TEST_F(PlotFit, TheLowestValueOverTheInstancesInTheNamedWorkDir) {
+    support::write_file(run / "m.dat", "-3 1\n-1 2\n");
+    keep(run, "w/1/best", "1 0 10\n2 0 10\n", "4 0.5\n");
+    keep(run, "w/2/best", "1 0 20\n2 0 20\n", "9 0.125\n");
+    keep(run, "w/3/best", "1 0 30\n2 0 30\n", "");                   // no sidecar yet
+    keep(run, "w/4/best", "1 0 40\n2 0 40\n", "12 nan\n");           // never the best
+    keep(run, "evolvo-sim.work/best", "1 0 50\n2 0 50\n", "1 0\n");  // not the work_dir
+    const Fit f = read_fit(run.path(), std::string(Series) + "keep_best yes\nwork_dir w\n", notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(pairs(f.simulated), (std::vector<std::pair<double, double>>{{1, 20}, {2, 20}}));
+    EXPECT_EQ(f.simulated_label, "simulated, best evaluation 9 (value 0.125)");
+    EXPECT_FALSE(f.x_log);
+}
+
+TEST_F(PlotFit, WhatIsMissingIsANote) {
+    struct Case {
+        const char* name;
+        const char* measured;  // nullptr: no file
+        bool kept;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"nothing kept", "-3 100\n", false,
+         "fit.png not drawn: no kept table of a best evaluation in RUN/evolvo-sim.work/best yet"},
+        {"no measured file", nullptr, true,
+         "fit.png not drawn: the measured data RUN/m.dat cannot be read"},
+        {"no measured points", "# only a heading\n", true,
+         "fit.png not drawn: no points in columns 2 and 1 of RUN/m.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(run / "evolvo-sim.work");
+        std::filesystem::remove(run / "m.dat");
+        if (c.measured) support::write_file(run / "m.dat", c.measured);
+        if (c.kept) keep(run, "evolvo-sim.work/best", "100 0 -2\n", "3 0.5\n");
+        std::vector<std::string> n;
+        const Fit f = read_fit(run.path(), std::string(Series) + "keep_best yes\n", n);
+        EXPECT_TRUE(f.measured.empty() || f.simulated.empty());
+        std::string want = c.note;
+        want.replace(want.find("RUN"), 3, run.path());
+        EXPECT_EQ(n, std::vector<std::string>{want});
+    }
+}
+
+}  // namespace
+}  // namespace plot_test
