@@ -96,6 +96,8 @@ Bewerter& Simulatoren();
 // are empty.
 void beende_Instanzen();
 
-constexpr int Gnadenfrist_ms = 2000;
+// Long enough for a simulator that tidies up after its stop message, on a
+// loaded machine too; a serial simulator used to be left to end whenever.
+constexpr int Gnadenfrist_ms = 5000;
 
 }  // namespace evolvo
