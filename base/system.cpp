@@ -94,8 +94,6 @@ std::time_t echte_uhrzeit() { return std::time(nullptr); }
 
 void echt_beenden(int status) { std::exit(status); }
 
-int echtes_kommando(const char* zeile) { return std::system(zeile); }
-
 // One watch, kept from call to call, so that a change between two waits is
 // queued and not lost.
 struct Wache {
@@ -282,9 +280,9 @@ long long echte_millisekunden() {
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten,        echte_uhrzeit,        echt_beenden,       echtes_kommando,
-            echt_beobachten,    echt_Signale_fangen,  echt_starten,       echt_beendet,
-            echt_signalisieren, echt_alle_beobachten, echte_millisekunden};
+    return {echt_warten,          echte_uhrzeit,      echt_beenden, echt_beobachten,
+            echt_Signale_fangen,  echt_starten,       echt_beendet, echt_signalisieren,
+            echt_alle_beobachten, echte_millisekunden};
 }
 
 Systemzugang& systemzugang() {
@@ -324,11 +322,6 @@ void beende(int status) {
     std::fflush(stdout);
     systemzugang().beende(status);
     std::abort();  // a hook that returns would let a failed run carry on
-}
-
-int kommando(const std::string& zeile) {
-    std::fflush(stdout);
-    return systemzugang().kommando(zeile.c_str());
 }
 
 std::string Verzeichnis_von(const std::string& datei) {

@@ -1,5 +1,5 @@
 // The one seam between the optimizer and the passage of time: pauses, the
-// clock, the command interpreter and the end of the process. The shipped
+// clock, the simulators started and the end of the process. The shipped
 // program uses the real ones; tests put in their own so that the real logic
 // runs without five-second pauses and without leaving the test process.
 #pragma once
@@ -12,10 +12,9 @@
 namespace evolvo {
 
 struct Systemzugang {
-    std::function<void(int sekunden)> warte;         // pause whole seconds
-    std::function<std::time_t()> uhrzeit;            // calendar time, for the seed
-    std::function<void(int status)> beende;          // end the process; must not return
-    std::function<int(const char* zeile)> kommando;  // hand a line to the command interpreter
+    std::function<void(int sekunden)> warte;  // pause whole seconds
+    std::function<std::time_t()> uhrzeit;     // calendar time, for the seed
+    std::function<void(int status)> beende;   // end the process; must not return
     // Returns when something changes in the directory, or after millisekunden.
     std::function<void(const char* verzeichnis, int millisekunden)> beobachte;
     // From now on SIGINT, SIGTERM and SIGHUP only note themselves (see
@@ -55,7 +54,6 @@ Systemzugang echter_Systemzugang();
 void warte(int sekunden);
 std::time_t uhrzeit();
 [[noreturn]] void beende(int status);
-int kommando(const std::string& zeile);
 
 // A step that beende takes before the process ends, whatever way the run
 // ends: what was started must not outlive it. Each step runs once.

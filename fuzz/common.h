@@ -22,7 +22,7 @@ struct Exit {
 void set_up(int* argc, char*** argv);
 
 // Before each input: the hooks replaced (pauses skipped, the end thrown as
-// Exit, the command interpreter answering 0).
+// Exit).
 void replace_evolvo_seam();
 void replace_peakprobe_seam();
 

@@ -8,7 +8,6 @@ namespace {
 void skip_pause(int /*sekunden*/) {}
 std::time_t fixed_time() { return 1; }
 void throw_exit(int status) { throw Exit{status}; }
-int no_command(const char* /*zeile*/) { return 0; }
 
 // Every file a target lets the code wait for is there before it looks; a
 // wait for a change would never end.
@@ -24,7 +23,6 @@ void replace_evolvo_seam() {
     zugang.warte = skip_pause;
     zugang.uhrzeit = fixed_time;
     zugang.beende = throw_exit;
-    zugang.kommando = no_command;
     zugang.beobachte = never_watch;
     evolvo::systemzugang() = zugang;
 }

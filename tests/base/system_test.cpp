@@ -121,26 +121,6 @@ TEST_F(SystemSeam, EndFlushesStandardOutputBeforeTheHookRuns) {
     EXPECT_EQ(seen, "last words");
 }
 
-TEST_F(SystemSeam, CommandPassesTheLineAndFlushesFirst) {
-    std::string seen, line;
-    std::size_t buffered = 0;
-    int result = 0;
-    {
-        StdoutPipe out;
-        systemzugang().kommando = [&](const char* given) {
-            seen = out.arrived();
-            line = given;
-            return 42;
-        };
-        buffered = leave_in_buffer("starting");
-        result = kommando("./sim>/dev/null&\n");
-    }
-    ASSERT_GT(buffered, 0u) << "standard output must be buffered for this test";
-    EXPECT_EQ(result, 42) << "the hook's result comes back";
-    EXPECT_EQ(line, "./sim>/dev/null&\n");
-    EXPECT_EQ(seen, "starting");
-}
-
 TEST_F(SystemSeam, AWaitForAFileWatchesItsDirectoryForTheLongestLook) {
     std::vector<std::string> directories;
     std::vector<int> limits;
@@ -168,10 +148,10 @@ struct Hook {
 #member, [](const Systemzugang& s) { return static_cast<bool>(s.member); } \
     }
 const Hook EveryHook[] = {
-    EVOLVO_HOOK(warte),          EVOLVO_HOOK(uhrzeit),       EVOLVO_HOOK(beende),
-    EVOLVO_HOOK(kommando),       EVOLVO_HOOK(beobachte),     EVOLVO_HOOK(fange_Signale),
-    EVOLVO_HOOK(starte),         EVOLVO_HOOK(ist_beendet),   EVOLVO_HOOK(signalisiere),
-    EVOLVO_HOOK(beobachte_alle), EVOLVO_HOOK(millisekunden),
+    EVOLVO_HOOK(warte),         EVOLVO_HOOK(uhrzeit),       EVOLVO_HOOK(beende),
+    EVOLVO_HOOK(beobachte),     EVOLVO_HOOK(fange_Signale), EVOLVO_HOOK(starte),
+    EVOLVO_HOOK(ist_beendet),   EVOLVO_HOOK(signalisiere),  EVOLVO_HOOK(beobachte_alle),
+    EVOLVO_HOOK(millisekunden),
 };
 #undef EVOLVO_HOOK
 
