@@ -389,7 +389,6 @@ void beginne_Lesung(Instanz& instanz, const Stapel& stapel) {
     std::remove(Transfername(instanz.Praefix, "s2o.msg").c_str());
     instanz.Frist = 0;
     instanz.liest = true;
-    instanz.Lesungen = 0;
     instanz.abgeholt = Abgeholt{};
     instanz.abgeholt.Parazahl = Anfrage_Parazahl(stapel);
     const int pause = erste_Lesung_ohne_Pause() ? 0 : instanz.sleeptime;
@@ -408,7 +407,8 @@ bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
         if (art.empty()) return false;
         instanz.abgeholt.Ergebnis = Abholung::gescheitert;
         instanz.abgeholt.Grund = art;
-    } else if (schritt == Leseschritt::unvollstaendig && ++instanz.Lesungen < Lesegrenze) {
+    } else if (schritt == Leseschritt::unvollstaendig &&
+               static_cast<int>(instanz.abgeholt.Lesungen.size()) < Lesegrenze) {
         instanz.Lesung_ab = jetzt() + 1000LL * instanz.sleeptime;
         return false;
     }

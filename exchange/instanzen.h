@@ -31,7 +31,6 @@ struct Instanz {
     // others: its message file has gone, and its next reading is due then.
     bool liest = false;
     long long Lesung_ab = 0;
-    int Lesungen = 0;
     Abgeholt abgeholt;
 };
 
