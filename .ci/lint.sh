@@ -2,8 +2,9 @@
 # The project's own sources (build and scratch directories left out) checked
 # against .clang-format (a dry run: nothing is rewritten) and .clang-tidy,
 # with the compile commands of a configured lint build, every shell script
-# checked by shellcheck, and every manual page read by man with its warnings
-# on. Any finding of any of them fails the stage;
+# checked by shellcheck, every manual page read by man with its warnings
+# on, the markdown files' links followed and each program's --help held
+# against its manual page. Any finding of any of them fails the stage;
 # all run, so one run shows everything.
 #
 #   .ci/lint.sh                  build dir build-lint, 2 clang-tidy jobs
@@ -82,6 +83,20 @@ rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${EVOLVO_LINT_CXX:-g++}" \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DEVOLVO_TESTS=ON -DEVOLVO_BENCH=ON \
     -DEVOLVO_WERROR=ON >/dev/null
+
+# The documents' relative links lead somewhere, and each program's --help and
+# the OPTIONS of its manual page name the same long options (the programs are
+# built for that, and only they).
+echo "=== docs: links, and --help against the manual pages"
+if ! python3 tools/check_doc_links.py "$root"; then
+    status=1
+    echo "docs: broken links above" >&2
+fi
+if ! cmake --build "$build" -j "$jobs" --target evolvo evolvo-sim evolvo-fit evolvo-plot \
+    peakprobe >/dev/null || ! bash tools/check_man_options.sh "$build" "$root"; then
+    status=1
+    echo "docs: the manual pages and --help differ (above), or the programs did not build" >&2
+fi
 
 mapfile -t listed < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
 import json, os, sys
