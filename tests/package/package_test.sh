@@ -3,9 +3,9 @@
 # folder of its own, installed into this machine with apt-get, the sphere
 # example run from the installed copy in a scratch directory with the
 # installed evolvo, its journal printed by the installed evolvo-journal-csv,
-# every installed manual page read by man, every picture the installed README
-# shows found beside it, then the package purged again and every one of its
-# files checked gone.
+# every installed manual page read by man, every document and picture the
+# installed README links found beside it, then the package purged again and
+# every one of its files checked gone.
 #
 #   package_test.sh SOURCE_DIR BUILD_DIR VERSION
 #
@@ -156,13 +156,16 @@ check_contents() {
         examples/filterfit/evolvo-sim.cfg examples/gaussfit/curve.awk examples/gaussfit/evolvo-fit.cfg; do
         grep -qx "$doc/$file" "$scratch/contents" || fail "$doc/$file is missing"
     done
-    # Every picture the README shows, under the name its link gives.
-    local picture pictures=0
-    while read -r picture; do
-        pictures=$((pictures + 1))
-        grep -qx "$doc/$picture" "$scratch/contents" || fail "the README shows $picture, not packaged"
-    done < <(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//')
+    # Every document and picture the README links under docs/, under the
+    # name its link gives (an anchor in the document left off).
+    local linked links=0 pictures=0
+    while read -r linked; do
+        links=$((links + 1))
+        [[ $linked == *.png ]] && pictures=$((pictures + 1))
+        grep -qx "$doc/$linked" "$scratch/contents" || fail "the README links $linked, not packaged"
+    done < <(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//; s/#.*//' | sort -u)
     [ "$pictures" -gt 0 ] || fail "no picture link found in README.md"
+    [ "$links" -gt "$pictures" ] || fail "no document link found in README.md"
 }
 
 install_package() {
