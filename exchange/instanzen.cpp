@@ -359,6 +359,10 @@ Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgehol
         case Abholung::fertig:
             break;
     }
+    // An infinity is no result a run can go on from: it is filed as the
+    // failed evaluation it stands for, nan, so that it never becomes the best
+    // and the files and the summary agree.
+    if (std::isinf(stapel.stuecke[j].Wert)) stapel.stuecke[j].Wert = std::nan("");
     // Filed as it came, but a leftover of another run or an answer out of
     // turn should not pass unseen.
     if (stapel.stuecke[j].Kennzahl != lage.gesendet)
