@@ -51,6 +51,9 @@ struct Lesung {
     bool vollstaendig = false;  // read through the value
     int Parazahl = 0;           // the count the answer announces, within Limitzahl
     int Zeilen = 0;             // parameter lines read in full
+    // The Kennzahl as written when it is beyond a 32-bit integer (its first
+    // 60 characters); the individual's Kennzahl is then left as it was.
+    std::string Kennzahl_ausser_Bereich;
 };
 
 // Reads one answer from an open file into ind, expecting parazahl parameter
@@ -65,9 +68,10 @@ enum class Abholung { fertig, unvollstaendig, Signal, gescheitert };
 // What taking one answer gave, beside the individual itself.
 struct Abgeholt {
     Abholung Ergebnis = Abholung::fertig;
-    int Parazahl = 0;           // the answer's count, for the run to take over
-    std::vector<int> Lesungen;  // parameter lines read in each reading
-    std::string Grund;          // why it failed, from the watch
+    int Parazahl = 0;                     // the answer's count, for the run to take over
+    std::vector<int> Lesungen;            // parameter lines read in each reading
+    std::string Grund;                    // why it failed, from the watch
+    std::string Kennzahl_ausser_Bereich;  // of the last reading, see Lesung
 };
 
 // Asked while an answer file is waited for: why the simulator will never

@@ -365,7 +365,13 @@ Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgehol
     if (std::isinf(stapel.stuecke[j].Wert)) stapel.stuecke[j].Wert = std::nan("");
     // Filed as it came, but a leftover of another run or an answer out of
     // turn should not pass unseen.
-    if (stapel.stuecke[j].Kennzahl != lage.gesendet)
+    if (!abgeholt.Kennzahl_ausser_Bereich.empty())
+        melde(formatiere(
+            "the answer in %s is for Kennzahl %s, beyond the range of a Kennzahl; filed with "
+            "Kennzahl %d",
+            Transfername(instanz.Praefix, "s2o.dat").c_str(),
+            abgeholt.Kennzahl_ausser_Bereich.c_str(), stapel.stuecke[j].Kennzahl));
+    else if (stapel.stuecke[j].Kennzahl != lage.gesendet)
         melde(formatiere("the answer in %s is for Kennzahl %d, the request was for %d",
                          Transfername(instanz.Praefix, "s2o.dat").c_str(),
                          stapel.stuecke[j].Kennzahl, lage.gesendet));

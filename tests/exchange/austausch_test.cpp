@@ -275,6 +275,46 @@ INSTANTIATE_TEST_SUITE_P(
         return support::case_name(info.param.name);
     });
 
+struct KennzahlCase {
+    const char* name;
+    std::string item;       // the Kennzahl item of the header, as written
+    std::int32_t kennzahl;  // what the individual carries afterwards (4711 before)
+    std::string beyond;     // the text named as beyond the range
+    bool complete;
+};
+
+void PrintTo(const KennzahlCase& c, std::ostream* out) { *out << "Kennzahl " << c.item; }
+
+class ExchangeKennzahl : public Exchange, public testing::WithParamInterface<KennzahlCase> {};
+
+// The item is taken as "%d" takes it (a sign, the digits, the rest left for
+// the next item); a number beyond 32 bits leaves the Kennzahl as it was.
+TEST_P(ExchangeKennzahl, IsReadAsAnIntegerItemAndNamedWhenBeyondItsRange) {
+    const KennzahlCase& c = GetParam();
+    std::string text = "a b c " + c.item + " d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W 4\n";
+    std::FILE* file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    const Lesung lesung = lies_Antwort(file, ind, Parazahl);
+    std::fclose(file);
+    EXPECT_EQ(ind.Kennzahl, c.kennzahl);
+    EXPECT_EQ(lesung.Kennzahl_ausser_Bereich, c.beyond);
+    EXPECT_EQ(lesung.vollstaendig, c.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeKennzahl,
+                         testing::Values(KennzahlCase{"plus", "+12", 12, "", true},
+                                         KennzahlCase{"leading zeros", "0042", 42, "", true},
+                                         KennzahlCase{"lowest", "-2147483648", INT32_MIN, "", true},
+                                         KennzahlCase{"highest", "2147483647", INT32_MAX, "", true},
+                                         KennzahlCase{"just beyond", "2147483648", 4711,
+                                                      "2147483648", true},
+                                         KennzahlCase{"far below", "-99999999999999999999", 4711,
+                                                      "-99999999999999999999", true},
+                                         KennzahlCase{"digits then a word", "12abc", 12, "", false},
+                                         KennzahlCase{"no digit", "x12", 4711, "", false},
+                                         KennzahlCase{"a sign alone", "- 12", 4711, "", false}),
+                         [](const auto& info) { return support::case_name(info.param.name); });
+
 struct WordValueCase {
     const char* name;
     const char* word;  // the value item as the answer writes it

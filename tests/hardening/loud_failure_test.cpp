@@ -185,6 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Prepared::Nothing, Not_started,
                     "evolvo: simulator evolvo_missing_simulator (looked up in PATH): not found\n",
                     255, "#pause 4\n", false},
+        StartupCase{"simulator name with terminal bytes", "simulator_name", "./sim\x1b[31mred\x07",
+                    Prepared::Nothing, Not_started,
+                    "evolvo: simulator ./sim\\x1b[31mred\\x07: not found\n", 255, "#pause 4\n",
+                    false},
+        StartupCase{"bare simulator name with terminal bytes", "simulator_name",
+                    "sim\x1b]0;title\x07", Prepared::Nothing, Not_started,
+                    "evolvo: simulator sim\\x1b]0;title\\x07 (looked up in PATH): not found\n", 255,
+                    "#pause 4\n", false},
         StartupCase{"history file a directory", "history_file", "histories", Prepared::Directory,
                     "\aFile <histories> couldn't be written!!\n",
                     "evolvo: history file histories couldn't be written: Is a directory\n", 1,
@@ -351,6 +359,55 @@ TEST_F(LoudFailure, AnAnswerForAnotherKennzahlIsNamedAndFiled) {
     EXPECT_EQ(reports[0].list[0].kennzahl, asked + 1000);
     expect_stopped_simulator();
 }
+
+struct OutOfRangeIdCase {
+    const char* name;
+    std::string written;  // the Kennzahl item of answer 3
+    std::string named;    // as the line on standard error names it
+};
+
+void PrintTo(const OutOfRangeIdCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureOutOfRangeId : public LoudFailure,
+                                public testing::WithParamInterface<OutOfRangeIdCase> {};
+
+// A Kennzahl no 32-bit integer holds is named as written, not as the number
+// it would wrap to, and the offspring keeps the request's.
+TEST_P(LoudFailureOutOfRangeId, IsNamedAsWrittenAndTheRequestsIsKept) {
+    const OutOfRangeIdCase& c = GetParam();
+    write_problem(Plane);
+    prepare("--default-value 10 --value 3=1 --id-word 3=" + c.written);
+
+    const auto result = run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto logged = requests();
+    ASSERT_GE(logged.size(), 3u);
+    const int asked = logged[2].kennzahl;
+    EXPECT_EQ(notices(result.err),
+              "evolvo: the answer in transfer/s2o.dat is for Kennzahl " + c.named +
+                  ", beyond the range of a Kennzahl; filed with Kennzahl " + std::to_string(asked) +
+                  "\n"
+                  "evolvo: stopped by \"auto_stop\": 3 generations without a new best, the best "
+                  "found in generation 1\n");
+    const auto reports = whole_run::reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_FALSE(reports[0].list.empty());
+    EXPECT_EQ(reports[0].list[0].wert, "1");
+    EXPECT_EQ(reports[0].list[0].kennzahl, asked);
+    expect_stopped_simulator();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureOutOfRangeId,
+    testing::Values(
+        OutOfRangeIdCase{"twenty digits", "99999999999999999999", "99999999999999999999"},
+        OutOfRangeIdCase{"just beyond", "2147483648", "2147483648"},
+        OutOfRangeIdCase{"below", "-2147483649", "-2147483649"},
+        OutOfRangeIdCase{"wraps to one", "4294967297", "4294967297"},
+        OutOfRangeIdCase{"seventy digits", std::string(70, '7'), std::string(60, '7') + "..."}),
+    [](const testing::TestParamInfo<OutOfRangeIdCase>& info) {
+        return support::case_name(info.param.name);
+    });
 
 TEST_F(LoudFailure, AStopFileIsNamedAsTheReason) {
     write_problem(Plane);
