@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/protokoll.h"
@@ -216,7 +217,11 @@ Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int
                         Abgeholt& abgeholt) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
     std::FILE* f = std::fopen(antwort.c_str(), "r");
-    if (!f) return Leseschritt::fehlt;
+    if (!f) {
+        const std::string grund = Deskriptorgrund(antwort);
+        if (!grund.empty()) brich_ab_Uebertragung(grund);
+        return Leseschritt::fehlt;
+    }
     const Lesung lesung = lies_Antwort(f, ind, parazahl);
     std::fclose(f);
     abgeholt.Parazahl = lesung.Parazahl;
@@ -271,6 +276,12 @@ int empfange(Indi& ind) {
 
 bool lasse_bewerten(Indi& ind) {
     return bewerte_Stapel(&ind, 1, nullptr, nullptr, nullptr) == Stopgrund::keiner;
+}
+
+std::string Deskriptorgrund(const std::string& datei) {
+    if (errno != EMFILE && errno != ENFILE) return "";
+    return formatiere("File <%s> couldn't be opened: %s (the limit of open files, ulimit -n)\n",
+                      datei.c_str(), std::strerror(errno));
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {

@@ -117,6 +117,12 @@ int empfange(Indi& ind);
 // the run to stop before the answer came: the caller stops the run.
 bool lasse_bewerten(Indi& ind);
 
+// A transfer file that could not be opened because the process has no file
+// descriptor left (errno EMFILE or ENFILE) will not open by trying again:
+// the line that names it and the cause, for brich_ab_Uebertragung; empty
+// for any other reason.
+std::string Deskriptorgrund(const std::string& datei);
+
 // The end of a run whose individual could not be handed over: the error-log
 // block (with an extra line of explanation when one is given), a last stop
 // message so that the simulator ends too, and exit status -1.

@@ -201,6 +201,74 @@ INSTANTIATE_TEST_SUITE_P(
         return support::case_name(info.param.name);
     });
 
+// --- the limit of open files ------------------------------------------------------
+
+struct DescriptorCase {
+    const char* name;
+    int limit;  // ulimit -n for evolvo alone
+    std::vector<std::string> options;
+    const char* refusal;  // the line's beginning and end, or null when the run fits
+    const char* refusal_end;
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureDescriptors : public LoudFailure,
+                               public testing::WithParamInterface<DescriptorCase> {};
+
+// Each simulator is watched through a descriptor of its own. A run that
+// would be left without one to open its transfer files with (it used to
+// look for them in a loop and file nothing) is refused before any simulator
+// starts, naming the limit; a run that fits goes as it always did.
+TEST_P(LoudFailureDescriptors, ARunBeyondTheLimitOfOpenFilesIsRefusedAtTheStart) {
+    const DescriptorCase& c = GetParam();
+    write_problem(Plane);
+    prepare("--center 1");
+    std::vector<std::string> args = {
+        "-c", "ulimit -n " + std::to_string(c.limit) + " && exec \"$0\" \"$@\"", EVOLVO_PAUSELOG};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto result = support::run("/bin/sh", dir.path(), args, 60);
+    if (!c.refusal) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(ends_with(result.out, Stop_notice)) << result.out;
+        EXPECT_FALSE(contains(result.err, "too many open files")) << result.err;
+        EXPECT_TRUE(exists("Status.Erg"));
+        return;
+    }
+    EXPECT_EQ(result.status, 255) << result.err;
+    EXPECT_TRUE(ends_with(result.out, Not_started)) << result.out;
+    const std::string told = notices(result.err);
+    EXPECT_EQ(told.rfind(c.refusal, 0), 0u) << told;
+    EXPECT_TRUE(ends_with(told, c.refusal_end)) << told;
+    EXPECT_EQ(whole_run::lines(told).size(), 1u) << told;
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 4\n");
+    EXPECT_TRUE(instance_pids().empty()) << "no simulator may be started";
+    EXPECT_FALSE(exists("simulator.pid")) << "no simulator may be started";
+    EXPECT_FALSE(exists("Status.Erg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureDescriptors,
+    testing::Values(
+        DescriptorCase{"sixteen instances under twenty",
+                       20,
+                       {"--parallel", "16"},
+                       "evolvo: too many open files: the run needs 18 more file descriptors for "
+                       "16 simulator instances, and the limit of open files (ulimit -n 20) "
+                       "leaves ",
+                       "; raise the limit or start fewer instances\n"},
+        DescriptorCase{"two instances under twenty", 20, {"--parallel", "2"}, nullptr, nullptr},
+        DescriptorCase{"a serial run under twenty", 20, {}, nullptr, nullptr},
+        DescriptorCase{"a serial run under six",
+                       6,
+                       {},
+                       "evolvo: too many open files: the run needs 3 more file descriptors for "
+                       "its simulator, and the limit of open files (ulimit -n 6) leaves ",
+                       "; raise the limit\n"}),
+    [](const testing::TestParamInfo<DescriptorCase>& info) {
+        return support::case_name(info.param.name);
+    });
+
 // --- the error log on standard error too ----------------------------------------
 
 struct ErrorLogCase {
