@@ -1,5 +1,8 @@
 // The exchange's own steps inside the test process: the request's format,
 // the waiting with its pauses, the reading of an answer and sleeptime.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -400,6 +403,35 @@ TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
               "Answer file <./s2o.dat> still incomplete after 10 readings\n"
               "Execution is stopped\n\n");
     EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
+}
+
+// Without a file descriptor left the answer file will never open: the run
+// ends the failed-transmission way, naming the cause, instead of looking
+// for the file again and again.
+TEST_F(Exchange, AnAnswerFileThatNoDescriptorIsLeftForEndsTheRun) {
+    answer_now(answer3());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    testing::internal::CaptureStderr();
+    // The next descriptor would take the lowest free number: a limit there
+    // leaves none.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    Abgeholt abgeholt;
+    int pause = 0;
+    const int status = exit_status([&] { lies_einmal("./", ind, Parazahl, pause, abgeholt); });
+    setrlimit(RLIMIT_NOFILE, &before);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(told.find("evolvo: File <./s2o.dat> couldn't be opened: Too many open files (the "
+                        "limit of open files, ulimit -n)\n"),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(exists("s2o.dat")) << "left as it was";
 }
 
 }  // namespace
