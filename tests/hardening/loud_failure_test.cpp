@@ -259,12 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "; raise the limit or start fewer instances\n"},
         DescriptorCase{"two instances under twenty", 20, {"--parallel", "2"}, nullptr, nullptr},
         DescriptorCase{"a serial run under twenty", 20, {}, nullptr, nullptr},
-        DescriptorCase{"a serial run under six",
-                       6,
-                       {},
-                       "evolvo: too many open files: the run needs 3 more file descriptors for "
-                       "its simulator, and the limit of open files (ulimit -n 6) leaves ",
-                       "; raise the limit\n"}),
+        // Under a sanitizer the limit leaves room for its own pipe: fewer
+        // descriptors would make its checks report what is no fault.
+        DescriptorCase{"eight instances under ten",
+                       10,
+                       {"--parallel", "8"},
+                       "evolvo: too many open files: the run needs 10 more file descriptors for "
+                       "8 simulator instances, and the limit of open files (ulimit -n 10) "
+                       "leaves ",
+                       "; raise the limit or start fewer instances\n"}),
     [](const testing::TestParamInfo<DescriptorCase>& info) {
         return support::case_name(info.param.name);
     });
