@@ -1,16 +1,19 @@
 #include "base/system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +325,29 @@ void beende(int status) {
     std::fflush(stdout);
     systemzugang().beende(status);
     std::abort();  // a hook that returns would let a failed run carry on
+}
+
+bool freie_Deskriptoren(int& frei, long long& grenze) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(INT_MAX))
+        return false;
+    grenze = static_cast<long long>(limit.rlim_cur);
+    DIR* offen = opendir("/proc/self/fd");
+    if (!offen) {
+        frei = 0;
+        return errno == EMFILE || errno == ENFILE;
+    }
+    // A descriptor numbered at or above the limit takes no place below it.
+    long long belegt = 0;
+    while (const dirent* eintrag = readdir(offen)) {
+        char* ende = nullptr;
+        const long fd = std::strtol(eintrag->d_name, &ende, 10);
+        if (*ende == '\0' && ende != eintrag->d_name && fd != dirfd(offen) && fd < grenze) ++belegt;
+    }
+    closedir(offen);
+    frei = static_cast<int>(grenze - belegt);
+    return true;
 }
 
 std::string Verzeichnis_von(const std::string& datei) {

@@ -75,6 +75,11 @@ constexpr int Blickabstand_ms = 20;
 // Waits until the directory that holds datei changes, at most Blickabstand_ms.
 void warte_auf_Aenderung(const std::string& datei);
 
+// The file descriptors this process can still open under its limit of open
+// files (ulimit -n), and that limit; false when they cannot be told (no
+// limit, no /proc), so that nothing is refused for want of knowing.
+bool freie_Deskriptoren(int& frei, long long& grenze);
+
 // The directory part of a file name: "." for a bare name.
 std::string Verzeichnis_von(const std::string& datei);
 

@@ -4,6 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "base/protokoll.h"
 #include "base/system.h"
@@ -127,6 +133,46 @@ bool lies_Parameter(std::FILE* f, Indi& ind, int zeilen, Lesung& lesung) {
     return true;
 }
 
+// Characters of an item that a message shows.
+constexpr std::size_t Gezeigt = 60;
+
+// An integer item as "%d" takes it: white space, an optional sign and every
+// digit behind it, the first other character left for the next item. The
+// first Gezeigt characters are kept; ziffern counts all the digits.
+std::string lies_Ganzzahltext(std::FILE* f, std::size_t& ziffern) {
+    int c = std::getc(f);
+    while (c != EOF && std::isspace(c)) c = std::getc(f);
+    std::string text;
+    if (c == '+' || c == '-') {
+        text.push_back(static_cast<char>(c));
+        c = std::getc(f);
+    }
+    for (ziffern = 0; c != EOF && std::isdigit(c); c = std::getc(f), ++ziffern)
+        if (text.size() < Gezeigt) text.push_back(static_cast<char>(c));
+    if (c != EOF) std::ungetc(c, f);
+    return text;
+}
+
+// The Kennzahl item, with its text kept, so that a number beyond a
+// Kennzahl's range is named as written rather than as whatever it would
+// wrap to; the individual's Kennzahl then stays as it was. False when no
+// digit follows, which ends the header's reading as a failed conversion does.
+bool lies_Kennzahl(std::FILE* f, Indi& ind, Lesung& lesung) {
+    std::size_t ziffern = 0;
+    const std::string text = lies_Ganzzahltext(f, ziffern);
+    if (ziffern == 0) return false;
+    const std::size_t vorzeichen = std::isdigit(static_cast<unsigned char>(text[0])) ? 0 : 1;
+    const bool ganz = vorzeichen + ziffern == text.size();
+    errno = 0;
+    const long long zahl = std::strtoll(text.c_str(), nullptr, 10);
+    if (!ganz || errno == ERANGE || zahl < INT32_MIN || zahl > INT32_MAX) {
+        lesung.Kennzahl_ausser_Bereich = ganz ? text : text + "...";
+        return true;
+    }
+    ind.Kennzahl = static_cast<std::int32_t>(zahl);
+    return true;
+}
+
 }  // namespace
 
 bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl) {
@@ -147,7 +193,9 @@ Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
     Lesung lesung;
     lesung.Parazahl = parazahl;
     int zeilen = parazahl;
-    std::fscanf(f, "%*s %*s %*s %d %*s %d %*s", &ind.Kennzahl, &zeilen);
+    // "%*s %*s %*s %d %*s %d %*s", with the Kennzahl read by hand.
+    std::fscanf(f, "%*s %*s %*s");
+    if (lies_Kennzahl(f, ind, lesung)) std::fscanf(f, " %*s %d %*s", &zeilen);
     // A count below 1 would turn every later request into a stop message.
     if (zeilen >= 1)
         lesung.Parazahl = std::min(zeilen, Limitzahl);
@@ -169,10 +217,15 @@ Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int
                         Abgeholt& abgeholt) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
     std::FILE* f = std::fopen(antwort.c_str(), "r");
-    if (!f) return Leseschritt::fehlt;
+    if (!f) {
+        const std::string grund = Deskriptorgrund(antwort);
+        if (!grund.empty()) brich_ab_Uebertragung(grund);
+        return Leseschritt::fehlt;
+    }
     const Lesung lesung = lies_Antwort(f, ind, parazahl);
     std::fclose(f);
     abgeholt.Parazahl = lesung.Parazahl;
+    abgeholt.Kennzahl_ausser_Bereich = lesung.Kennzahl_ausser_Bereich;
     abgeholt.Lesungen.push_back(lesung.Zeilen);
     sleeptime = std::max(sleeptime - lesung.Zeilen, 0);
     if (!lesung.vollstaendig) {
@@ -223,6 +276,12 @@ int empfange(Indi& ind) {
 
 bool lasse_bewerten(Indi& ind) {
     return bewerte_Stapel(&ind, 1, nullptr, nullptr, nullptr) == Stopgrund::keiner;
+}
+
+std::string Deskriptorgrund(const std::string& datei) {
+    if (errno != EMFILE && errno != ENFILE) return "";
+    return formatiere("File <%s> couldn't be opened: %s (the limit of open files, ulimit -n)\n",
+                      datei.c_str(), std::strerror(errno));
 }
 
 void brich_ab_Uebertragung(const std::string& grund) {

@@ -51,6 +51,9 @@ struct Lesung {
     bool vollstaendig = false;  // read through the value
     int Parazahl = 0;           // the count the answer announces, within Limitzahl
     int Zeilen = 0;             // parameter lines read in full
+    // The Kennzahl as written when it is beyond a 32-bit integer (its first
+    // 60 characters); the individual's Kennzahl is then left as it was.
+    std::string Kennzahl_ausser_Bereich;
 };
 
 // Reads one answer from an open file into ind, expecting parazahl parameter
@@ -65,9 +68,10 @@ enum class Abholung { fertig, unvollstaendig, Signal, gescheitert };
 // What taking one answer gave, beside the individual itself.
 struct Abgeholt {
     Abholung Ergebnis = Abholung::fertig;
-    int Parazahl = 0;           // the answer's count, for the run to take over
-    std::vector<int> Lesungen;  // parameter lines read in each reading
-    std::string Grund;          // why it failed, from the watch
+    int Parazahl = 0;                     // the answer's count, for the run to take over
+    std::vector<int> Lesungen;            // parameter lines read in each reading
+    std::string Grund;                    // why it failed, from the watch
+    std::string Kennzahl_ausser_Bereich;  // of the last reading, see Lesung
 };
 
 // Asked while an answer file is waited for: why the simulator will never
@@ -112,6 +116,12 @@ int empfange(Indi& ind);
 // A failure ends the run (brich_ab_Uebertragung). False when a signal asks
 // the run to stop before the answer came: the caller stops the run.
 bool lasse_bewerten(Indi& ind);
+
+// A transfer file that could not be opened because the process has no file
+// descriptor left (errno EMFILE or ENFILE) will not open by trying again:
+// the line that names it and the cause, for brich_ab_Uebertragung; empty
+// for any other reason.
+std::string Deskriptorgrund(const std::string& datei);
 
 // The end of a run whose individual could not be handed over: the error-log
 // block (with an extra line of explanation when one is given), a last stop

@@ -164,6 +164,26 @@ void bereite_Start_vor(const std::vector<std::string>& starter, const std::strin
     Instanzzahl = anzahl;
 }
 
+// Each simulator is watched through a descriptor of its own (its pidfd),
+// beside the directory watch and the one file that a step has open at a
+// time; a restart's pipe takes two while the restarted simulator's own is
+// closed. Under a lower limit the run would find its transfer files
+// unopenable again and again, so it is refused before anything starts.
+constexpr int Deskriptoren_neben_Simulatoren = 2;
+
+std::string pruefe_Deskriptoren(int anzahl) {
+    int frei = 0;
+    long long grenze = 0;
+    const int noetig = anzahl + Deskriptoren_neben_Simulatoren;
+    if (!freie_Deskriptoren(frei, grenze) || frei >= noetig) return "";
+    const std::string wofuer =
+        anzahl == 1 ? std::string("its simulator") : formatiere("%d simulator instances", anzahl);
+    return formatiere(
+        "too many open files: the run needs %d more file descriptors for %s, and the limit of "
+        "open files (ulimit -n %lld) leaves %d; raise the limit%s",
+        noetig, wofuer.c_str(), grenze, frei, anzahl > 1 ? " or start fewer instances" : "");
+}
+
 std::string starte(Instanz instanz) {
     instanz.sleeptime = sleeptime;
     instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
@@ -179,6 +199,8 @@ std::string starte(Instanz instanz) {
 
 std::string starte_Simulator(const std::string& simulator) {
     bereite_Start_vor({}, simulator, 1);
+    std::string grund = pruefe_Deskriptoren(1);
+    if (!grund.empty()) return grund;
     Instanz instanz;
     instanz.Nummer = 1;
     instanz.Praefix = Transdir;
@@ -188,6 +210,8 @@ std::string starte_Simulator(const std::string& simulator) {
 std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter,
                              const std::string& simulator) {
     bereite_Start_vor(starter, simulator, anzahl);
+    std::string zu_wenige = pruefe_Deskriptoren(anzahl);
+    if (!zu_wenige.empty()) return zu_wenige;
     for (int k = 1; k <= anzahl; ++k) {
         Instanz instanz;
         instanz.Nummer = k;
@@ -248,7 +272,7 @@ void sende(Instanz& instanz, Stapel& stapel, int j) {
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
     if (!schreibe_Anfrage(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel)))
-        brich_ab_Uebertragung();
+        brich_ab_Uebertragung(Deskriptorgrund(Transfername(instanz.Praefix, "o2s.dat")));
     instanz.Auftrag = j;
     const long long grenze = fehlerregel().Zeitgrenze_ms;
     instanz.Frist = grenze > 0 ? jetzt() + grenze : 0;
@@ -359,9 +383,19 @@ Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgehol
         case Abholung::fertig:
             break;
     }
+    // An infinity is no result a run can go on from: it is filed as the
+    // failed evaluation it stands for, nan, so that it never becomes the best
+    // and the files and the summary agree.
+    if (std::isinf(stapel.stuecke[j].Wert)) stapel.stuecke[j].Wert = std::nan("");
     // Filed as it came, but a leftover of another run or an answer out of
     // turn should not pass unseen.
-    if (stapel.stuecke[j].Kennzahl != lage.gesendet)
+    if (!abgeholt.Kennzahl_ausser_Bereich.empty())
+        melde(formatiere(
+            "the answer in %s is for Kennzahl %s, beyond the range of a Kennzahl; filed with "
+            "Kennzahl %d",
+            Transfername(instanz.Praefix, "s2o.dat").c_str(),
+            abgeholt.Kennzahl_ausser_Bereich.c_str(), stapel.stuecke[j].Kennzahl));
+    else if (stapel.stuecke[j].Kennzahl != lage.gesendet)
         melde(formatiere("the answer in %s is for Kennzahl %d, the request was for %d",
                          Transfername(instanz.Praefix, "s2o.dat").c_str(),
                          stapel.stuecke[j].Kennzahl, lage.gesendet));
@@ -389,6 +423,7 @@ void beginne_Lesung(Instanz& instanz, const Stapel& stapel) {
     std::remove(Transfername(instanz.Praefix, "s2o.msg").c_str());
     instanz.Frist = 0;
     instanz.liest = true;
+    instanz.Antwortdatei_fehlt = false;
     instanz.abgeholt = Abgeholt{};
     instanz.abgeholt.Parazahl = Anfrage_Parazahl(stapel);
     const int pause = erste_Lesung_ohne_Pause() ? 0 : instanz.sleeptime;
@@ -402,6 +437,7 @@ bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
     const Leseschritt schritt =
         lies_einmal(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel), instanz.sleeptime,
                     instanz.abgeholt);
+    instanz.Antwortdatei_fehlt = schritt == Leseschritt::fehlt;
     if (schritt == Leseschritt::fehlt) {
         const std::string art = Wache_fuer(instanz)();
         if (art.empty()) return false;
@@ -456,7 +492,10 @@ void beobachte_Instanzen() {
             verzeichnisse.push_back(Verzeichnis_von(instanz.Praefix + "s2o.msg"));
         if (instanz.Auftrag >= 0 && instanz.Frist > 0)
             bis = std::min(bis, std::max(instanz.Frist - jetzt(), 0LL));
-        if (instanz.liest) bis = std::min(bis, std::max(instanz.Lesung_ab - jetzt(), 0LL));
+        // A reading that found no answer file yet waits for the directory
+        // to report it, not in a loop that looks again at once.
+        if (instanz.liest && !instanz.Antwortdatei_fehlt)
+            bis = std::min(bis, std::max(instanz.Lesung_ab - jetzt(), 0LL));
     }
     std::fflush(stdout);
     systemzugang().beobachte_alle(verzeichnisse, pids, static_cast<int>(bis));

@@ -31,6 +31,7 @@ struct Instanz {
     // others: its message file has gone, and its next reading is due then.
     bool liest = false;
     long long Lesung_ab = 0;
+    bool Antwortdatei_fehlt = false;  // the reading was due, but the answer file was not there
     Abgeholt abgeholt;
 };
 

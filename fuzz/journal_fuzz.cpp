@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(k.gueltige_Laenge == 0 ||
                    text[static_cast<std::size_t>(k.gueltige_Laenge) - 1] == '\n');
         FUZZ_CHECK(k.Bewertungszahl >= 0);
+        FUZZ_CHECK(k.Historienlaenge >= -1);  // -1: no history record
         FUZZ_CHECK(k.Dateien.size() <= static_cast<std::size_t>(lines_in(text)));
         FUZZ_CHECK(k.abgeschnitten == 0 || k.abgeschnitten <= lines_in(text));
         FUZZ_CHECK(k.Stop.empty() || k.Stop == "file" || k.Stop == "file_while_waiting" ||

@@ -197,7 +197,10 @@ void nimm_Einstellung(const std::vector<std::string>& f, const std::string& vers
         k.Strategie = f[1];
     } else if (art == "history" && f.size() == 3) {
         if (!entmaskiere(f[1], k.Historie)) throw Lesefehler{"a bad escape"};
+        // A length no file can have is an edit, never evolvo's own record.
         k.Historienlaenge = ganz(f[2]);
+        if (k.Historienlaenge < 0)
+            throw Lesefehler{"the history file's length '" + f[2] + "' is no file's length"};
     } else if (art == "file" && f.size() == 3) {
         std::string text;
         if (!entmaskiere(f[2], text)) throw Lesefehler{"a bad escape"};

@@ -88,8 +88,8 @@ private:
 // What a journal holds besides its evaluations.
 struct Journalkopf {
     std::string Saat, Historie;
-    std::string Strategie = "es";  // recorded only for cma
-    long long Historienlaenge = 0;
+    std::string Strategie = "es";      // recorded only for cma
+    long long Historienlaenge = -1;    // -1 until its record is read
     std::vector<std::string> Dateien;  // the configuration files' texts, in their order
     long long Bewertungszahl = 0;
     long long Neustarts = 0;

@@ -24,7 +24,7 @@ long long Dateilaenge(const char* name) {
 }
 
 std::string pruefe_Einstellungen(const Journalkopf& kopf, const std::string& name) {
-    if (kopf.Saat.empty() || kopf.Dateien.size() != 2)
+    if (kopf.Saat.empty() || kopf.Dateien.size() != 2 || kopf.Historienlaenge < 0)
         return "journal " + name + ": its settings are incomplete";
     return "";
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "optimizer/woerter.h"
+
 namespace evolvo {
 
 namespace {
@@ -28,7 +30,9 @@ std::string Suchpfad() {
     return standard;
 }
 
-std::string Text(Befund b, const std::string& name) {
+// The name goes to the console: a byte a terminal acts on is shown, not sent.
+std::string Text(Befund b, const std::string& roh) {
+    const std::string name = sichtbar(roh);
     switch (b) {
         case Befund::fehlt:
             return name + ": not found";

@@ -68,20 +68,24 @@ bool als_Zahl(const std::string& wort, float& zahl) {
     return als_Gleitzahl(wort, zahl, std::strtof);
 }
 
-std::string zitiere(const std::string& wort) {
-    constexpr std::size_t Hoechstens = 60;
-    std::string text = "\"";
-    for (std::size_t i = 0; i < wort.size() && i < Hoechstens; ++i) {
-        const auto c = static_cast<unsigned char>(wort[i]);
+std::string sichtbar(const std::string& text) {
+    std::string aus;
+    for (const char z : text) {
+        const auto c = static_cast<unsigned char>(z);
         if (c < 0x20 || c >= 0x7f) {
             char hex[5];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            text += hex;
+            aus += hex;
         } else {
-            text.push_back(static_cast<char>(c));
+            aus.push_back(z);
         }
     }
-    text += "\"";
+    return aus;
+}
+
+std::string zitiere(const std::string& wort) {
+    constexpr std::size_t Hoechstens = 60;
+    std::string text = "\"" + sichtbar(wort.substr(0, Hoechstens)) + "\"";
     if (wort.size() > Hoechstens) text += "...";
     return text;
 }

@@ -40,4 +40,8 @@ bool als_Zahl(const std::string& wort, double& zahl);
 // would act on written as \xNN, and a long word cut after 60 bytes.
 std::string zitiere(const std::string& wort);
 
+// A text as a message shows it whole: bytes that a terminal would act on
+// (ESC, BEL, any byte below 0x20 or from 0x7f) written as \xNN.
+std::string sichtbar(const std::string& text);
+
 }  // namespace evolvo

@@ -1,5 +1,8 @@
 // The exchange's own steps inside the test process: the request's format,
 // the waiting with its pauses, the reading of an answer and sleeptime.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -275,6 +278,46 @@ INSTANTIATE_TEST_SUITE_P(
         return support::case_name(info.param.name);
     });
 
+struct KennzahlCase {
+    const char* name;
+    std::string item;       // the Kennzahl item of the header, as written
+    std::int32_t kennzahl;  // what the individual carries afterwards (4711 before)
+    std::string beyond;     // the text named as beyond the range
+    bool complete;
+};
+
+void PrintTo(const KennzahlCase& c, std::ostream* out) { *out << "Kennzahl " << c.item; }
+
+class ExchangeKennzahl : public Exchange, public testing::WithParamInterface<KennzahlCase> {};
+
+// The item is taken as "%d" takes it (a sign, the digits, the rest left for
+// the next item); a number beyond 32 bits leaves the Kennzahl as it was.
+TEST_P(ExchangeKennzahl, IsReadAsAnIntegerItemAndNamedWhenBeyondItsRange) {
+    const KennzahlCase& c = GetParam();
+    std::string text = "a b c " + c.item + " d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 W 4\n";
+    std::FILE* file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    const Lesung lesung = lies_Antwort(file, ind, Parazahl);
+    std::fclose(file);
+    EXPECT_EQ(ind.Kennzahl, c.kennzahl);
+    EXPECT_EQ(lesung.Kennzahl_ausser_Bereich, c.beyond);
+    EXPECT_EQ(lesung.vollstaendig, c.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeKennzahl,
+                         testing::Values(KennzahlCase{"plus", "+12", 12, "", true},
+                                         KennzahlCase{"leading zeros", "0042", 42, "", true},
+                                         KennzahlCase{"lowest", "-2147483648", INT32_MIN, "", true},
+                                         KennzahlCase{"highest", "2147483647", INT32_MAX, "", true},
+                                         KennzahlCase{"just beyond", "2147483648", 4711,
+                                                      "2147483648", true},
+                                         KennzahlCase{"far below", "-99999999999999999999", 4711,
+                                                      "-99999999999999999999", true},
+                                         KennzahlCase{"digits then a word", "12abc", 12, "", false},
+                                         KennzahlCase{"no digit", "x12", 4711, "", false},
+                                         KennzahlCase{"a sign alone", "- 12", 4711, "", false}),
+                         [](const auto& info) { return support::case_name(info.param.name); });
+
 struct WordValueCase {
     const char* name;
     const char* word;  // the value item as the answer writes it
@@ -360,6 +403,35 @@ TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
               "Answer file <./s2o.dat> still incomplete after 10 readings\n"
               "Execution is stopped\n\n");
     EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
+}
+
+// Without a file descriptor left the answer file will never open: the run
+// ends the failed-transmission way, naming the cause, instead of looking
+// for the file again and again.
+TEST_F(Exchange, AnAnswerFileThatNoDescriptorIsLeftForEndsTheRun) {
+    answer_now(answer3());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    testing::internal::CaptureStderr();
+    // The next descriptor would take the lowest free number: a limit there
+    // leaves none.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    Abgeholt abgeholt;
+    int pause = 0;
+    const int status = exit_status([&] { lies_einmal("./", ind, Parazahl, pause, abgeholt); });
+    setrlimit(RLIMIT_NOFILE, &before);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(told.find("evolvo: File <./s2o.dat> couldn't be opened: Too many open files (the "
+                        "limit of open files, ulimit -n)\n"),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(exists("s2o.dat")) << "left as it was";
 }
 
 }  // namespace

@@ -138,6 +138,37 @@ TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
     EXPECT_EQ(pauses, (std::vector<int>{2, 2, 2, 2, 2}));
 }
 
+// A message file whose answer file is not there yet: the reading waits for
+// the directory to report the file, never in a loop that looks again at once.
+TEST_F(Instances, AReadingWhoseAnswerFileIsMissingWaitsForTheDirectory) {
+    std::vector<int> waited;
+    std::string withheld;
+    systemzugang().beobachte_alle = [&](const std::vector<std::string>&, const std::vector<int>&,
+                                        int ms) {
+        waited.push_back(ms);
+        clock_ms += ms;
+        if (waited.size() == 1) {
+            // Instance 1 announces its answer before it has written it.
+            ASSERT_TRUE(sim::take_notice(path("i1/")));
+            const auto r = sim::read_request(path("i1/"));
+            ASSERT_TRUE(r);
+            withheld =
+                support::answer(static_cast<int>(r->kennzahl), {{r->parameters[0].value, 0.5}}, 7);
+            write("i1/s2o.msg", "");
+            return;
+        }
+        if (waited.size() == 6) write("i1/s2o.dat", withheld);
+        for (int k = 3; k >= 2; --k)
+            if (answer_one("i" + std::to_string(k) + "/")) return;
+    };
+    std::vector<int> filed;
+    EXPECT_TRUE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(batch[0].Wert, 7);
+    ASSERT_GE(waited.size(), 6u);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(waited[i], Blickabstand_ms) << "wait " << i;
+}
+
 TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {
     systemzugang().beobachte_alle = [this](const std::vector<std::string>&, const std::vector<int>&,
                                            int) {

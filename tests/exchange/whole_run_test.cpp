@@ -402,6 +402,65 @@ INSTANTIATE_TEST_SUITE_P(WholeRun, WholeRunNanAnswer,
                          ::testing::Values(NanCase{"minimize", "7"}, NanCase{"maximize", "12"}),
                          [](const auto& info) { return std::string(info.param.direction); });
 
+struct InfinityCase {
+    const char* direction;
+    const char* infinity;  // the value item of answer 3, as the simulator writes it
+    const char* wert;      // the number beside it in generation 1
+};
+
+void PrintTo(const InfinityCase& c, std::ostream* out) {
+    *out << c.direction << ", " << c.infinity << " beside " << c.wert;
+}
+
+class WholeRunInfiniteAnswer : public WholeRun,
+                               public ::testing::WithParamInterface<InfinityCase> {};
+
+// An infinity is no result: filed as nan, it stands behind the number in the
+// list, the history and Status.Erg, and the summary names the same best.
+TEST_P(WholeRunInfiniteAnswer, IsFiledAsAFailedEvaluation) {
+    const InfinityCase c = GetParam();
+    write_problem(Plane);
+    Strategy s;
+    s.direction = c.direction;
+    write_strategy(s);
+    write_simulator(std::string("--default-value 10 --word-value 3=") + c.infinity +
+                    " --value 4=" + c.wert + " --stop-file 5");
+
+    const auto result = run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(simulator_stopped());
+    const auto listed = reports(result.out);
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed[0].list.size(), 2u);
+    EXPECT_EQ(listed[0].list[0].wert, c.wert);
+    EXPECT_EQ(listed[0].list[1].wert, "NAN");
+    const auto history = read_history(read("history.txt"), "Kugel");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].wert, c.wert);
+    const auto status = read_result(read("Status.Erg"), "Kugel", names(Plane));
+    ASSERT_EQ(status.parents.size(), 2u);
+    EXPECT_EQ(status.parents[0].wert, c.wert);
+    EXPECT_EQ(status.parents[1].wert, "NAN");
+    EXPECT_NE(result.err.find("evolvo: summary: best value " + std::string(c.wert) +
+                              " in generation 1 (Kennzahl " +
+                              std::to_string(listed[0].list[0].kennzahl) + ")\n"),
+              std::string::npos)
+        << result.err;
+    for (const std::string& text :
+         {result.out, result.err, read("history.txt"), read("result.erg"), read("Status.Erg")})
+        EXPECT_EQ(text.find("INF"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRun, WholeRunInfiniteAnswer,
+                         ::testing::Values(InfinityCase{"minimize", "-inf", "7"},
+                                           InfinityCase{"minimize", "inf", "7"},
+                                           InfinityCase{"maximize", "inf", "12"},
+                                           InfinityCase{"maximize", "-INF", "12"}),
+                         [](const auto& info) {
+                             return std::string(info.param.direction) +
+                                    (info.param.infinity[0] == '-' ? "Minus" : "Plus");
+                         });
+
 struct CountCase {
     int announced;  // parameters the answer to request 3 announces and carries
     int kept;       // parameters the run goes on with

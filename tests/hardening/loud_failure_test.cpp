@@ -185,11 +185,90 @@ INSTANTIATE_TEST_SUITE_P(
                     Prepared::Nothing, Not_started,
                     "evolvo: simulator evolvo_missing_simulator (looked up in PATH): not found\n",
                     255, "#pause 4\n", false},
+        StartupCase{"simulator name with terminal bytes", "simulator_name", "./sim\x1b[31mred\x07",
+                    Prepared::Nothing, Not_started,
+                    "evolvo: simulator ./sim\\x1b[31mred\\x07: not found\n", 255, "#pause 4\n",
+                    false},
+        StartupCase{"bare simulator name with terminal bytes", "simulator_name",
+                    "sim\x1b]0;title\x07", Prepared::Nothing, Not_started,
+                    "evolvo: simulator sim\\x1b]0;title\\x07 (looked up in PATH): not found\n", 255,
+                    "#pause 4\n", false},
         StartupCase{"history file a directory", "history_file", "histories", Prepared::Directory,
                     "\aFile <histories> couldn't be written!!\n",
                     "evolvo: history file histories couldn't be written: Is a directory\n", 1,
                     "#pause 5\n", true}),
     [](const testing::TestParamInfo<StartupCase>& info) {
+        return support::case_name(info.param.name);
+    });
+
+// --- the limit of open files ------------------------------------------------------
+
+struct DescriptorCase {
+    const char* name;
+    int limit;  // ulimit -n for evolvo alone
+    std::vector<std::string> options;
+    const char* refusal;  // the line's beginning and end, or null when the run fits
+    const char* refusal_end;
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureDescriptors : public LoudFailure,
+                               public testing::WithParamInterface<DescriptorCase> {};
+
+// Each simulator is watched through a descriptor of its own. A run that
+// would be left without one to open its transfer files with (it used to
+// look for them in a loop and file nothing) is refused before any simulator
+// starts, naming the limit; a run that fits goes as it always did.
+TEST_P(LoudFailureDescriptors, ARunBeyondTheLimitOfOpenFilesIsRefusedAtTheStart) {
+    const DescriptorCase& c = GetParam();
+    write_problem(Plane);
+    prepare("--center 1");
+    std::vector<std::string> args = {
+        "-c", "ulimit -n " + std::to_string(c.limit) + " && exec \"$0\" \"$@\"", EVOLVO_PAUSELOG};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto result = support::run("/bin/sh", dir.path(), args, 60);
+    if (!c.refusal) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(ends_with(result.out, Stop_notice)) << result.out;
+        EXPECT_FALSE(contains(result.err, "too many open files")) << result.err;
+        EXPECT_TRUE(exists("Status.Erg"));
+        return;
+    }
+    EXPECT_EQ(result.status, 255) << result.err;
+    EXPECT_TRUE(ends_with(result.out, Not_started)) << result.out;
+    const std::string told = notices(result.err);
+    EXPECT_EQ(told.rfind(c.refusal, 0), 0u) << told;
+    EXPECT_TRUE(ends_with(told, c.refusal_end)) << told;
+    EXPECT_EQ(whole_run::lines(told).size(), 1u) << told;
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 4\n");
+    EXPECT_TRUE(instance_pids().empty()) << "no simulator may be started";
+    EXPECT_FALSE(exists("simulator.pid")) << "no simulator may be started";
+    EXPECT_FALSE(exists("Status.Erg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureDescriptors,
+    testing::Values(
+        DescriptorCase{"sixteen instances under twenty",
+                       20,
+                       {"--parallel", "16"},
+                       "evolvo: too many open files: the run needs 18 more file descriptors for "
+                       "16 simulator instances, and the limit of open files (ulimit -n 20) "
+                       "leaves ",
+                       "; raise the limit or start fewer instances\n"},
+        DescriptorCase{"two instances under twenty", 20, {"--parallel", "2"}, nullptr, nullptr},
+        DescriptorCase{"a serial run under twenty", 20, {}, nullptr, nullptr},
+        // Under a sanitizer the limit leaves room for its own pipe: fewer
+        // descriptors would make its checks report what is no fault.
+        DescriptorCase{"eight instances under ten",
+                       10,
+                       {"--parallel", "8"},
+                       "evolvo: too many open files: the run needs 10 more file descriptors for "
+                       "8 simulator instances, and the limit of open files (ulimit -n 10) "
+                       "leaves ",
+                       "; raise the limit or start fewer instances\n"}),
+    [](const testing::TestParamInfo<DescriptorCase>& info) {
         return support::case_name(info.param.name);
     });
 
@@ -351,6 +430,55 @@ TEST_F(LoudFailure, AnAnswerForAnotherKennzahlIsNamedAndFiled) {
     EXPECT_EQ(reports[0].list[0].kennzahl, asked + 1000);
     expect_stopped_simulator();
 }
+
+struct OutOfRangeIdCase {
+    const char* name;
+    std::string written;  // the Kennzahl item of answer 3
+    std::string named;    // as the line on standard error names it
+};
+
+void PrintTo(const OutOfRangeIdCase& c, std::ostream* out) { *out << c.name; }
+
+class LoudFailureOutOfRangeId : public LoudFailure,
+                                public testing::WithParamInterface<OutOfRangeIdCase> {};
+
+// A Kennzahl no 32-bit integer holds is named as written, not as the number
+// it would wrap to, and the offspring keeps the request's.
+TEST_P(LoudFailureOutOfRangeId, IsNamedAsWrittenAndTheRequestsIsKept) {
+    const OutOfRangeIdCase& c = GetParam();
+    write_problem(Plane);
+    prepare("--default-value 10 --value 3=1 --id-word 3=" + c.written);
+
+    const auto result = run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto logged = requests();
+    ASSERT_GE(logged.size(), 3u);
+    const int asked = logged[2].kennzahl;
+    EXPECT_EQ(notices(result.err),
+              "evolvo: the answer in transfer/s2o.dat is for Kennzahl " + c.named +
+                  ", beyond the range of a Kennzahl; filed with Kennzahl " + std::to_string(asked) +
+                  "\n"
+                  "evolvo: stopped by \"auto_stop\": 3 generations without a new best, the best "
+                  "found in generation 1\n");
+    const auto reports = whole_run::reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_FALSE(reports[0].list.empty());
+    EXPECT_EQ(reports[0].list[0].wert, "1");
+    EXPECT_EQ(reports[0].list[0].kennzahl, asked);
+    expect_stopped_simulator();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoudFailure, LoudFailureOutOfRangeId,
+    testing::Values(
+        OutOfRangeIdCase{"twenty digits", "99999999999999999999", "99999999999999999999"},
+        OutOfRangeIdCase{"just beyond", "2147483648", "2147483648"},
+        OutOfRangeIdCase{"below", "-2147483649", "-2147483649"},
+        OutOfRangeIdCase{"wraps to one", "4294967297", "4294967297"},
+        OutOfRangeIdCase{"seventy digits", std::string(70, '7'), std::string(60, '7') + "..."}),
+    [](const testing::TestParamInfo<OutOfRangeIdCase>& info) {
+        return support::case_name(info.param.name);
+    });
 
 TEST_F(LoudFailure, AStopFileIsNamedAsTheReason) {
     write_problem(Plane);

@@ -513,7 +513,16 @@ TEST_F(JournalRun, SurvivesRandomKillsInARow) {
 
 // --- refusals -------------------------------------------------------------------
 
-enum class Prepare { Finished, Unfinished, ProblemChanged, EditedMiddle, NotAJournal, OtherRun };
+enum class Prepare {
+    Finished,
+    Unfinished,
+    ProblemChanged,
+    EditedMiddle,
+    NotAJournal,
+    OtherRun,
+    NegativeLength,
+    FinishedNegativeLength
+};
 
 struct RefusalCase {
     std::string name;
@@ -536,6 +545,14 @@ protected:
         std::filesystem::remove(path("run.journal"));
         return text;
     }
+    // The history record forged by hand, with a checksum that holds.
+    static std::string with_history_length(const std::string& text, const std::string& length) {
+        std::string out;
+        for (const std::string& line : lines(text))
+            out += line.rfind("history\t", 0) == 0 ? checked_line("history\thistory.txt\t" + length)
+                                                   : line + "\n";
+        return out;
+    }
     static std::string without_last(const std::string& text, std::size_t count) {
         std::vector<std::string> kept = lines(text);
         kept.resize(kept.size() - count);
@@ -557,6 +574,8 @@ protected:
             for (const std::string& line : all) text += line + "\n";
         }
         if (p == Prepare::NotAJournal) text = "hello\nworld\n";
+        if (p == Prepare::NegativeLength) text = with_history_length(text, "-1");
+        if (p == Prepare::FinishedNegativeLength) text = with_history_length(journal, "-2");
         if (p == Prepare::OtherRun) {
             // The settings of one run, the records of another.
             const std::vector<std::string> other = lines(without_last(finished_journal("4243"), 2));
@@ -615,6 +634,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--resume", "run.journal"},
                     1,
                     "evolvo: journal run.journal line 1: its checksum does not hold\n"},
+        RefusalCase{"NegativeHistoryLength",
+                    Prepare::NegativeLength,
+                    {"--resume", "run.journal"},
+                    1,
+                    "evolvo: journal run.journal line 4: the history file's length '-1' is no "
+                    "file's length\n"},
+        RefusalCase{"NegativeHistoryLengthOfAFinishedRun",
+                    Prepare::FinishedNegativeLength,
+                    {"--resume", "run.journal"},
+                    1,
+                    "evolvo: journal run.journal line 4: the history file's length '-2' is no "
+                    "file's length\n"},
         RefusalCase{"BothOptions",
                     Prepare::Unfinished,
                     {"--journal", "a.journal", "--resume", "run.journal"},

@@ -33,6 +33,7 @@
 //                        first of the request's, then lines "extraI 0 0"
 //   --set K=P            the answer to K returns P for every parameter
 //   --wrong-id K         the answer to K carries the request's Kennzahl + 1000
+//   --id-word K=W        the Kennzahl item of answer K is the word W, as written
 //   --mute K             take request K and every later one, but never answer
 //   --stop-file K        create the file "stop" when request K is taken
 //   --block K=NAME       when request K is taken, put a directory where the
@@ -94,6 +95,7 @@ struct Settings {
     double default_value = 0;
     std::map<int, double> values;
     std::map<int, std::string> word_values;
+    std::map<int, std::string> id_words;
     std::map<int, int> late;
     std::map<int, int> two_part;
     int follow_up = 1000;
@@ -151,6 +153,8 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         enter(s.values, value, number);
     else if (name == "--word-value")
         enter(s.word_values, value, word);
+    else if (name == "--id-word")
+        enter(s.id_words, value, word);
     else if (name == "--late")
         enter(s.late, value, integer);
     else if (name == "--two-part")
@@ -291,6 +295,7 @@ sim::Answer answer_to(const Settings& s, int nr, const sim::Request& r) {
     sim::Answer a = sim::echo(r, v);
     if (const std::string* w = find(s.word_values, nr)) a.wert = *w;
     if (nr == s.wrong_id) a.kennzahl = std::to_string(r.kennzahl + 1000);
+    if (const std::string* w = find(s.id_words, nr)) a.kennzahl = *w;
     if (const double* p = find(s.set, nr))
         for (sim::Parameter& parameter : a.parameters) parameter.value_text = sim::number_text(*p);
     if (const int* count = find(s.counts, nr)) {
