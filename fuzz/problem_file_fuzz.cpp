@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/population.h"
+#include "base/system.h"
 #include "common.h"
 #include "optimizer/konfiguration.h"
 
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         evolvo::zeige_Banner();
         evolvo::lies_Problemdatei();
         check_problem();
-    } catch (const fuzz::Exit& end) {
-        // A faulty configuration file ends the program with status 1.
+    } catch (const evolvo::Laufende& end) {
+        // A faulty configuration file leaves the run with status 1.
         FUZZ_CHECK(end.status == 1);
     }
     return 0;
