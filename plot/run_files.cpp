@@ -10,6 +10,7 @@
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
 #include "plot/text_lines.h"
+#include "runfiles/strategy_words.h"
 
 namespace evolvo::plot {
 
@@ -37,10 +38,8 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// The word after key, as evolvo reads strateg.dat: a stream of words.
 std::string value_of(const std::vector<std::string>& w, const std::string& key) {
-    const auto at = std::find(w.begin(), w.end(), key);
-    return at != w.end() && at + 1 != w.end() ? *(at + 1) : "";
+    return runfiles::strategy_value(w, key);
 }
 
 // evolvo-sim.cfg, or a configuration that is itself the simulator
@@ -116,13 +115,13 @@ std::string history_of(const Options& o, const std::vector<std::string>& strateg
 std::string sim_configuration(const Options& o) {
     std::string text;
     read_whole_file(in_run_dir(o, "strateg.dat"), text);
-    return configuration_text(o, words(text));
+    return configuration_text(o, runfiles::strategy_words(text));
 }
 
 std::string lock_file(const Options& o) {
     std::string text;
     read_whole_file(in_run_dir(o, "strateg.dat"), text);
-    const std::string transfer = value_of(words(text), "transfer_dir");
+    const std::string transfer = value_of(runfiles::strategy_words(text), "transfer_dir");
     return in_run_dir(o, (transfer.empty() ? "./" : transfer) + "evolvo.lock");
 }
 
@@ -132,7 +131,7 @@ RunFiles locate_run_files(const Options& o) {
         throw PlotError(o.run_dir + ": not a run directory");
     std::string strategy_text;
     const bool read = read_whole_file(in_run_dir(o, "strateg.dat"), strategy_text);
-    const std::vector<std::string> strategy = words(strategy_text);
+    const std::vector<std::string> strategy = runfiles::strategy_words(strategy_text);
     RunFiles f;
     f.history = history_of(o, strategy, read);
     if (!readable_file(f.history))
