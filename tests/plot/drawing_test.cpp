@@ -311,6 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
         fault("evaluation log named but missing", nullptr, {"-e", "DIR/none.csv"},
               "DIR/none.csv: the evaluation log cannot be read"),
         fault(
+            "strategy file with an overlong line",
+            [](const auto& d) {
+                write(d, "strateg.dat", "GAV-0.5 minimize\n" + std::string(65537, 'x') + "\n");
+            },
+            {}, "DIR/strateg.dat:2: the line is longer than 65536 bytes"),
+        fault(
             "evaluation log with an overlong line",
             [](const auto& d) {
                 write(d, "long.csv",
