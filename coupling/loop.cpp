@@ -20,6 +20,7 @@
 #include "coupling/evaluation_dir.h"
 #include "coupling/evaluation_log.h"
 #include "coupling/process.h"
+#include "runfiles/evaluation_log.h"
 
 namespace evolvo::coupling {
 
@@ -39,14 +40,6 @@ std::string strategy_transfer_dir() {
     for (std::string word; in >> word;)
         if (word == "transfer_dir" && in >> word) return word;
     return "./";
-}
-
-std::string with_instance(const std::string& log, const std::string& instance) {
-    const size_t dot = log.find_last_of('.');
-    const size_t slash = log.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return log + "." + instance;
-    return log.substr(0, dot) + "." + instance + log.substr(dot);
 }
 
 Template load_template(const TemplateFile& t, const Configuration& c) {
@@ -349,7 +342,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
     const char* instance = environment("EVOLVO_INSTANCE");
     if (instance && *instance) {
         s.work += std::string("/") + instance;
-        s.log = with_instance(c.log, instance);
+        s.log = runfiles::instance_log_name(c.log, instance);
     }
     // A problem file that is not there is refused when it was named; the
     // default one may be missing when evolvo-sim is tried on its own, and

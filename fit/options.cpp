@@ -24,7 +24,7 @@ const char* const usage =
     "      --max-evaluations N   model runs at most (default 100 * (parameters + 1))\n"
     "  -j, --jobs N              up to N model runs at once (default 1)\n"
     "      --launcher 'CMD'      run each model command through CMD\n"
-    "      --start FILE          start from evolvo's Status.Erg or a result file\n"
+    "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"

@@ -66,7 +66,9 @@ Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
     if (o.start_file.empty()) {
         for (Eigen::Index k = 0; k < n; ++k) x[k] = p.parameters[static_cast<size_t>(k)].start;
     } else {
-        const std::vector<double> v = read_start(o.start_file, names_of(p).names);
+        std::string note;
+        const std::vector<double> v = read_start(o.start_file, names_of(p).names, &note);
+        if (!note.empty()) complain(note);
         for (Eigen::Index k = 0; k < n; ++k) x[k] = v[static_cast<size_t>(k)];
     }
     Eigen::VectorXd inside = into_box(x, box);

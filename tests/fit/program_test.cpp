@@ -247,6 +247,9 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
          "evolvo-fit: -j wants a whole number from 1 to 1024, not 'x'\n"},
         {{"missing.cfg"}, ""},
         {{"--start", "nothing.erg", "evolvo-fit.cfg"}, ""},
+        // An endless stream as the start file is refused at the line's bound.
+        {{"--start", "/dev/zero", "evolvo-fit.cfg"},
+         "evolvo-fit: /dev/zero:1: the line is longer than 65536 bytes\n"},
     };
     for (const Case& c : cases) {
         const auto r = fit(dir_, c.args);
