@@ -83,6 +83,32 @@ long whole(const std::string& name, const char* text, long low, long high) {
                      std::to_string(high) + ", not '" + text + "'"};
 }
 
+// The launcher is read by the command interpreter, which takes a first word
+// of quotes alone ('' or "") for a program of no name and fails every model
+// run with "Permission denied". The word ends at the first blank outside
+// quotes; an unclosed quote is left to the interpreter's own message.
+bool first_word_is_empty(const std::string& launcher) {
+    std::size_t i = launcher.find_first_not_of(" \t");
+    for (; i < launcher.size() && launcher[i] != ' ' && launcher[i] != '\t'; ++i) {
+        const char c = launcher[i];
+        if (c != '\'' && c != '"') return false;
+        const std::size_t close = launcher.find(c, i + 1);
+        if (close == std::string::npos || close > i + 1) return false;
+        i = close;
+    }
+    return true;
+}
+
+std::string launcher(const std::string& name, const char* value) {
+    std::string text = value;
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        throw UsageError{name + ": '" + text + "' names no program"};
+    if (first_word_is_empty(text))
+        throw UsageError{name + ": the first word of \"" + text +
+                         "\" is empty to the command interpreter and names no program"};
+    return text;
+}
+
 void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
@@ -98,9 +124,7 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             f.jobs = static_cast<int>(whole(name, value, 1, 1024));
             break;
         case launcher_option:
-            if (std::string(value).find_first_not_of(" \t") == std::string::npos)
-                throw UsageError{name + ": '" + value + "' names no program"};
-            f.launcher = value;
+            f.launcher = launcher(name, value);
             break;
         case start_option:
             f.start_file = value;
