@@ -246,6 +246,7 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
         {{"-j", "x", "evolvo-fit.cfg"},
          "evolvo-fit: -j wants a whole number from 1 to 1024, not 'x'\n"},
         {{"missing.cfg"}, ""},
+        {{"--launcher", "''", "evolvo-fit.cfg"}, ""},
         {{"--start", "nothing.erg", "evolvo-fit.cfg"}, ""},
         // An endless stream as the start file is refused at the line's bound.
         {{"--start", "/dev/zero", "evolvo-fit.cfg"},
