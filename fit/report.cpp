@@ -67,7 +67,41 @@ std::string figures_text(const Report& r) {
     return out;
 }
 
+std::string jacobian_failure_text(const Solution& s) {
+    return "the model failed at the difference point of parameter " +
+           std::to_string(s.failed_parameter + 1) + " and on its other side: " + s.failure;
+}
+
 }  // namespace
+
+std::string stop_text(const Solution& s, const SolverSettings& st) {
+    switch (s.ending) {
+        case Ending::residuals_zero:
+            return "the residuals are all 0";
+        case Ending::none_free:
+            return "every parameter is fixed or at a bound that the gradient pushes against";
+        case Ending::gradient:
+            return "the gradient fell below " + format("%g", st.gtol) +
+                   " (no free parameter lowers the sum of squares)";
+        case Ending::sum_of_squares:
+            return "the sum of squares fell by less than " + format("%g", st.ftol) +
+                   " relative in the last step";
+        case Ending::step:
+            return "the step fell below " + format("%g", st.xtol) + " relative to the parameters";
+        case Ending::budget:
+            return "the budget of " + std::to_string(st.max_evaluations) +
+                   " model runs leaves no room for another step and its Jacobian";
+        case Ending::signal:
+            return "a signal (" + std::to_string(s.signal) + ") asked to end";
+        case Ending::start_failed:
+            return "the model failed at the start point: " + s.failure;
+        case Ending::jacobian_failed:
+            return jacobian_failure_text(s);
+        case Ending::start_only:
+            return "only the Jacobian at the start was asked for";
+    }
+    return "";
+}
 
 std::string error_text(const Report& r, size_t k) {
     const Uncertainty& u = r.uncertainty;
