@@ -29,6 +29,9 @@ Eigen::VectorXd Damping::step(const Eigen::MatrixXd& A, const Eigen::VectorXd& g
         for (Eigen::Index c = 0; c < k; ++c) M(a, c) = A(free[a], free[c]);
         M(a, a) += lambda_ * D_[free[a]];
     }
+    // The decompositions are no use on numbers that overflowed, and the SVD
+    // would not come back from them.
+    if (!M.allFinite() || !b.allFinite()) return Eigen::VectorXd::Zero(n);
     Eigen::VectorXd d;
     Eigen::LDLT<Eigen::MatrixXd> ldlt(M);
     if (ldlt.info() == Eigen::Success && ldlt.isPositive()) d = ldlt.solve(b);
@@ -46,7 +49,7 @@ void Damping::accepted(double rho) {
 
 void Damping::rejected() {
     lambda_ *= nu_;
-    nu_ *= 2;
+    nu_ = std::fmin(2 * nu_, options_.largest_growth);
 }
 
 bool Damping::exhausted() const { return !std::isfinite(lambda_) || lambda_ > options_.largest; }

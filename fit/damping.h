@@ -12,6 +12,10 @@ namespace evolvo::fit {
 struct DampingOptions {
     double initial = 1e-3;   // λ at the start
     double largest = 1e300;  // beyond it no step is left to try
+    // The largest factor by which one rejection raises λ: its growth doubles
+    // with each rejection in a row up to this, so that a run of rejections
+    // at a bad start does not leave a λ that takes many steps to come down.
+    double largest_growth = 8;
 };
 
 class Damping {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/scale.h"
+
 namespace evolvo::fit {
 
 namespace {
@@ -41,7 +43,7 @@ Eigen::VectorXd moved(const Eigen::VectorXd& x, Eigen::Index j, double step) {
 Eigen::VectorXd difference_steps(const Eigen::VectorXd& x, const Box& box, double relative) {
     Eigen::VectorXd h(x.size());
     for (Eigen::Index j = 0; j < x.size(); ++j) {
-        const double scale = x[j] != 0 ? std::fabs(x[j]) : 1e-3 * (box.upper[j] - box.lower[j]);
+        const double scale = difference_scale(x, box, j);
         h[j] = relative * (scale > 0 ? scale : 1.0);
     }
     return h;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fit/report.h"
+#include "fit/step_bound.h"
 
 namespace evolvo::fit {
 
@@ -70,6 +71,7 @@ bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const Sol
         return end(s, Ending::start_failed);
     }
     s.sse = s.r.squaredNorm();
+    if (!std::isfinite(s.sse)) return end(s, Ending::sum_not_finite);
     return jacobian_at(model, box, st, s);
 }
 
@@ -88,9 +90,13 @@ std::vector<Eigen::Index> free_parameters(const Eigen::VectorXd& x, const Eigen:
 }
 
 // The tests before a step is tried: true when the fit goes on.
-bool worth_a_step(const Solution& s, const Eigen::VectorXd& g,
+bool worth_a_step(const Solution& s, const Eigen::MatrixXd& A, const Eigen::VectorXd& g,
                   const std::vector<Eigen::Index>& free, const SolverSettings& st, Ending& e) {
-    if (s.sse == 0)
+    // First: with numbers that overflowed, the gradient's test would hold
+    // for a false reason.
+    if (!normal_equations_finite(A, g))
+        e = Ending::normal_not_finite;
+    else if (s.sse == 0)
         e = Ending::residuals_zero;
     else if (free.empty())
         e = Ending::none_free;
@@ -104,7 +110,7 @@ bool worth_a_step(const Solution& s, const Eigen::VectorXd& g,
 // One iteration: damped steps from s.x until one is kept and its Jacobian
 // had; false (with the ending in s) when the fit ends.
 bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& damping,
-             Solution& s) {
+             StepBound& bound, Solution& s) {
     const Eigen::Index n = s.x.size();
     const long columns = st.central ? 2 * n : n;
     const Eigen::MatrixXd A = s.J.transpose() * s.J;
@@ -112,12 +118,14 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& da
     damping.scale_by(A);
     const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
     Ending ending{};
-    if (!worth_a_step(s, g, free, st, ending)) return end(s, ending);
+    if (!worth_a_step(s, A, g, free, st, ending)) return end(s, ending);
     ++s.iterations;
     for (;;) {
-        const Eigen::VectorXd trial = into_box(s.x + damping.step(A, g, free, n), box);
+        const Eigen::VectorXd d = bound.apply(damping.step(A, g, free, n), s.x, box);
+        const Eigen::VectorXd trial = into_box(s.x + d, box);
         const Eigen::VectorXd p = trial - s.x;
-        if (step_is_small(p, s.x, st.xtol) || damping.exhausted()) return end(s, Ending::step);
+        if (damping.exhausted()) return end(s, Ending::no_lower_step);
+        if (step_is_small(p, s.x, st.xtol)) return end(s, Ending::step);
         // Room for the trial and the Jacobian behind it, so that the fit
         // always ends at a point whose error bars can be had.
         if (s.calls + 1 + columns > st.max_evaluations) return end(s, Ending::budget);
@@ -133,6 +141,7 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& da
             // A failed run counts as a step that went too far: a shorter one
             // is tried, never its value.
             damping.rejected();
+            bound.rejected();
             continue;
         }
         const double before = s.sse;
@@ -141,6 +150,7 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& da
         s.r = r;
         s.sse = sse;
         damping.accepted(rho);
+        bound.accepted(rho);
         if (!jacobian_at(model, box, st, s)) {
             if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
             return false;
@@ -177,7 +187,8 @@ Solution solve(Model& model, const Eigen::VectorXd& start, const Box& box,
     Solution s;
     if (!begin(model, start, box, settings, s)) return worded(s, settings);
     Damping damping(settings.damping);
-    while (iterate(model, box, settings, damping, s)) {
+    StepBound bound(settings.step_bound);
+    while (iterate(model, box, settings, damping, bound, s)) {
     }
     return worded(s, settings);
 }

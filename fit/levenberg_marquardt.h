@@ -20,6 +20,9 @@ struct SolverSettings {
     bool central = false;
     double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
     long max_evaluations = 100;
+    // No parameter moves in one step by more than this times its scale
+    // (fit/step_bound.h); 0: unbounded.
+    double step_bound = 1;
     DampingOptions damping;
 };
 

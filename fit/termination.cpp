@@ -20,8 +20,12 @@ StopRule rule_of(Ending e) {
             return StopRule::signal;
         case Ending::start_only:
             return StopRule::start_only;
+        case Ending::no_lower_step:
+            return StopRule::step;
         case Ending::start_failed:
         case Ending::jacobian_failed:
+        case Ending::sum_not_finite:
+        case Ending::normal_not_finite:
             break;
     }
     return StopRule::model_failed;
@@ -36,6 +40,10 @@ double gradient_cosine(const Eigen::MatrixXd& J, const Eigen::VectorXd& r, const
         if (cn > 0 && rn > 0) largest = std::fmax(largest, std::fabs(g[j]) / (cn * rn));
     }
     return largest;
+}
+
+bool normal_equations_finite(const Eigen::MatrixXd& A, const Eigen::VectorXd& g) {
+    return A.allFinite() && g.allFinite();
 }
 
 bool step_is_small(const Eigen::VectorXd& p, const Eigen::VectorXd& x, double xtol) {

@@ -15,7 +15,7 @@ enum class StopRule {
     gradient,        // every free parameter's gradient cosine below gtol
     budget,          // the next run would exceed max_evaluations
     signal,          // a signal asked to end
-    model_failed,    // no residuals at the start or no Jacobian
+    model_failed,    // no residuals at the start, no Jacobian, or numbers that overflow
     start_only,      // only the Jacobian at the start was asked for
 };
 
@@ -31,6 +31,9 @@ enum class Ending {
     start_failed,
     jacobian_failed,
     start_only,
+    sum_not_finite,     // the residuals' sum of squares overflows (or is nan)
+    normal_not_finite,  // JᵀJ or Jᵀr overflows (or holds nan)
+    no_lower_step,      // the damping grew past any use: no step lowered the sum
 };
 
 StopRule rule_of(Ending e);
@@ -40,6 +43,9 @@ StopRule rule_of(Ending e);
 // residuals. g = Jᵀr.
 double gradient_cosine(const Eigen::MatrixXd& J, const Eigen::VectorXd& r, const Eigen::VectorXd& g,
                        const std::vector<Eigen::Index>& free);
+
+// JᵀJ and Jᵀr hold numbers: a step can be had from them.
+bool normal_equations_finite(const Eigen::MatrixXd& A, const Eigen::VectorXd& g);
 
 // The step p from x is shorter than xtol relative to the parameters.
 bool step_is_small(const Eigen::VectorXd& p, const Eigen::VectorXd& x, double xtol);
