@@ -14,7 +14,7 @@ double range_of(const Box& box, Eigen::Index j) {
 }  // namespace
 
 double difference_scale(const Eigen::VectorXd& x, const Box& box, Eigen::Index j) {
-    return std::fmax(std::fabs(x[j]), std::fmin(1e-3 * range_of(box, j), 1.0));
+    return std::fmax(std::fabs(x[j]), std::fmin(1e-3 * range_of(box, j), 0.1));
 }
 
 double step_scale(const Eigen::VectorXd& x, const Box& box, Eigen::Index j) {

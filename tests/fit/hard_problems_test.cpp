@@ -95,8 +95,8 @@ TEST(FitHardProblems, AStepIsBoundedByEachParametersSizeOrItsRangeAsAWhole) {
 TEST(FitHardProblems, DifferenceStepsHaveAFloorNearZero) {
     const auto h = evolvo::fit::difference_steps(vec({1e-6, 0, 0.5}),
                                                  box({-100, -1e10, 0}, {100, 1e10, 1}), 1e-4);
-    EXPECT_DOUBLE_EQ(h[0], 2e-5);  // a thousandth of 200, not 1e-6
-    EXPECT_DOUBLE_EQ(h[1], 1e-4);  // 1, not a thousandth of 2e10
+    EXPECT_DOUBLE_EQ(h[0], 1e-5);  // 0.1, not 1e-6 nor a thousandth of 200
+    EXPECT_DOUBLE_EQ(h[1], 1e-5);  // 0.1, not a thousandth of 2e10
     EXPECT_DOUBLE_EQ(h[2], 5e-5);
 }
 

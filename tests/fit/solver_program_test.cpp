@@ -65,8 +65,8 @@ double line_data(double t) { return 1.5 + 2 * t; }
 TEST(FitSolverProgram, AParameterNearZeroWithSixDigitsMoves) {
     // 1 + p + q t printed with six digits: the old step 1e-10 for p = 1e-6
     // changed no digit, so p's column was 0 and the fit ended singular. In
-    // ±100 the floor gives a step of 2e-5; in [0, 10] that of 1e-6 changes
-    // no digit either and the column is taken again with 1e-4.
+    // ±100 the floor gives 1e-5; in [0, 10] its 1e-6 changes no digit either
+    // and the column is taken again with 1e-4.
     for (const char* p : {"p 1e-6 -100 100\n", "p 1e-6 0 10\n"}) {
         support::ScratchDir dir;
         write_fit(dir, std::string(p) + "q 1 -10 10\n", "-v p={{p}} -v q={{q}}", "1 + p + q * t",
