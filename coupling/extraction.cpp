@@ -60,10 +60,13 @@ public:
         too_long_ = false;
         while (gcount_ > 0 && in_.fail()) {  // the buffer is full: the line goes on
             too_long_ = true;
+            if (bounds_.refuse_long_lines) failure_ = too_long_text(number_, bounds_);
+            if (!failure_.empty()) return false;
             in_.clear();
             if (!ask()) return false;
             if (!read()) break;
         }
+        if (!failure_.empty()) return false;
         line_ = too_long_
                     ? std::string_view()
                     : std::string_view(buffer_.data(),
@@ -83,6 +86,11 @@ private:
         in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         gcount_ = in_.gcount();
         bytes_since_ += static_cast<size_t>(gcount_);
+        bytes_ += static_cast<size_t>(gcount_);
+        if (bounds_.most_bytes > 0 && bytes_ > bounds_.most_bytes) {
+            failure_ = "it is longer than " + std::to_string(bounds_.most_bytes) + " bytes";
+            return false;
+        }
         return !(gcount_ == 0 && in_.fail());
     }
 
@@ -100,7 +108,7 @@ private:
     std::string_view line_;
     long number_ = 0;
     bool too_long_ = false;
-    size_t lines_since_ = 0, bytes_since_ = 0;
+    size_t lines_since_ = 0, bytes_since_ = 0, bytes_ = 0;
     std::string failure_;
 };
 
@@ -172,16 +180,28 @@ Extracted find_number(std::istream& in, const Locator& where) {
     return find_number(in, where, Bounds{});
 }
 
-std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
-    std::vector<Point> points;
-    const Bounds defaults;
-    Lines lines(in, defaults);
-    while (lines.next())
-        if (!lines.too_long())
-            if (auto p = point_of(words_of(lines.line()), x_column, y_column)) points.push_back(*p);
-    std::stable_sort(points.begin(), points.end(),
+DataPoints read_points(std::istream& in, int x_column, int y_column,
+                       const std::function<bool()>& stop) {
+    DataPoints out;
+    Bounds b;
+    b.refuse_long_lines = true;
+    b.most_bytes = longest_data_file;
+    const char* const stopped = "the reading was stopped";
+    b.give_up = [&]() -> std::string { return stop && stop() ? stopped : ""; };
+    Lines lines(in, b);
+    // Asked at each line as well, since a pipe may give one line a second.
+    while (lines.next()) {
+        if (stop && stop()) return {{}, stopped};
+        if (auto p = point_of(words_of(lines.line()), x_column, y_column)) out.points.push_back(*p);
+    }
+    if (!lines.failure().empty()) return {{}, lines.failure()};
+    std::stable_sort(out.points.begin(), out.points.end(),
                      [](const Point& a, const Point& b) { return a.x < b.x; });
-    return points;
+    return out;
+}
+
+std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
+    return read_points(in, x_column, y_column, nullptr).points;
 }
 
 // Walks table and points together: each measured x is met between two

@@ -173,6 +173,46 @@ TEST(CouplingExtractionSeries, MeasuredPointsAreTakenInAnyOrderAndSkipHeadings) 
     EXPECT_EQ(p[2].y, 1);
 }
 
+// A stream that repeats one line for ever, as a device or a pipe may.
+class Repeating : public std::streambuf {
+public:
+    explicit Repeating(std::string line) : line_(std::move(line)) {}
+
+protected:
+    int_type underflow() override {
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(line_[0]);
+    }
+
+private:
+    std::string line_;
+};
+
+// The measured data is held to a line and a file size, and a stop ends its
+// reading: any endless input ends with the reason.
+TEST(CouplingExtractionSeries, MeasuredDataWithoutAnEndFailsWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string line;
+        int stop_after;  // asks of stop that answer no; -1: never yes
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"no_line_break", std::string(4096, '\0'), -1, "line 1 is longer than 1048576 bytes"},
+        {"long_lines", std::string(65535, 'a') + "\n", -1, "it is longer than 67108864 bytes"},
+        {"stopped", "1 2\n", 3000, "the reading was stopped"},
+    };
+    for (const Case& c : cases) {
+        Repeating source(c.line);
+        std::istream in(&source);
+        int asked = 0;
+        const auto data = evolvo::coupling::read_points(
+            in, 1, 2, [&] { return c.stop_after >= 0 && asked++ >= c.stop_after; });
+        EXPECT_EQ(data.failure, c.failure) << c.name;
+        EXPECT_TRUE(data.points.empty()) << c.name;
+    }
+}
+
 TEST(CouplingExtractionSeries, AMeasuredXOutsideTheSimulationFails) {
     EXPECT_EQ(deviation("1 1\n2 2\n", "0.5 1\n").failure,
               "the measured x = 0.500000 lies before the simulated series");

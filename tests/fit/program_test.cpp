@@ -263,6 +263,28 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(r.err.rfind("evolvo-fit: conditio.dat: cannot be read", 0), 0u) << r.err;
 }
 
+// The fit itself went well, so the summary is printed; only the file is
+// missing, and a script must not take the run as finished.
+TEST_F(GaussianFit, AResultFileThatCannotBeWrittenEndsWithStatusOne) {
+    struct Case {
+        const char* file;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"/nonexistent/dir/x",
+         "evolvo-fit: the result file /nonexistent/dir/x cannot be written: No such file or "
+         "directory\n"},
+        {".", "evolvo-fit: the result file . cannot be written: "},
+    };
+    for (const Case& c : cases) {
+        const auto r = fit(dir_, {"--max-evaluations", "4", "-o", c.file, "evolvo-fit.cfg"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Amplitude "), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(support::exists(dir_ / "..part"));
+}
+
 TEST_F(GaussianFit, AStartOutsideTheBoundsIsMovedInAndSaid) {
     support::write_file(dir_ / "conditio.dat",
                         "Gaussfit\nParameterzahl: 3\nName Start Unten Oben\n"
@@ -288,6 +310,33 @@ TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
               "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
     EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
+}
+
+// Measured data without an end: /dev/zero is refused at its first
+// megabyte; a pipe that goes on slowly is read until a signal ends the fit.
+TEST_F(GaussianFit, MeasuredDataWithoutAnEndIsRefusedOrEndedBySignal) {
+    support::write_file(dir_ / "zero.cfg",
+                        "command true {{Amplitude}} {{Mitte}} {{Breite}}\n"
+                        "series curve.txt 1 2 measured /dev/zero 1 2\n");
+    const auto zero = fit(dir_, {"zero.cfg"});
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err,
+              "evolvo-fit: zero.cfg:2: the measured data /dev/zero: line 1 is longer than 1048576 "
+              "bytes\n");
+    support::write_file(dir_ / "pipe.cfg",
+                        "command true {{Amplitude}} {{Mitte}} {{Breite}}\n"
+                        "series curve.txt 1 2 measured slow.dat 1 2\n");
+    // The writer ends at its first line after the reader has gone.
+    const std::string command = "cd '" + dir_.path() +
+                                "' && mkfifo slow.dat && { while echo 1 2; do sleep 0.01; done "
+                                ">slow.dat 2>/dev/null & } && timeout --preserve-status -s TERM "
+                                "0.5 '" +
+                                EVOLVO_FIT + "' pipe.cfg >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    EXPECT_EQ(support::read_file(dir_ / "err.txt"),
+              "evolvo-fit: ended by signal 15 before the first model run; no result file\n");
 }
 
 TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {
