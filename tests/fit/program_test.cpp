@@ -2,6 +2,7 @@
 // data through the awk curve, the filter through real ngspice, and the cases
 // that must end in words rather than numbers.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files.h"
 #include "programs.h"
@@ -337,6 +340,67 @@ TEST_F(GaussianFit, MeasuredDataWithoutAnEndIsRefusedOrEndedBySignal) {
     EXPECT_EQ(WEXITSTATUS(raw), 143);
     EXPECT_EQ(support::read_file(dir_ / "err.txt"),
               "evolvo-fit: ended by signal 15 before the first model run; no result file\n");
+}
+
+// kill -9 of evolvo-fit while four runs hang: each run's watcher learns of
+// it from the kernel and ends its run's group. The test takes the orphans
+// (PR_SET_CHILD_SUBREAPER), so that each is reaped and checked by its pid.
+class FitKilled : public GaussianFit {
+protected:
+    void TearDown() override {
+        if (fit_ > 0) kill(fit_, SIGKILL);
+        for (pid_t p : left_) kill(p, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    pid_t fit_ = -1;
+    std::vector<pid_t> left_;
+};
+
+TEST_F(FitKilled, LeavesNoModelRunBehind) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The start runs; the Jacobian's runs hang, each with a child beside.
+    configure(std::string("if [ $EVOLVO_SIM_KENNZAHL -gt 1 ]; then sleep 1000 & echo $$ $! "
+                          ">../../run.$EVOLVO_SIM_KENNZAHL; exec sleep 1000; fi; ") +
+              awk_curve);
+    fit_ = fork();
+    if (fit_ == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(126);
+        freopen("out.txt", "w", stdout);
+        freopen("err.txt", "w", stderr);
+        execl(EVOLVO_FIT, EVOLVO_FIT, "--central", "-j", "4", "fit.cfg",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::vector<fs::path> runs;
+    for (int i = 0; i < 10000 && runs.size() < 4; ++i) {
+        runs.clear();
+        for (int k = 2; k <= 7; ++k)
+            if (support::read_file(dir_ / ("run." + std::to_string(k))).size() > 2)
+                runs.push_back(dir_ / ("run." + std::to_string(k)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(runs.size(), 4u) << support::read_file(dir_ / "err.txt");
+    for (const fs::path& r : runs) {
+        std::istringstream pids(support::read_file(r));
+        for (pid_t p; pids >> p;) left_.push_back(p);
+    }
+    ASSERT_EQ(left_.size(), 8u);
+    ASSERT_EQ(kill(fit_, SIGKILL), 0);
+    ASSERT_EQ(waitpid(fit_, nullptr, 0), fit_);
+    fit_ = -1;
+    // Whatever is left of the runs comes here and is reaped.
+    auto alive = [&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        size_t n = 0;
+        for (pid_t p : left_) n += kill(p, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < 5000 && alive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(alive(), 0u) << "model runs outlived evolvo-fit by 5 seconds";
 }
 
 TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {
