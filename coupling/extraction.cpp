@@ -20,8 +20,22 @@ std::optional<double> number_in(const std::string& text) {
     const double x = std::strtod(begin, &end);
     if (end == begin || errno == ERANGE || !std::isfinite(x)) return std::nullopt;
     while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0') return std::nullopt;
+    // To the text's own end: a NUL byte inside is no end of the number.
+    if (end != begin + text.size()) return std::nullopt;
     return x;
+}
+
+// A word written as a number that is no finite double ("nan", "inf",
+// "1e999", "1e-400"): why not; empty for any other word.
+std::string not_finite(std::string_view word) {
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || end != text.c_str() + text.size()) return "";
+    if (!std::isfinite(x)) return "not a finite number";
+    if (errno == ERANGE) return "beyond the range of a double";
+    return "";
 }
 
 bool blank(char c) {
@@ -170,7 +184,80 @@ bool all_numbers(const std::vector<std::string_view>& words) {
 
 std::string number_text(double x) { return std::to_string(x); }
 
+// A value the program could not compute, written where a row belongs.
+std::string not_finite_row(const std::vector<std::string_view>& words, const Series& s) {
+    if (words.size() < static_cast<size_t>(std::max(s.x_column, s.y_column))) return "";
+    const std::string_view x = words[static_cast<size_t>(s.x_column) - 1];
+    const std::string_view y = words[static_cast<size_t>(s.y_column) - 1];
+    const std::string why_x = not_finite(x), why_y = not_finite(y);
+    if ((why_x.empty() && !number_in(std::string(x))) ||
+        (why_y.empty() && !number_in(std::string(y))) || (why_x.empty() && why_y.empty()))
+        return "";
+    const bool in_x = !why_x.empty();
+    return "column " + std::to_string(in_x ? s.x_column : s.y_column) + " holds " +
+           quoted(std::string(in_x ? x : y)) + ", " + (in_x ? why_x : why_y);
+}
+
+// The text lines before the first row, the last few, as words: a paged
+// output repeats them between its rows.
+class Headings {
+public:
+    void add(const std::vector<std::string_view>& words) {
+        const std::string h = joined(words);
+        if (h.size() > 1024) return;
+        if (seen_.size() == 16) seen_.erase(seen_.begin());
+        seen_.push_back(h);
+    }
+    bool repeats(const std::vector<std::string_view>& words) const {
+        return std::find(seen_.begin(), seen_.end(), joined(words)) != seen_.end();
+    }
+
+private:
+    static std::string joined(const std::vector<std::string_view>& words) {
+        std::string out;
+        for (std::string_view w : words) out.append(w).push_back(' ');
+        return out;
+    }
+    std::vector<std::string> seen_;
+};
+
 }  // namespace
+
+std::string each_row(std::istream& table, const Series& s, const Bounds& bounds,
+                     const std::function<std::string(const Point&, long)>& take) {
+    Bounds b = bounds;
+    b.refuse_long_lines = true;  // a row too long to hold fails, so it is not read on
+    Lines lines(table, b);
+    const int column = std::max(s.x_column, s.y_column);
+    Headings headings;
+    bool rows = false;
+    long loose = 0;  // the first text line after the rows that is no heading
+    while (lines.next()) {
+        const auto words = words_of(lines.line());
+        if (words.empty() || words.front().front() == '#') continue;
+        if (const auto row = point_of(words, s.x_column, s.y_column)) {
+            if (loose > 0)
+                return "line " + std::to_string(loose) + " holds no numbers in columns " +
+                       std::to_string(s.x_column) + " and " + std::to_string(s.y_column) +
+                       ", between rows that do";
+            rows = true;
+            std::string failed = take(*row, lines.number());
+            if (!failed.empty()) return failed;
+            continue;
+        }
+        if (words.size() < static_cast<size_t>(column) && all_numbers(words))
+            return "line " + std::to_string(lines.number()) + " has " +
+                   std::to_string(words.size()) + (words.size() == 1 ? " column" : " columns") +
+                   ", column " + std::to_string(column) + " was asked for";
+        const std::string bad = not_finite_row(words, s);
+        if (!bad.empty()) return "line " + std::to_string(lines.number()) + ": " + bad;
+        if (!rows)
+            headings.add(words);
+        else if (loose == 0 && !headings.repeats(words))
+            loose = lines.number();
+    }
+    return lines.failure();
+}
 
 Extracted find_number(std::istream& in, const Locator& where, const Bounds& bounds) {
     return where.by_regex ? by_regex(in, where, bounds) : by_position(in, where, bounds);
@@ -214,39 +301,26 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
     std::optional<Point> before;
     size_t next = 0;
     double sum = 0;
-    Lines lines(table, bounds);
-    const int column = std::max(s.x_column, s.y_column);
-    while (lines.next()) {
-        if (lines.too_long()) return {std::nullopt, too_long_text(lines.number(), bounds)};
-        const auto words = words_of(lines.line());
-        const auto row = point_of(words, s.x_column, s.y_column);
-        if (!row) {
-            if (words.size() < static_cast<size_t>(column) && all_numbers(words))
-                return {std::nullopt, "line " + std::to_string(lines.number()) + " has " +
-                                          std::to_string(words.size()) +
-                                          (words.size() == 1 ? " column" : " columns") +
-                                          ", column " + std::to_string(column) + " was asked for"};
-            continue;
-        }
-        if (before && row->x <= before->x)
-            return {std::nullopt, "x does not rise in " + s.table +
-                                      " at x = " + number_text(row->x) + " (line " +
-                                      std::to_string(lines.number()) + ")"};
-        for (; next < measured.size() && measured[next].x <= row->x; ++next) {
+    const std::string failed = each_row(table, s, bounds, [&](const Point& row, long line) {
+        if (before && row.x <= before->x)
+            return "x does not rise in " + s.table + " at x = " + number_text(row.x) + " (line " +
+                   std::to_string(line) + ")";
+        for (; next < measured.size() && measured[next].x <= row.x; ++next) {
             const Point& m = measured[next];
-            double y = row->y;
-            if (m.x < row->x) {
+            double y = row.y;
+            if (m.x < row.x) {
                 if (!before)
-                    return {std::nullopt, "the measured x = " + number_text(m.x) +
-                                              " lies before the simulated series"};
-                y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
+                    return "the measured x = " + number_text(m.x) +
+                           " lies before the simulated series";
+                y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
             sum += (y - m.y) * (y - m.y);
             if (compared) compared->push_back({m.x, m.y, y});
         }
         before = row;
-    }
-    if (!lines.failure().empty()) return {std::nullopt, lines.failure()};
+        return std::string();
+    });
+    if (!failed.empty()) return {std::nullopt, failed};
     if (!before)
         return {std::nullopt, "no line holds numbers in columns " + std::to_string(s.x_column) +
                                   " and " + std::to_string(s.y_column)};

@@ -64,11 +64,23 @@ DataPoints read_points(std::istream& in, int x_column, int y_column,
 // The same without a stop; no points when the data fails.
 std::vector<Point> read_points(std::istream& in, int x_column, int y_column);
 
+// Each row of numbers of a simulated table in turn, to take (with its line
+// number); what failed, or empty at the end of a sound table. Lines of text
+// before the first row are headings; blank lines and lines that begin with
+// "#" are passed over anywhere, and so is a heading repeated between rows
+// (a paged output). A row that holds a value the program could not compute
+// ("nan", "inf", "1e999") fails, and so does any other line of text that
+// stands between rows: a damaged row must not be bridged by interpolation.
+// Text after the last row (a closing summary) is passed over. A line too long
+// to hold, or a row of numbers that lacks a column, fails too; take's own
+// failure ends the walk.
+std::string each_row(std::istream& table, const Series& series, const Bounds& bounds,
+                     const std::function<std::string(const Point& row, long line)>& take);
+
 // Mean squared deviation of a simulated series, interpolated linearly at the
-// measured x, from the measured points (ordered by x). Lines of the table that
-// are not numbers in its two columns are passed over; a line of numbers only
-// that lacks a column, an x that does not rise anywhere in the table, or a
-// measured x outside the simulated range is a failure.
+// measured x, from the measured points (ordered by x); the table's rows as
+// each_row takes them. An x that does not rise anywhere in the table, or a
+// measured x outside the simulated range, is a failure too.
 Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured, const Bounds& bounds);
 Extracted series_deviation(std::istream& table, const Series& series,

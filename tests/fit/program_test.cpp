@@ -185,6 +185,51 @@ TEST_F(GaussianFit, AFailedRunInTheJacobianIsTriedAgainOnTheOtherSide) {
     EXPECT_NE(log.find("\n5,3,4.9995000000000003,2,0.76"), std::string::npos) << log;
 }
 
+// Every 7th run writes a damaged row in place of the one at x = 4, which
+// used to be passed over as a heading and bridged by interpolation: a wrong
+// estimate with status 0. Each such run now fails with the line named, and
+// the fit goes on around it to the optimum.
+TEST_F(GaussianFit, ADamagedRowFailsItsRunAndNeverMovesTheEstimate) {
+    struct Case {
+        const char* row;  // as an awk string
+        const char* jobs;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"4 nan", "1", "line 17: column 2 holds \"nan\", not a finite number"},
+        {"4 -inf", "4", "line 17: column 2 holds \"-inf\", not a finite number"},
+        {"4 1e999", "1", "line 17: column 2 holds \"1e999\", not a finite number"},
+        {"x#@!", "4", "line 17 holds no numbers in columns 1 and 2, between rows that do"},
+        {"\\001\\002\\377 \\376", "1",
+         "line 17 holds no numbers in columns 1 and 2, between rows that do"},
+    };
+    for (const Case& c : cases) {
+        support::write_file(dir_ / "damaged.awk",
+                            std::string("NF >= 2 && $1 + 0 == $1 {\n"
+                                        "    if ($1 == 4 && K % 7 == 0) { print \"") +
+                                c.row +
+                                "\"; next }\n"
+                                "    d = $1 - M\n"
+                                "    printf \"%.10g %.10g\\n\", $1, A * exp(-d * d / (2 * s * s))\n"
+                                "}\n");
+        configure(
+            "awk -v K=$EVOLVO_SIM_KENNZAHL -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f "
+            "\"$EVOLVO_SIM_HOME/damaged.awk\" \"$EVOLVO_SIM_HOME/messdaten.dat\" > curve.txt");
+        const auto r = fit(dir_, {"-j", c.jobs, "fit.cfg"});
+        ASSERT_EQ(r.status, 0) << c.row << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string("evolvo-fit: evaluation 7: curve.txt: ") + c.failure +
+                             "; taken as failed\n"),
+                  std::string::npos)
+            << r.err;
+        auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+        EXPECT_NEAR(e["Amplitude"].value, 4.222261, 5e-6) << c.row;
+        EXPECT_NEAR(e["Mitte"].value, 5.603385, 5e-6) << c.row;
+        EXPECT_NEAR(e["Breite"].value, 1.108505, 5e-6) << c.row;
+        EXPECT_NEAR(std::stod(e["Amplitude"].error), 0.048562, 0.02 * 0.048562) << c.row;
+        fs::remove(dir_ / "evolvo-fit.csv");
+    }
+}
+
 TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
     configure(std::string("[ $EVOLVO_SIM_KENNZAHL != 1 ] && ") + awk_curve);
     const auto r = fit(dir_, {"fit.cfg"});
