@@ -328,7 +328,10 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
         return {std::nullopt, "the measured x = " + number_text(measured[next].x) +
                                   " lies beyond the simulated series, which ends at x = " +
                                   number_text(before->x)};
-    return {sum / static_cast<double>(measured.size()), ""};
+    // Finite rows far apart can still overflow on the way.
+    const double mean = sum / static_cast<double>(measured.size());
+    if (!std::isfinite(mean)) return {std::nullopt, "the deviation is not a finite number"};
+    return {mean, ""};
 }
 
 Extracted series_deviation(std::istream& table, const Series& series,

@@ -46,6 +46,9 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
         return {{},
                 "the measured x = " + std::to_string(measured[next].x) +
                     " lies beyond the simulated series"};
+    // As the value would be: finite rows far apart can still overflow.
+    if (!std::isfinite(value_of(Rule::series, r.values)))
+        return {{}, "the deviation is not a finite number"};
     return r;
 }
 

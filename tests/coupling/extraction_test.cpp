@@ -283,6 +283,8 @@ TEST(CouplingExtractionSeries, ADamagedRowFailsWhereHeadingsArePassedOver) {
          "line 2 holds no numbers in columns 1 and 2, between rows that do"},
         {"binary_between_rows", "0 1\n\x01\x02\xff \xfe\n2 3\n", 1,
          "line 2 holds no numbers in columns 1 and 2, between rows that do"},
+        {"finite_rows_that_overflow", "0 1e308\n1 -1e308\n2 1e308\n", 1,
+         "the deviation is not a finite number"},
     };
     for (const Case& c : cases) {
         evolvo::coupling::Series s;
