@@ -81,7 +81,9 @@ struct ShellStart {
 // kernel tells it of its own parent's death (PR_SET_PDEATHSIG), which a
 // SIGKILL of that parent does too, and it then ends the whole group, itself
 // included; otherwise it ends with the shell's status. Every other signal
-// waits blocked, so that the shell's own status is what comes back.
+// waits blocked, so that the shell's own status is what comes back. The
+// kernel's notice comes when the forking thread ends, which may be before
+// the process does: the parent's id decides.
 [[noreturn]] void watch_run(pid_t parent, const ShellStart& s) {
     sigset_t all;
     sigfillset(&all);
