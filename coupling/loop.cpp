@@ -50,12 +50,20 @@ Template load_template(const TemplateFile& t, const Configuration& c) {
     return parse_template(text, t.source);
 }
 
-std::vector<Point> load_measured(const Configuration& c) {
+// A signal that comes while the file is opened or read cuts it short (or
+// makes it look unreadable): the stop goes first.
+std::vector<Point> load_measured(const Configuration& c, const std::function<bool()>& stop) {
     std::ifstream in(c.series.measured);
+    if (stop && stop()) throw SetUpStopped{};
     if (!in)
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured + " cannot be read");
-    auto points = read_points(in, c.series.measured_x, c.series.measured_y);
+    DataPoints data = read_points(in, c.series.measured_x, c.series.measured_y, stop);
+    if (stop && stop()) throw SetUpStopped{};
+    if (!data.failure.empty())
+        throw ConfigError(c.file, c.series.config_line,
+                          "the measured data " + c.series.measured + ": " + data.failure);
+    std::vector<Point>& points = data.points;
     if (points.empty())
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured +
@@ -322,13 +330,14 @@ void check_names(const Setup& s, const Names& n) {
     }
 }
 
-Setup set_up(const std::string& config_file, const char* (*environment)(const char*)) {
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
+             const std::function<bool()>& stop) {
     Setup s;
     s.config = read_configuration(config_file);
     const Configuration& c = s.config;
     for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
     s.command = parse_template(c.command, c.file, c.command_line);
-    if (c.rule == Rule::series) s.measured = load_measured(c);
+    if (c.rule == Rule::series) s.measured = load_measured(c, stop);
     if (!c.case_dir.empty() && !fs::is_directory(c.case_dir))
         throw ConfigError(c.file, c.case_dir_line,
                           "the case directory " + c.case_dir + " is not a directory");
@@ -393,10 +402,14 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
 int check_coupling(const std::string& config_file) {
     Setup s;
     try {
-        s = set_up(config_file, [](const char* name) -> const char* { return std::getenv(name); });
+        s = set_up(
+            config_file, [](const char* name) -> const char* { return std::getenv(name); },
+            stop_requested);
     } catch (const ConfigError& e) {
         complain(e.what());
         return 2;
+    } catch (const SetUpStopped&) {
+        return stop_status();
     }
     setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
     std::string text;
@@ -454,13 +467,16 @@ int run_program(int argc, char** argv) {
     Setup s;
     int status = 0;
     try {
-        s = set_up(config_file_of(c),
-                   [](const char* name) -> const char* { return std::getenv(name); });
+        s = set_up(
+            config_file_of(c), [](const char* name) -> const char* { return std::getenv(name); },
+            stop_requested);
         setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
         status = serve(s);
     } catch (const ConfigError& e) {
         complain(e.what());
         return 2;
+    } catch (const SetUpStopped&) {
+        status = stop_status();
     }
     if (status == stop_status() && parent_gone()) complain(stop_reason() + "; ending");
     return status;

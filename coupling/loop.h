@@ -2,6 +2,7 @@
 // evaluate it through the user's program and answer, until the stop message.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,10 +43,15 @@ Names request_names(const evolvo::sim::Request& request, const std::string& file
 // throws ConfigError otherwise.
 void check_names(const Setup& s, const Names& names);
 
+// Thrown by set_up when stop() turned true while it read the measured data.
+struct SetUpStopped {};
+
 // Reads the configuration and the files it names and checks them against the
 // problem file; throws ConfigError. environment: the value of a variable or
-// nullptr, as getenv.
-Setup set_up(const std::string& config_file, const char* (*environment)(const char*));
+// nullptr, as getenv. stop, when given, is asked while outside files are
+// read, so that a signal ends an endless one.
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
+             const std::function<bool()>& stop = nullptr);
 
 // The value of one request; also fills the log line.
 struct Evaluated {

@@ -40,8 +40,9 @@ const char* environment(const char* name) {
     return std::getenv(name);
 }
 
-coupling::Setup set_up(const std::string& config_file) {
-    coupling::Setup s = coupling::set_up(config_file, environment);
+coupling::Setup set_up(const std::string& config_file, Seam& seam) {
+    coupling::Setup s =
+        coupling::set_up(config_file, environment, [&seam] { return seam.stop_signal() != 0; });
     if (s.config.rule == coupling::Rule::value)
         throw Refusal{s.config.file +
                       ": a \"value\" rule gives one number per run and no residuals to fit; "
@@ -100,7 +101,7 @@ void warn_of_correlations(const Report& r) {
 
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
-    const coupling::Setup s = set_up(config_file_of(o));
+    const coupling::Setup s = set_up(config_file_of(o), seam);
     const Problem p = read_problem(s.config.problem_file);
     coupling::check_names(s, names_of(p));
     const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
@@ -147,9 +148,13 @@ int fit(const Options& o, Seam& seam) {
     if (!r.uncertainty.determined) complain("no error bars: " + r.uncertainty.why_not);
     warn_of_correlations(r);
     std::fputs(summary_text(r).c_str(), stdout);
-    if (!write_result(o.result_file, r))
+    // The summary is out, but a fit whose result file is missing must not
+    // look finished to a script that goes on to read it.
+    if (!write_result(o.result_file, r)) {
         complain("the result file " + o.result_file +
                  " cannot be written: " + std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
 
@@ -168,6 +173,10 @@ int run_program(int argc, char** argv, Seam& seam) {
         complain(e.what());
     } catch (const Refusal& e) {
         complain(e.what);
+    } catch (const coupling::SetUpStopped&) {
+        complain("ended by signal " + std::to_string(seam.stop_signal()) +
+                 " before the first model run; no result file");
+        return 128 + seam.stop_signal();
     }
     return 2;
 }
