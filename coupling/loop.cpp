@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -262,42 +263,26 @@ int serve(const Setup& s) {
 
 }  // namespace
 
-// Read as evolvo reads it: a stream of words, whatever the lines. The name,
-// a caption (never compared), the count, four table headings, then name,
-// start, lower and upper bound of each parameter.
-std::optional<Names> problem_names(const std::string& text, const std::string& file) {
-    std::istringstream in(text);
-    std::vector<std::pair<std::string, int>> words;
-    int number = 0;
-    long count = 0;
-    const auto enough = [&] {
-        return words.size() >= 3 && words.size() >= 7 + 4 * static_cast<size_t>(count);
-    };
-    for (std::string line; !enough() && std::getline(in, line);) {
-        ++number;
-        std::istringstream ws(line);
-        for (std::string w; ws >> w;) {
-            words.emplace_back(w, number);
-            if (words.size() == 3) {
-                const std::string& c = words[2].first;
-                if (c.empty() || c.size() > 9 ||
-                    c.find_first_not_of("0123456789") != std::string::npos)
-                    return std::nullopt;
-                count = std::atol(c.c_str());
-                if (count < 1) return std::nullopt;
-            }
-            if (enough()) break;  // nothing past the last entry is needed
-        }
-    }
-    if (!enough()) return std::nullopt;
+Names problem_names(const formats::Problem& problem, const std::string& file) {
     Names n;
     n.file = file;
-    for (long i = 0; i < count; ++i) {
-        n.names.push_back(words[7 + 4 * static_cast<size_t>(i)].first);
-        n.lines.push_back(words[7 + 4 * static_cast<size_t>(i)].second);
-        n.starts.push_back(words[8 + 4 * static_cast<size_t>(i)].first);
+    for (const formats::ProblemParameter& p : problem.parameters) {
+        n.names.push_back(p.name);
+        n.lines.push_back(p.line);
+        n.starts.push_back(p.start_text);
     }
     return n;
+}
+
+std::optional<Names> problem_names(const std::string& text, const std::string& file) {
+    // A stream of no bytes is no stream to fmemopen; a blank reads the same.
+    std::string bytes = text.empty() ? " " : text;
+    std::FILE* in = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!in) return std::nullopt;
+    const formats::ProblemReading r = formats::read_problem(in);
+    std::fclose(in);
+    if (!r.accepted()) return std::nullopt;
+    return problem_names(r.problem, file);
 }
 
 Names request_names(const evolvo::sim::Request& request, const std::string& file) {
@@ -330,6 +315,28 @@ void check_names(const Setup& s, const Names& n) {
     }
 }
 
+namespace {
+
+// A problem file that is not there is refused when it was named; the
+// default one may be missing when evolvo-sim is tried on its own, and the
+// names are then checked at the first request.
+void read_problem(Setup& s) {
+    const Configuration& c = s.config;
+    const formats::ProblemReading r = formats::read_problem_file(c.problem_file);
+    if (r.fault == formats::ProblemFault::cannot_open) {
+        if (c.problem_file_line > 0 || r.open_error != ENOENT)
+            throw ConfigError(c.file, c.problem_file_line,
+                              "the problem file " + c.problem_file + " " + r.reason);
+        s.problem_unread = r.reason;
+        return;
+    }
+    if (!r.accepted()) throw ConfigError(c.problem_file, r.line, r.reason);
+    s.problem = r.problem;
+    check_names(s, problem_names(r.problem, c.problem_file));
+}
+
+}  // namespace
+
 Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
              const std::function<bool()>& stop) {
     Setup s;
@@ -353,17 +360,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
         s.work += std::string("/") + instance;
         s.log = runfiles::instance_log_name(c.log, instance);
     }
-    // A problem file that is not there is refused when it was named; the
-    // default one may be missing when evolvo-sim is tried on its own, and
-    // the names are then checked at the first request.
-    std::string problem;
-    if (read_text(c.problem_file, problem)) {
-        if (auto names = problem_names(problem, c.problem_file)) check_names(s, *names);
-    } else if (c.problem_file_line > 0 || errno != ENOENT) {
-        throw ConfigError(
-            c.file, c.problem_file_line,
-            "the problem file " + c.problem_file + " cannot be read: " + std::strerror(errno));
-    }
+    read_problem(s);
     return s;
 }
 
@@ -412,20 +409,18 @@ int check_coupling(const std::string& config_file) {
         return stop_status();
     }
     setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
-    std::string text;
-    std::optional<Names> names;
-    if (read_text(s.config.problem_file, text)) names = problem_names(text, s.config.problem_file);
-    if (!names) {
+    if (!s.problem) {
         complain("--check takes the start values of " + s.config.problem_file +
                  ", which cannot be read as a problem file");
         return 2;
     }
+    const Names names = problem_names(*s.problem, s.config.problem_file);
     evolvo::sim::Request r;
-    r.count = static_cast<int>(names->names.size());
-    for (size_t i = 0; i < names->names.size(); ++i) {
+    r.count = static_cast<int>(names.names.size());
+    for (size_t i = 0; i < names.names.size(); ++i) {
         evolvo::sim::Parameter p;
-        p.name = names->names[i];
-        p.value_text = names->starts[i];
+        p.name = names.names[i];
+        p.value_text = names.starts[i];
         p.step_text = "0";
         p.value = std::strtod(p.value_text.c_str(), nullptr);
         r.parameters.push_back(p);
