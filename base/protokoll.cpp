@@ -32,8 +32,6 @@ std::string formatiere(const char* format, ...) {
     return text;
 }
 
-namespace {
-
 bool schreibe_ganz(int fd, const std::string& text) {
     std::size_t geschrieben = 0;
     while (geschrieben < text.size()) {
@@ -47,8 +45,6 @@ bool schreibe_ganz(int fd, const std::string& text) {
     }
     return true;
 }
-
-}  // namespace
 
 bool haenge_an(const char* dateiname, const std::string& text) {
     const int fd = open(dateiname, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

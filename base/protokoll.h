@@ -5,6 +5,11 @@
 
 namespace evolvo {
 
+// Writes the whole text to the descriptor: a write cut short by a signal or
+// by a full device is followed by another, which then names the reason.
+// False (errno set; ENOSPC for a write that wrote nothing) when it failed.
+bool schreibe_ganz(int fd, const std::string& text);
+
 // Appends text to a file in one piece: every write and the close are checked,
 // and a text that did not reach the file whole is cut off again, so that the
 // file only ever holds whole lines. False (errno set) when it failed.

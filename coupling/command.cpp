@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -54,6 +55,74 @@ int status_of(int raw) {
     return -1;
 }
 
+// What the shell needs, made before the fork: after a fork in a process
+// with threads only system calls may run.
+struct ShellStart {
+    const char* dir;
+    const char* stdout_file;
+    const char* const* argv;
+};
+
+[[noreturn]] void exec_shell(const ShellStart& s) {
+    if (chdir(s.dir) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(s.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+    close(in);
+    close(out);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve("/bin/sh", const_cast<char* const*>(s.argv), environ);
+    _exit(127);
+}
+
+// The watcher leads the run's process group and is the shell's parent. The
+// kernel tells it of its own parent's death (PR_SET_PDEATHSIG), which a
+// SIGKILL of that parent does too, and it then ends the whole group, itself
+// included; otherwise it ends with the shell's status. Every other signal
+// waits blocked, so that the shell's own status is what comes back. The
+// kernel's notice comes when the forking thread ends, which may be before
+// the process does: the parent's id decides.
+[[noreturn]] void watch_run(pid_t parent, const ShellStart& s) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const pid_t shell = fork();
+    if (shell == 0) exec_shell(s);
+    if (shell < 0) _exit(127);
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGCHLD);
+    sigaddset(&wake, SIGTERM);
+    for (;;) {
+        int raw = 0;
+        if (waitpid(shell, &raw, WNOHANG) == shell) _exit(status_of(raw) & 0xff);
+        if (getppid() != parent) {
+            kill(0, SIGKILL);
+            _exit(128 + SIGKILL);
+        }
+        siginfo_t info;
+        const timespec wait{0, 50'000'000};  // a look now and then, should a wake-up be missed
+        sigtimedwait(&wake, &info, &wait);
+    }
+}
+
+pid_t spawn_watched(const std::string& command, const std::string& dir,
+                    const std::string& stdout_file) {
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    const ShellStart start{dir.c_str(), stdout_file.c_str(), argv};
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) watch_run(parent, start);
+    // Also here, so that the group exists before a stop or a limit ends it.
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
+}
+
 // Waits on a pidfd, so that the end of the command wakes the wait at once;
 // the looks are bounded so that a stop request is seen within 50 ms. True
 // when the command ended by itself (and was reaped).
@@ -85,10 +154,12 @@ bool wait_for(pid_t pid, double deadline, bool (*stop_requested)(), int& raw, bo
 }  // namespace
 
 Finished run_command(const std::string& command, const std::string& dir,
-                     const std::string& stdout_file, double time_limit, bool (*stop_requested)()) {
+                     const std::string& stdout_file, double time_limit, bool (*stop_requested)(),
+                     bool watched) {
     Finished f;
     const double deadline = time_limit > 0 ? now() + time_limit : 0;
-    const pid_t pid = spawn(command, dir, stdout_file);
+    const pid_t pid =
+        watched ? spawn_watched(command, dir, stdout_file) : spawn(command, dir, stdout_file);
     if (pid < 0) {
         f.status = 127;
         return f;

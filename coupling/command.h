@@ -17,8 +17,13 @@ struct Finished {
 // time_limit 0 waits for ever. The whole group is ended when the limit is
 // reached, when the shell has ended (nothing of an evaluation may write into
 // the next one), and when stop_requested() turns true.
+// watched: a watcher process leads the group, the shell's parent, and ends
+// the group when this process dies in any way, SIGKILL too (evolvo-fit,
+// whose runs have no one else to end them; evolvo-sim is such a watcher
+// itself). It costs a fork of this process per run.
 Finished run_command(const std::string& command, const std::string& dir,
-                     const std::string& stdout_file, double time_limit, bool (*stop_requested)());
+                     const std::string& stdout_file, double time_limit, bool (*stop_requested)(),
+                     bool watched = false);
 
 // A text for the log: "0", "137", "time limit".
 std::string status_text(const Finished& f);

@@ -1,10 +1,8 @@
 #include "coupling/command_line.h"
 
-#include <getopt.h>
-
-#include <cstdio>
 #include <string>
 
+#include "cli/option_reader.h"
 #include "evolvo_version.h"
 
 namespace evolvo::coupling {
@@ -33,50 +31,28 @@ const option options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-CommandLine end_with(int status) {
-    CommandLine c;
-    c.go_on = false;
-    c.status = status;
-    return c;
-}
-
-// The option as given: a short one from its letter, a long one from its word.
-std::string option_name(char** argv, int letter) {
-    if (letter > 0 && letter < 256) return std::string("-") + static_cast<char>(letter);
-    return argv[optind - 1];
-}
-
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    opterr = 0;  // the message names the program, not the path it was started by
-    optind = 0;  // also resets getopt's own state, for a second reading in a test
+    cli::OptionReader reader(argc, argv, "+h", options);
     bool check = false;
-    for (int o; (o = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
+    for (int o; (o = reader.next()) != -1;) {
         if (o == check_option) {
             check = true;
             continue;
         }
-        if (o == 'h') {
-            std::fputs(usage, stdout);
-            return end_with(0);
-        }
-        if (o == version_option) {
-            std::fputs(version_line, stdout);
-            return end_with(0);
-        }
-        std::fprintf(stderr, "evolvo-sim: unknown option '%s'\n",
-                     option_name(argv, optopt).c_str());
-        return end_with(2);
+        if (o == 'h') return cli::answer<CommandLine>(usage);
+        if (o == version_option) return cli::answer<CommandLine>(version_line);
+        return cli::refuse<CommandLine>("evolvo-sim", "unknown option '" + reader.refused() + "'");
     }
     CommandLine c;
     c.check = check;
-    if (optind < argc) c.config_file = argv[optind++];
-    if (optind < argc) {
-        std::fprintf(stderr, "evolvo-sim: one configuration file at most, not also '%s'\n",
-                     argv[optind]);
-        return end_with(2);
-    }
+    int rest = reader.index();
+    if (rest < argc) c.config_file = argv[rest++];
+    if (rest < argc)
+        return cli::refuse<CommandLine>(
+            "evolvo-sim",
+            std::string("one configuration file at most, not also '") + argv[rest] + "'");
     return c;
 }
 

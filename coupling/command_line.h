@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "cli/option_reader.h"
+
 namespace evolvo::coupling {
 
 extern const char* const usage;
 extern const char* const version_line;
 
-struct CommandLine {
-    bool go_on = true;        // false: end at once with status
-    int status = 0;           // 0 after --help or --version, 2 after a usage error
+struct CommandLine : cli::Verdict {
     std::string config_file;  // empty: none named, the environment's or the default
     bool check = false;       // --check: one evaluation of the start values
 };

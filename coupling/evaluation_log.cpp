@@ -38,7 +38,8 @@ std::string log_heading(const std::vector<evolvo::sim::Parameter>& parameters,
     std::string out = "Kennzahl";
     for (const auto& p : parameters) out += "," + field(p.name);
     for (const auto& name : observation_names) out += "," + field(observation_prefix + name);
-    return out + ",value,exit_status,seconds,failure\n";
+    for (const char* column : runfiles::log_trailing_columns) out += std::string(",") + column;
+    return out + "\n";
 }
 
 std::string log_line(const LogLine& l) {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "exchange/simulator_side/simulator_side.h"
+#include "runfiles/evaluation_log.h"
 
 namespace evolvo::coupling {
 
 // What leads an observation's column in the heading; no parameter's name may
 // begin with it where there are observations.
-inline constexpr const char* observation_prefix = "obs:";
+using runfiles::observation_prefix;
 
 struct LogLine {
     long kennzahl = 0;

@@ -20,8 +20,22 @@ std::optional<double> number_in(const std::string& text) {
     const double x = std::strtod(begin, &end);
     if (end == begin || errno == ERANGE || !std::isfinite(x)) return std::nullopt;
     while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0') return std::nullopt;
+    // To the text's own end: a NUL byte inside is no end of the number.
+    if (end != begin + text.size()) return std::nullopt;
     return x;
+}
+
+// A word written as a number that is no finite double ("nan", "inf",
+// "1e999", "1e-400"): why not; empty for any other word.
+std::string not_finite(std::string_view word) {
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || end != text.c_str() + text.size()) return "";
+    if (!std::isfinite(x)) return "not a finite number";
+    if (errno == ERANGE) return "beyond the range of a double";
+    return "";
 }
 
 bool blank(char c) {
@@ -60,10 +74,13 @@ public:
         too_long_ = false;
         while (gcount_ > 0 && in_.fail()) {  // the buffer is full: the line goes on
             too_long_ = true;
+            if (bounds_.refuse_long_lines) failure_ = too_long_text(number_, bounds_);
+            if (!failure_.empty()) return false;
             in_.clear();
             if (!ask()) return false;
             if (!read()) break;
         }
+        if (!failure_.empty()) return false;
         line_ = too_long_
                     ? std::string_view()
                     : std::string_view(buffer_.data(),
@@ -83,6 +100,11 @@ private:
         in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         gcount_ = in_.gcount();
         bytes_since_ += static_cast<size_t>(gcount_);
+        bytes_ += static_cast<size_t>(gcount_);
+        if (bounds_.most_bytes > 0 && bytes_ > bounds_.most_bytes) {
+            failure_ = "it is longer than " + std::to_string(bounds_.most_bytes) + " bytes";
+            return false;
+        }
         return !(gcount_ == 0 && in_.fail());
     }
 
@@ -100,7 +122,7 @@ private:
     std::string_view line_;
     long number_ = 0;
     bool too_long_ = false;
-    size_t lines_since_ = 0, bytes_since_ = 0;
+    size_t lines_since_ = 0, bytes_since_ = 0, bytes_ = 0;
     std::string failure_;
 };
 
@@ -162,7 +184,80 @@ bool all_numbers(const std::vector<std::string_view>& words) {
 
 std::string number_text(double x) { return std::to_string(x); }
 
+// A value the program could not compute, written where a row belongs.
+std::string not_finite_row(const std::vector<std::string_view>& words, const Series& s) {
+    if (words.size() < static_cast<size_t>(std::max(s.x_column, s.y_column))) return "";
+    const std::string_view x = words[static_cast<size_t>(s.x_column) - 1];
+    const std::string_view y = words[static_cast<size_t>(s.y_column) - 1];
+    const std::string why_x = not_finite(x), why_y = not_finite(y);
+    if ((why_x.empty() && !number_in(std::string(x))) ||
+        (why_y.empty() && !number_in(std::string(y))) || (why_x.empty() && why_y.empty()))
+        return "";
+    const bool in_x = !why_x.empty();
+    return "column " + std::to_string(in_x ? s.x_column : s.y_column) + " holds " +
+           quoted(std::string(in_x ? x : y)) + ", " + (in_x ? why_x : why_y);
+}
+
+// The text lines before the first row, the last few, as words: a paged
+// output repeats them between its rows.
+class Headings {
+public:
+    void add(const std::vector<std::string_view>& words) {
+        const std::string h = joined(words);
+        if (h.size() > 1024) return;
+        if (seen_.size() == 16) seen_.erase(seen_.begin());
+        seen_.push_back(h);
+    }
+    bool repeats(const std::vector<std::string_view>& words) const {
+        return std::find(seen_.begin(), seen_.end(), joined(words)) != seen_.end();
+    }
+
+private:
+    static std::string joined(const std::vector<std::string_view>& words) {
+        std::string out;
+        for (std::string_view w : words) out.append(w).push_back(' ');
+        return out;
+    }
+    std::vector<std::string> seen_;
+};
+
 }  // namespace
+
+std::string each_row(std::istream& table, const Series& s, const Bounds& bounds,
+                     const std::function<std::string(const Point&, long)>& take) {
+    Bounds b = bounds;
+    b.refuse_long_lines = true;  // a row too long to hold fails, so it is not read on
+    Lines lines(table, b);
+    const int column = std::max(s.x_column, s.y_column);
+    Headings headings;
+    bool rows = false;
+    long loose = 0;  // the first text line after the rows that is no heading
+    while (lines.next()) {
+        const auto words = words_of(lines.line());
+        if (words.empty() || words.front().front() == '#') continue;
+        if (const auto row = point_of(words, s.x_column, s.y_column)) {
+            if (loose > 0)
+                return "line " + std::to_string(loose) + " holds no numbers in columns " +
+                       std::to_string(s.x_column) + " and " + std::to_string(s.y_column) +
+                       ", between rows that do";
+            rows = true;
+            std::string failed = take(*row, lines.number());
+            if (!failed.empty()) return failed;
+            continue;
+        }
+        if (words.size() < static_cast<size_t>(column) && all_numbers(words))
+            return "line " + std::to_string(lines.number()) + " has " +
+                   std::to_string(words.size()) + (words.size() == 1 ? " column" : " columns") +
+                   ", column " + std::to_string(column) + " was asked for";
+        const std::string bad = not_finite_row(words, s);
+        if (!bad.empty()) return "line " + std::to_string(lines.number()) + ": " + bad;
+        if (!rows)
+            headings.add(words);
+        else if (loose == 0 && !headings.repeats(words))
+            loose = lines.number();
+    }
+    return lines.failure();
+}
 
 Extracted find_number(std::istream& in, const Locator& where, const Bounds& bounds) {
     return where.by_regex ? by_regex(in, where, bounds) : by_position(in, where, bounds);
@@ -172,16 +267,28 @@ Extracted find_number(std::istream& in, const Locator& where) {
     return find_number(in, where, Bounds{});
 }
 
-std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
-    std::vector<Point> points;
-    const Bounds defaults;
-    Lines lines(in, defaults);
-    while (lines.next())
-        if (!lines.too_long())
-            if (auto p = point_of(words_of(lines.line()), x_column, y_column)) points.push_back(*p);
-    std::stable_sort(points.begin(), points.end(),
+DataPoints read_points(std::istream& in, int x_column, int y_column,
+                       const std::function<bool()>& stop) {
+    DataPoints out;
+    Bounds b;
+    b.refuse_long_lines = true;
+    b.most_bytes = longest_data_file;
+    const char* const stopped = "the reading was stopped";
+    b.give_up = [&]() -> std::string { return stop && stop() ? stopped : ""; };
+    Lines lines(in, b);
+    // Asked at each line as well, since a pipe may give one line a second.
+    while (lines.next()) {
+        if (stop && stop()) return {{}, stopped};
+        if (auto p = point_of(words_of(lines.line()), x_column, y_column)) out.points.push_back(*p);
+    }
+    if (!lines.failure().empty()) return {{}, lines.failure()};
+    std::stable_sort(out.points.begin(), out.points.end(),
                      [](const Point& a, const Point& b) { return a.x < b.x; });
-    return points;
+    return out;
+}
+
+std::vector<Point> read_points(std::istream& in, int x_column, int y_column) {
+    return read_points(in, x_column, y_column, nullptr).points;
 }
 
 // Walks table and points together: each measured x is met between two
@@ -194,39 +301,26 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
     std::optional<Point> before;
     size_t next = 0;
     double sum = 0;
-    Lines lines(table, bounds);
-    const int column = std::max(s.x_column, s.y_column);
-    while (lines.next()) {
-        if (lines.too_long()) return {std::nullopt, too_long_text(lines.number(), bounds)};
-        const auto words = words_of(lines.line());
-        const auto row = point_of(words, s.x_column, s.y_column);
-        if (!row) {
-            if (words.size() < static_cast<size_t>(column) && all_numbers(words))
-                return {std::nullopt, "line " + std::to_string(lines.number()) + " has " +
-                                          std::to_string(words.size()) +
-                                          (words.size() == 1 ? " column" : " columns") +
-                                          ", column " + std::to_string(column) + " was asked for"};
-            continue;
-        }
-        if (before && row->x <= before->x)
-            return {std::nullopt, "x does not rise in " + s.table +
-                                      " at x = " + number_text(row->x) + " (line " +
-                                      std::to_string(lines.number()) + ")"};
-        for (; next < measured.size() && measured[next].x <= row->x; ++next) {
+    const std::string failed = each_row(table, s, bounds, [&](const Point& row, long line) {
+        if (before && row.x <= before->x)
+            return "x does not rise in " + s.table + " at x = " + number_text(row.x) + " (line " +
+                   std::to_string(line) + ")";
+        for (; next < measured.size() && measured[next].x <= row.x; ++next) {
             const Point& m = measured[next];
-            double y = row->y;
-            if (m.x < row->x) {
+            double y = row.y;
+            if (m.x < row.x) {
                 if (!before)
-                    return {std::nullopt, "the measured x = " + number_text(m.x) +
-                                              " lies before the simulated series"};
-                y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
+                    return "the measured x = " + number_text(m.x) +
+                           " lies before the simulated series";
+                y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
             sum += (y - m.y) * (y - m.y);
             if (compared) compared->push_back({m.x, m.y, y});
         }
         before = row;
-    }
-    if (!lines.failure().empty()) return {std::nullopt, lines.failure()};
+        return std::string();
+    });
+    if (!failed.empty()) return {std::nullopt, failed};
     if (!before)
         return {std::nullopt, "no line holds numbers in columns " + std::to_string(s.x_column) +
                                   " and " + std::to_string(s.y_column)};
@@ -234,7 +328,10 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
         return {std::nullopt, "the measured x = " + number_text(measured[next].x) +
                                   " lies beyond the simulated series, which ends at x = " +
                                   number_text(before->x)};
-    return {sum / static_cast<double>(measured.size()), ""};
+    // Finite rows far apart can still overflow on the way.
+    const double mean = sum / static_cast<double>(measured.size());
+    if (!std::isfinite(mean)) return {std::nullopt, "the deviation is not a finite number"};
+    return {mean, ""};
 }
 
 Extracted series_deviation(std::istream& table, const Series& series,

@@ -26,9 +26,14 @@ inline constexpr std::size_t default_longest_line = 1 << 20;
 // line that must be looked at then fails with that reason), and give_up is
 // asked now and then (every thousand lines or megabyte at the latest) why to
 // stop reading, such as a time limit that has passed; empty: go on.
+// refuse_long_lines: a longer line ends the reading at once, unread, since
+// a reader that passes it over would read an endless line for ever; with
+// most_bytes above 0, so does an input longer than that.
 struct Bounds {
     std::size_t longest_line = default_longest_line;
     std::function<std::string()> give_up;
+    bool refuse_long_lines = false;
+    std::size_t most_bytes = 0;
 };
 
 // The number a locator points at in a text. A regular expression is searched
@@ -40,16 +45,42 @@ struct Point {
     double x, y;
 };
 
+// The measured data may be anything a user names, /dev/zero too: it is held
+// to lines of default_longest_line and to this many bytes in all.
+inline constexpr std::size_t longest_data_file = std::size_t{64} << 20;
+
+// The points of a data file, or why there are none.
+struct DataPoints {
+    std::vector<Point> points;
+    std::string failure;
+};
+
 // The numeric rows of a data file, columns counted from 1, ordered by x;
-// lines that are not numbers there (headings, comments, lines too long to
-// hold) are passed over.
+// lines that are not numbers there (headings, comments) are passed over. A
+// line or a file beyond the bounds above fails, and so does a stop (a
+// signal): stop is asked between lines, at least every megabyte.
+DataPoints read_points(std::istream& in, int x_column, int y_column,
+                       const std::function<bool()>& stop);
+// The same without a stop; no points when the data fails.
 std::vector<Point> read_points(std::istream& in, int x_column, int y_column);
 
+// Each row of numbers of a simulated table in turn, to take (with its line
+// number); what failed, or empty at the end of a sound table. Lines of text
+// before the first row are headings; blank lines and lines that begin with
+// "#" are passed over anywhere, and so is a heading repeated between rows
+// (a paged output). A row that holds a value the program could not compute
+// ("nan", "inf", "1e999") fails, and so does any other line of text that
+// stands between rows: a damaged row must not be bridged by interpolation.
+// Text after the last row (a closing summary) is passed over. A line too long
+// to hold, or a row of numbers that lacks a column, fails too; take's own
+// failure ends the walk.
+std::string each_row(std::istream& table, const Series& series, const Bounds& bounds,
+                     const std::function<std::string(const Point& row, long line)>& take);
+
 // Mean squared deviation of a simulated series, interpolated linearly at the
-// measured x, from the measured points (ordered by x). Lines of the table that
-// are not numbers in its two columns are passed over; a line of numbers only
-// that lacks a column, an x that does not rise anywhere in the table, or a
-// measured x outside the simulated range is a failure.
+// measured x, from the measured points (ordered by x); the table's rows as
+// each_row takes them. An x that does not rise anywhere in the table, or a
+// measured x outside the simulated range, is a failure too.
 Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured, const Bounds& bounds);
 Extracted series_deviation(std::istream& table, const Series& series,

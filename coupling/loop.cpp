@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "coupling/evaluation_dir.h"
 #include "coupling/evaluation_log.h"
 #include "coupling/process.h"
+#include "runfiles/evaluation_log.h"
 
 namespace evolvo::coupling {
 
@@ -41,14 +43,6 @@ std::string strategy_transfer_dir() {
     return "./";
 }
 
-std::string with_instance(const std::string& log, const std::string& instance) {
-    const size_t dot = log.find_last_of('.');
-    const size_t slash = log.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return log + "." + instance;
-    return log.substr(0, dot) + "." + instance + log.substr(dot);
-}
-
 Template load_template(const TemplateFile& t, const Configuration& c) {
     std::string text;
     if (!read_text(t.source, text))
@@ -57,12 +51,20 @@ Template load_template(const TemplateFile& t, const Configuration& c) {
     return parse_template(text, t.source);
 }
 
-std::vector<Point> load_measured(const Configuration& c) {
+// A signal that comes while the file is opened or read cuts it short (or
+// makes it look unreadable): the stop goes first.
+std::vector<Point> load_measured(const Configuration& c, const std::function<bool()>& stop) {
     std::ifstream in(c.series.measured);
+    if (stop && stop()) throw SetUpStopped{};
     if (!in)
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured + " cannot be read");
-    auto points = read_points(in, c.series.measured_x, c.series.measured_y);
+    DataPoints data = read_points(in, c.series.measured_x, c.series.measured_y, stop);
+    if (stop && stop()) throw SetUpStopped{};
+    if (!data.failure.empty())
+        throw ConfigError(c.file, c.series.config_line,
+                          "the measured data " + c.series.measured + ": " + data.failure);
+    std::vector<Point>& points = data.points;
     if (points.empty())
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured +
@@ -261,42 +263,26 @@ int serve(const Setup& s) {
 
 }  // namespace
 
-// Read as evolvo reads it: a stream of words, whatever the lines. The name,
-// a caption (never compared), the count, four table headings, then name,
-// start, lower and upper bound of each parameter.
-std::optional<Names> problem_names(const std::string& text, const std::string& file) {
-    std::istringstream in(text);
-    std::vector<std::pair<std::string, int>> words;
-    int number = 0;
-    long count = 0;
-    const auto enough = [&] {
-        return words.size() >= 3 && words.size() >= 7 + 4 * static_cast<size_t>(count);
-    };
-    for (std::string line; !enough() && std::getline(in, line);) {
-        ++number;
-        std::istringstream ws(line);
-        for (std::string w; ws >> w;) {
-            words.emplace_back(w, number);
-            if (words.size() == 3) {
-                const std::string& c = words[2].first;
-                if (c.empty() || c.size() > 9 ||
-                    c.find_first_not_of("0123456789") != std::string::npos)
-                    return std::nullopt;
-                count = std::atol(c.c_str());
-                if (count < 1) return std::nullopt;
-            }
-            if (enough()) break;  // nothing past the last entry is needed
-        }
-    }
-    if (!enough()) return std::nullopt;
+Names problem_names(const formats::Problem& problem, const std::string& file) {
     Names n;
     n.file = file;
-    for (long i = 0; i < count; ++i) {
-        n.names.push_back(words[7 + 4 * static_cast<size_t>(i)].first);
-        n.lines.push_back(words[7 + 4 * static_cast<size_t>(i)].second);
-        n.starts.push_back(words[8 + 4 * static_cast<size_t>(i)].first);
+    for (const formats::ProblemParameter& p : problem.parameters) {
+        n.names.push_back(p.name);
+        n.lines.push_back(p.line);
+        n.starts.push_back(p.start_text);
     }
     return n;
+}
+
+std::optional<Names> problem_names(const std::string& text, const std::string& file) {
+    // A stream of no bytes is no stream to fmemopen; a blank reads the same.
+    std::string bytes = text.empty() ? " " : text;
+    std::FILE* in = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!in) return std::nullopt;
+    const formats::ProblemReading r = formats::read_problem(in);
+    std::fclose(in);
+    if (!r.accepted()) return std::nullopt;
+    return problem_names(r.problem, file);
 }
 
 Names request_names(const evolvo::sim::Request& request, const std::string& file) {
@@ -329,13 +315,36 @@ void check_names(const Setup& s, const Names& n) {
     }
 }
 
-Setup set_up(const std::string& config_file, const char* (*environment)(const char*)) {
+namespace {
+
+// A problem file that is not there is refused when it was named; the
+// default one may be missing when evolvo-sim is tried on its own, and the
+// names are then checked at the first request.
+void read_problem(Setup& s) {
+    const Configuration& c = s.config;
+    const formats::ProblemReading r = formats::read_problem_file(c.problem_file);
+    if (r.fault == formats::ProblemFault::cannot_open) {
+        if (c.problem_file_line > 0 || r.open_error != ENOENT)
+            throw ConfigError(c.file, c.problem_file_line,
+                              "the problem file " + c.problem_file + " " + r.reason);
+        s.problem_unread = r.reason;
+        return;
+    }
+    if (!r.accepted()) throw ConfigError(c.problem_file, r.line, r.reason);
+    s.problem = r.problem;
+    check_names(s, problem_names(r.problem, c.problem_file));
+}
+
+}  // namespace
+
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
+             const std::function<bool()>& stop) {
     Setup s;
     s.config = read_configuration(config_file);
     const Configuration& c = s.config;
     for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
     s.command = parse_template(c.command, c.file, c.command_line);
-    if (c.rule == Rule::series) s.measured = load_measured(c);
+    if (c.rule == Rule::series) s.measured = load_measured(c, stop);
     if (!c.case_dir.empty() && !fs::is_directory(c.case_dir))
         throw ConfigError(c.file, c.case_dir_line,
                           "the case directory " + c.case_dir + " is not a directory");
@@ -349,19 +358,9 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
     const char* instance = environment("EVOLVO_INSTANCE");
     if (instance && *instance) {
         s.work += std::string("/") + instance;
-        s.log = with_instance(c.log, instance);
+        s.log = runfiles::instance_log_name(c.log, instance);
     }
-    // A problem file that is not there is refused when it was named; the
-    // default one may be missing when evolvo-sim is tried on its own, and
-    // the names are then checked at the first request.
-    std::string problem;
-    if (read_text(c.problem_file, problem)) {
-        if (auto names = problem_names(problem, c.problem_file)) check_names(s, *names);
-    } else if (c.problem_file_line > 0 || errno != ENOENT) {
-        throw ConfigError(
-            c.file, c.problem_file_line,
-            "the problem file " + c.problem_file + " cannot be read: " + std::strerror(errno));
-    }
+    read_problem(s);
     return s;
 }
 
@@ -400,26 +399,28 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
 int check_coupling(const std::string& config_file) {
     Setup s;
     try {
-        s = set_up(config_file, [](const char* name) -> const char* { return std::getenv(name); });
+        s = set_up(
+            config_file, [](const char* name) -> const char* { return std::getenv(name); },
+            stop_requested);
     } catch (const ConfigError& e) {
         complain(e.what());
         return 2;
+    } catch (const SetUpStopped&) {
+        return stop_status();
     }
     setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
-    std::string text;
-    std::optional<Names> names;
-    if (read_text(s.config.problem_file, text)) names = problem_names(text, s.config.problem_file);
-    if (!names) {
+    if (!s.problem) {
         complain("--check takes the start values of " + s.config.problem_file +
                  ", which cannot be read as a problem file");
         return 2;
     }
+    const Names names = problem_names(*s.problem, s.config.problem_file);
     evolvo::sim::Request r;
-    r.count = static_cast<int>(names->names.size());
-    for (size_t i = 0; i < names->names.size(); ++i) {
+    r.count = static_cast<int>(names.names.size());
+    for (size_t i = 0; i < names.names.size(); ++i) {
         evolvo::sim::Parameter p;
-        p.name = names->names[i];
-        p.value_text = names->starts[i];
+        p.name = names.names[i];
+        p.value_text = names.starts[i];
         p.step_text = "0";
         p.value = std::strtod(p.value_text.c_str(), nullptr);
         r.parameters.push_back(p);
@@ -461,13 +462,16 @@ int run_program(int argc, char** argv) {
     Setup s;
     int status = 0;
     try {
-        s = set_up(config_file_of(c),
-                   [](const char* name) -> const char* { return std::getenv(name); });
+        s = set_up(
+            config_file_of(c), [](const char* name) -> const char* { return std::getenv(name); },
+            stop_requested);
         setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
         status = serve(s);
     } catch (const ConfigError& e) {
         complain(e.what());
         return 2;
+    } catch (const SetUpStopped&) {
+        status = stop_status();
     }
     if (status == stop_status() && parent_gone()) complain(stop_reason() + "; ending");
     return status;

@@ -2,6 +2,7 @@
 // evaluate it through the user's program and answer, until the stop message.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "coupling/extraction.h"
 #include "coupling/template.h"
 #include "exchange/simulator_side/simulator_side.h"
+#include "formats/problem_file.h"
 
 namespace evolvo::coupling {
 
@@ -23,6 +25,10 @@ struct Setup {
     std::string transfer;         // prefix of the transfer files
     std::string work;             // where the evaluation directories are made
     std::string log;              // the evaluation log
+    // The problem file as read; nothing when the default one is missing,
+    // with the reason in problem_unread.
+    std::optional<formats::Problem> problem;
+    std::string problem_unread;
 };
 
 // Where each name stands, for the messages.
@@ -33,19 +39,26 @@ struct Names {
     std::vector<std::string> starts;  // of a problem file: the start values as written
 };
 
-// The parameter names of a problem file; nothing when it is missing or not
-// in the expected form (evolvo refuses such a file itself).
+// The parameter names of a problem file; nothing when the shared reader
+// refuses it.
 std::optional<Names> problem_names(const std::string& text, const std::string& file);
+Names problem_names(const formats::Problem& problem, const std::string& file);
 Names request_names(const evolvo::sim::Request& request, const std::string& file);
 
 // Every placeholder names a parameter and every parameter has a placeholder;
 // throws ConfigError otherwise.
 void check_names(const Setup& s, const Names& names);
 
-// Reads the configuration and the files it names and checks them against the
-// problem file; throws ConfigError. environment: the value of a variable or
-// nullptr, as getenv.
-Setup set_up(const std::string& config_file, const char* (*environment)(const char*));
+// Thrown by set_up when stop() turned true while it read the measured data.
+struct SetUpStopped {};
+
+// Reads the configuration, the files it names and the problem file, and
+// checks them against each other; throws ConfigError, also for a problem
+// file that the shared reader refuses. environment: the value of a variable
+// or nullptr, as getenv. stop, when given, is asked while outside files are
+// read, so that a signal ends an endless one.
+Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
+             const std::function<bool()>& stop = nullptr);
 
 // The value of one request; also fills the log line.
 struct Evaluated {

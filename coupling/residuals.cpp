@@ -9,52 +9,46 @@ namespace evolvo::coupling {
 
 namespace {
 
-// One row of a table through the data-file reader, so that a row counts as a
-// number exactly when it would in the measured data.
-std::optional<Point> row_of(const std::string& line, const Series& s) {
-    std::istringstream one(line);
-    const std::vector<Point> p = read_points(one, s.x_column, s.y_column);
-    if (p.empty()) return std::nullopt;
-    return p.front();
-}
-
 std::string where_text(const Locator& where) {
     return where.source.empty() ? std::string("standard output") : where.source;
 }
 
 }  // namespace
 
-// Walks table and points together as the series rule's value does, so that
-// only two rows of a table of any length are kept.
+// Walks table and points together as the series rule's value does, with the
+// same rows (each_row), so that only two rows of a table of any length are
+// kept and a damaged run fails here as its value does there.
 ResidualVector series_residuals(std::istream& table, const Series& s,
                                 const std::vector<Point>& measured) {
     ResidualVector r;
     if (measured.empty()) return {{}, "no measured points"};
     std::optional<Point> before;
     size_t next = 0;
-    for (std::string line; next < measured.size() && std::getline(table, line);) {
-        const auto row = row_of(line, s);
-        if (!row) continue;
-        if (before && row->x <= before->x)
-            return {{}, "x does not rise in " + s.table + " at x = " + std::to_string(row->x)};
-        for (; next < measured.size() && measured[next].x <= row->x; ++next) {
+    const std::string failed = each_row(table, s, Bounds{}, [&](const Point& row, long) {
+        if (before && row.x <= before->x)
+            return "x does not rise in " + s.table + " at x = " + std::to_string(row.x);
+        for (; next < measured.size() && measured[next].x <= row.x; ++next) {
             const Point& m = measured[next];
-            double y = row->y;
-            if (m.x < row->x) {
+            double y = row.y;
+            if (m.x < row.x) {
                 if (!before)
-                    return {{},
-                            "the measured x = " + std::to_string(m.x) +
-                                " lies before the simulated series"};
-                y = before->y + (row->y - before->y) * (m.x - before->x) / (row->x - before->x);
+                    return "the measured x = " + std::to_string(m.x) +
+                           " lies before the simulated series";
+                y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
             r.values.push_back(y - m.y);
         }
         before = row;
-    }
+        return std::string();
+    });
+    if (!failed.empty()) return {{}, failed};
     if (next < measured.size())
         return {{},
                 "the measured x = " + std::to_string(measured[next].x) +
                     " lies beyond the simulated series"};
+    // As the value would be: finite rows far apart can still overflow.
+    if (!std::isfinite(value_of(Rule::series, r.values)))
+        return {{}, "the deviation is not a finite number"};
     return r;
 }
 

@@ -29,14 +29,15 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-template=$here/filterfit
+example=filterfit
+time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+# shellcheck source=lib.sh
+. "$here/lib.sh"
 mode=evolvo
 if [ "${1:-}" = --fit ]; then
     mode=fit
     shift
 fi
-time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
 
 # The status for a missing ngspice, apart from every status evolvo ends with
 # (EX_UNAVAILABLE of sysexits.h).
@@ -65,100 +66,29 @@ ensure_ngspice() {
 }
 
 build() {
-    build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
-    # A fresh machine gets its compiler, CMake and Eigen first.
-    bash "$root/tools/install_missing.sh" build
-    prefix=$build_dir/install
     targets="evolvo evolvo-sim"
     [ "$mode" = evolvo ] || targets=evolvo-fit
-    echo "Building $targets in $build_dir ..."
-    mkdir -p "$build_dir"
-    options=
-    [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
-    # shellcheck disable=SC2086 # empty or one word; a word list
-    if ! { cmake -S "$root" -B "$build_dir" $options &&
-        cmake --build "$build_dir" -j2 --target $targets &&
-        cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/filterfit-build.log" 2>&1; then
-        cat "$build_dir/filterfit-build.log" >&2
-        echo "run_filterfit.sh: the build failed" >&2
-        exit 1
-    fi
+    build_programs "$targets" "$targets"
     EVOLVO_PROGRAM=$prefix/bin/evolvo
     EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
     EVOLVO_FIT_PROGRAM=$prefix/bin/evolvo-fit
 }
 
-set_up_scratch() {
-    if [ $# -gt 0 ]; then
-        mkdir -p "$1"
-        if [ -n "$(ls -A "$1")" ]; then
-            echo "run_filterfit.sh: $1 is not empty" >&2
-            exit 1
-        fi
-        scratch=$(cd "$1" && pwd)
-    else
-        scratch=$(mktemp -d "${TMPDIR:-/tmp}/filterfit.XXXXXX")
-    fi
-}
-
-absolute() {
-    echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-}
-
-# An evolvo-sim that outlives evolvo is the one working in the scratch
-# directory; it is ended by its process id.
 clean_up() {
-    if [ -n "${evolvo_pid:-}" ] && kill -0 "$evolvo_pid" 2>/dev/null; then
-        kill "$evolvo_pid" 2>/dev/null || :
-    fi
-    [ -n "${scratch:-}" ] || return 0
-    for proc in /proc/[0-9]*; do
-        [ "$(cat "$proc/comm" 2>/dev/null)" = evolvo-sim ] || continue
-        [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$scratch" ] || continue
-        echo "run_filterfit.sh: ending the simulator left behind (process ${proc#/proc/})" >&2
-        kill "${proc#/proc/}" 2>/dev/null || :
-    done
+    end_evolvo
+    end_evolvo_sim
 }
 
 run_evolvo() {
     echo "Running evolvo with evolvo-sim and ngspice in $scratch (its console goes to evolvo.log) ..."
-    (
-        cd "$scratch"
-        # shellcheck disable=SC2086 # a word list
-        exec env -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            "$EVOLVO_PROGRAM" --no-pause ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
-    ) &
-    evolvo_pid=$!
-    # Looked at ten times a second, so that the run's end is seen at once;
-    # the limits count by the clock.
-    started=$(date +%s)
-    stage=running
-    while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 0.1
-        seconds=$(($(date +%s) - started))
-        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
-            stage=asked
-            echo "run_filterfit.sh: still running after $time_limit s, creating the stop file" >&2
-            : >"$scratch/stop"
-        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
-            stage=ended
-            echo "run_filterfit.sh: evolvo does not stop; ending it" >&2
-            kill "$evolvo_pid" 2>/dev/null || :
-        fi
-    done
-    seconds=$(($(date +%s) - started))
-    status=0
-    wait "$evolvo_pid" || status=$?
-    echo "evolvo ended after $seconds s with exit status $status."
-    return "$status"
+    # shellcheck disable=SC2086 # a word list
+    launch_and_watch env -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE \
+        -u EVOLVO_INSTANCES "$EVOLVO_PROGRAM" --no-pause ${EVOLVO_EXAMPLE_OPTIONS:-}
 }
 
 show_result() {
+    status_erg_written || return 1
     result=$scratch/Status.Erg
-    if [ ! -f "$result" ]; then
-        echo "run_filterfit.sh: evolvo wrote no Status.Erg; see $scratch/evolvo.log" >&2
-        return 1
-    fi
     echo
     sed -n 1p "$result"
     awk -v known="$known" '
@@ -173,20 +103,7 @@ show_result() {
     # One log per instance in a parallel run, each with its heading.
     lines=$(cat "$scratch"/evolvo-sim*.csv 2>/dev/null | grep -vc '^Kennzahl,' || :)
     echo "Every evaluation ($lines) is in $scratch/evolvo-sim*.csv."
-    if command -v python3 >/dev/null 2>&1; then
-        echo
-        echo "Least-squares optimum for comparison (least_squares.py):"
-        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
-    fi
-}
-
-draw() {
-    echo
-    if command -v gnuplot >/dev/null 2>&1; then
-        (cd "$scratch" && sh ./plot.sh) || echo "run_filterfit.sh: plot.sh failed" >&2
-    else
-        echo "No picture: gnuplot is not installed (Debian: apt-get install gnuplot-nox)."
-    fi
+    compare_least_squares optimum
 }
 
 # evolvo-fit prints the estimates with their standard errors itself, and the
@@ -199,15 +116,9 @@ run_fit() {
     echo
     echo "The known values: $known"
     echo "The result file: $scratch/evolvo-fit.erg; every model run is in $scratch/evolvo-sim.csv."
-    if command -v python3 >/dev/null 2>&1; then
-        echo
-        echo "Least-squares optimum of the closed form for comparison (least_squares.py):"
-        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
-    fi
+    compare_least_squares "optimum of the closed form"
     echo
-    if command -v gnuplot >/dev/null 2>&1; then
-        (cd "$scratch" && sh ./plot.sh evolvo-fit.erg) || echo "run_filterfit.sh: plot.sh failed" >&2
-    fi
+    if command -v gnuplot >/dev/null 2>&1; then run_plot_sh evolvo-fit.erg; fi
     return "$status"
 }
 
@@ -216,13 +127,10 @@ ensure_ngspice
 if [ "$mode" = fit ]; then
     [ -n "${EVOLVO_FIT_PROGRAM:-}" ] || build
     EVOLVO_FIT_PROGRAM=$(absolute "$EVOLVO_FIT_PROGRAM")
-    for file in "$template"/*; do
-        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
-    done
+    copy_example
     fit_status=0
     run_fit || fit_status=$?
-    echo
-    echo "All files of the run are in $scratch"
+    name_scratch
     exit "$fit_status"
 fi
 if [ -z "${EVOLVO_PROGRAM:-}" ] || [ -z "${EVOLVO_SIM_PROGRAM:-}" ]; then
@@ -232,15 +140,12 @@ EVOLVO_PROGRAM=$(absolute "$EVOLVO_PROGRAM")
 EVOLVO_SIM_PROGRAM=$(absolute "$EVOLVO_SIM_PROGRAM")
 trap clean_up EXIT
 trap 'exit 130' INT TERM HUP
-for file in "$template"/*; do
-    if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
-done
+copy_example
 cp -p "$EVOLVO_SIM_PROGRAM" "$scratch/evolvo-sim"
 run_status=0
 run_evolvo || run_status=$?
 clean_up
 show_result || run_status=1
-draw
-echo
-echo "All files of the run are in $scratch"
+draw picture
+name_scratch
 exit "$run_status"

@@ -22,9 +22,10 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-template=$here/gaussfit
+example=gaussfit
 time_limit=${EVOLVO_EXAMPLE_TIME_LIMIT:-120}
+# shellcheck source=lib.sh
+. "$here/lib.sh"
 simulator=simulator.sh
 if [ "${1:-}" = --evolvo-sim ]; then
     simulator=evolvo-sim
@@ -34,30 +35,11 @@ elif [ "${1:-}" = --fit ]; then
     shift
 fi
 
-# Installs into a prefix inside the build directory, so the programs are
-# taken from where an installation puts them rather than from the build tree.
 build() {
-    build_dir=${EVOLVO_EXAMPLE_BUILD:-$root/build-example}
-    # A fresh machine gets its compiler, CMake and Eigen first.
-    bash "$root/tools/install_missing.sh" build
-    prefix=$build_dir/install
     targets="evolvo peakprobe"
     [ "$simulator" = evolvo-sim ] && targets="$targets evolvo-sim"
     [ "$simulator" = evolvo-fit ] && targets=evolvo-fit
-    echo "Building $targets in $build_dir ..."
-    mkdir -p "$build_dir"
-    # A fresh directory needs no test framework; an existing one keeps the
-    # options it was configured with.
-    options=
-    [ -f "$build_dir/CMakeCache.txt" ] || options=-DEVOLVO_TESTS=OFF
-    # shellcheck disable=SC2086 # empty or one word, and a word list
-    if ! { cmake -S "$root" -B "$build_dir" $options &&
-        cmake --build "$build_dir" -j2 --target $targets &&
-        cmake --install "$build_dir" --prefix "$prefix"; } >"$build_dir/gaussfit-build.log" 2>&1; then
-        cat "$build_dir/gaussfit-build.log" >&2
-        echo "run_gaussfit.sh: the build failed" >&2
-        exit 1
-    fi
+    build_programs "$targets" "$targets"
     EVOLVO_PROGRAM=$prefix/bin/evolvo
     EVOLVO_PEAKPROBE=$prefix/bin/peakprobe
     EVOLVO_SIM_PROGRAM=$prefix/bin/evolvo-sim
@@ -69,43 +51,20 @@ build() {
 run_fit() {
     [ -n "${EVOLVO_FIT_PROGRAM:-}" ] || build
     EVOLVO_FIT_PROGRAM=$(absolute "$EVOLVO_FIT_PROGRAM")
-    for file in "$template"/*; do
-        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
-    done
+    copy_example
     echo "Running evolvo-fit in $scratch ..."
     echo
     status=0
     (cd "$scratch" && env -u EVOLVO_SIM_CONFIG "$EVOLVO_FIT_PROGRAM" evolvo-fit.cfg) || status=$?
     echo
     echo "The result file: $scratch/evolvo-fit.erg; every model run is in $scratch/evolvo-fit.csv."
-    if command -v python3 >/dev/null 2>&1; then
-        echo
-        echo "Least-squares optimum for comparison (least_squares.py):"
-        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
-    fi
-    echo
-    echo "All files of the run are in $scratch"
+    compare_least_squares optimum
+    name_scratch
     exit "$status"
 }
 
-set_up_scratch() {
-    # Named only once it is known to be ours: the clean-up looks into it.
-    if [ $# -gt 0 ]; then
-        mkdir -p "$1"
-        if [ -n "$(ls -A "$1")" ]; then
-            echo "run_gaussfit.sh: $1 is not empty" >&2
-            exit 1
-        fi
-        scratch=$(cd "$1" && pwd)
-    else
-        scratch=$(mktemp -d "${TMPDIR:-/tmp}/gaussfit.XXXXXX")
-    fi
-}
-
 fill_scratch() {
-    for file in "$template"/*; do
-        if [ -f "$file" ]; then cp -p "$file" "$scratch"/; fi
-    done
+    copy_example
     cp -p "$EVOLVO_PEAKPROBE" "$scratch/peakprobe"
     if [ "$simulator" = evolvo-sim ]; then
         cp -p "$EVOLVO_SIM_PROGRAM" "$scratch/evolvo-sim"
@@ -113,42 +72,12 @@ fill_scratch() {
     fi
 }
 
-absolute() {
-    echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-}
-
-# Started in the background, evolvo ignores the interrupt key; so an
-# interrupted run ends it here. The simulator notes its process id; one that
-# outlives evolvo (evolvo was killed, or the stop message went astray) is
-# ended too, and only if the id still belongs to it.
 clean_up() {
-    if [ -n "${evolvo_pid:-}" ] && kill -0 "$evolvo_pid" 2>/dev/null; then
-        kill "$evolvo_pid" 2>/dev/null || :
-    fi
-    end_evolvo_sim
-    [ -n "${scratch:-}" ] && [ -f "$scratch/simulator.pid" ] || return 0
-    pid=$(cat "$scratch/simulator.pid")
-    if ps -p "$pid" -o args= 2>/dev/null | grep -q simulator.sh; then
-        echo "run_gaussfit.sh: ending the simulator left behind (process $pid)" >&2
-        kill "$pid" 2>/dev/null || :
-    fi
-    rm -f "$scratch/simulator.pid"
+    end_evolvo
+    if [ "$simulator" = evolvo-sim ]; then end_evolvo_sim; fi
+    end_simulator_sh
 }
 
-# evolvo-sim keeps no process id file; one that outlives evolvo is found as
-# the evolvo-sim working in the scratch directory.
-end_evolvo_sim() {
-    [ "$simulator" = evolvo-sim ] && [ -n "${scratch:-}" ] || return 0
-    for proc in /proc/[0-9]*; do
-        [ "$(cat "$proc/comm" 2>/dev/null)" = evolvo-sim ] || continue
-        [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$scratch" ] || continue
-        echo "run_gaussfit.sh: ending the simulator left behind (process ${proc#/proc/})" >&2
-        kill "${proc#/proc/}" 2>/dev/null || :
-    done
-}
-
-# evolvo stops by itself through "auto_stop". Should it not, the stop file
-# asks it to, and if even that goes unheard it is ended.
 # The simulator's settings are cleared, so that none of the caller's own
 # leaks into the example.
 run_evolvo() {
@@ -157,71 +86,23 @@ run_evolvo() {
     # runs need none of the reading pauses.
     pauses=
     [ "$simulator" = evolvo-sim ] && pauses=--no-pause
-    (
-        cd "$scratch"
-        # shellcheck disable=SC2086 # a word list
-        exec env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
-            -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
-            -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
-            EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" $pauses ${EVOLVO_EXAMPLE_OPTIONS:-} >evolvo.log
-    ) &
-    evolvo_pid=$!
-    # Looked at ten times a second, so that the run's end is seen at once;
-    # the limits count by the clock.
-    started=$(date +%s)
-    stage=running
-    while kill -0 "$evolvo_pid" 2>/dev/null; do
-        sleep 0.1
-        seconds=$(($(date +%s) - started))
-        if [ "$stage" = running ] && [ "$seconds" -ge "$time_limit" ]; then
-            stage=asked
-            echo "run_gaussfit.sh: still running after $time_limit s, creating the stop file" >&2
-            : >"$scratch/stop"
-        elif [ "$stage" = asked ] && [ "$seconds" -ge $((time_limit + 30)) ]; then
-            stage=ended
-            echo "run_gaussfit.sh: evolvo does not stop; ending it" >&2
-            kill "$evolvo_pid" 2>/dev/null || :
-        fi
-    done
-    seconds=$(($(date +%s) - started))
-    status=0
-    wait "$evolvo_pid" || status=$?
-    echo "evolvo ended after $seconds s with exit status $status."
-    return "$status"
+    # shellcheck disable=SC2086 # a word list
+    launch_and_watch env -u EVOLVO_SIM_DATA -u EVOLVO_SIM_TRANSFER -u EVOLVO_SIM_OUTPUT \
+        -u EVOLVO_SIM_POLL -u EVOLVO_SIM_PATIENCE -u EVOLVO_SIM_PIDFILE \
+        -u EVOLVO_SIM_CONFIG -u EVOLVO_TRANSFER -u EVOLVO_INSTANCE -u EVOLVO_INSTANCES \
+        EVOLVO_PEAKPROBE=./peakprobe "$EVOLVO_PROGRAM" $pauses ${EVOLVO_EXAMPLE_OPTIONS:-}
 }
 
 show_result() {
-    result=$scratch/Status.Erg
-    if [ ! -f "$result" ]; then
-        echo "run_gaussfit.sh: evolvo wrote no Status.Erg; see $scratch/evolvo.log" >&2
-        return 1
-    fi
-    echo
-    echo "Fitted parameters, individual no. 0 of Status.Erg:"
-    sed -n 1p "$result"
-    awk '/^Coefficients of the individual no\. 0:/ { on = 1 }
-         on && /^$/ { exit }
-         on' "$result"
+    status_erg_written || return 1
+    show_best_individual "Fitted parameters, individual no. 0 of Status.Erg:"
     # The parents of the last generation come from its offspring alone, so
     # the best value ever seen may lie a few generations back.
     awk '/^Active problem:/ { gen = "" }
          $1 == "Gen" { gsub(/[,;]/, ""); gen = $3; value = $6 }
          END { if (gen != "") printf "Best value of the run: %s in generation %d (result file gaussfit.erg)\n", value, gen }' \
         "$scratch/gaussfit.his"
-    if command -v python3 >/dev/null 2>&1; then
-        echo
-        echo "Least-squares optimum for comparison (least_squares.py):"
-        (cd "$scratch" && python3 least_squares.py) | sed 's/^/    /'
-    fi
-}
-
-draw() {
-    echo
-    if command -v gnuplot >/dev/null 2>&1; then
-        (cd "$scratch" && sh ./plot.sh) || echo "run_gaussfit.sh: plot.sh failed" >&2
-    else
-        echo "No pictures: gnuplot is not installed (Debian: apt-get install gnuplot-nox)."
-    fi
+    compare_least_squares optimum
 }
 
 set_up_scratch "$@"
@@ -240,7 +121,6 @@ run_status=0
 run_evolvo || run_status=$?
 clean_up
 show_result || run_status=1
-draw
-echo
-echo "All files of the run are in $scratch"
+draw pictures
+name_scratch
 exit "$run_status"

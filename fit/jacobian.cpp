@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/scale.h"
+
 namespace evolvo::fit {
 
 namespace {
@@ -36,12 +38,38 @@ Eigen::VectorXd moved(const Eigen::VectorXd& x, Eigen::Index j, double step) {
     return p;
 }
 
+Eigen::VectorXd residuals_of(const Evaluation& e) {
+    return Eigen::Map<const Eigen::VectorXd>(e.residuals.data(),
+                                             static_cast<Eigen::Index>(e.residuals.size()));
+}
+
+// A free parameter whose column came out all 0: its step changed no digit
+// that the model prints (a parameter near 0 in a narrow box, a model that
+// prints few digits). Each such column is tried once more, in one batch,
+// with a step 100 times as large; one that stays 0 is left so.
+void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::VectorXd& r,
+                         const Box& box, const Eigen::VectorXd& h, JacobianResult& out) {
+    std::vector<Probe> probes;
+    std::vector<Eigen::VectorXd> points;
+    for (Eigen::Index j = 0; j < x.size(); ++j) {
+        if (!(box.lower[j] < box.upper[j]) || out.J.col(j).squaredNorm() > 0) continue;
+        probes.push_back({j, side_step(x, j, 100 * h[j], box)});
+        points.push_back(moved(x, j, probes.back().step));
+    }
+    if (points.empty()) return;
+    const std::vector<Evaluation> got = model.evaluate(points);
+    out.calls += static_cast<long>(points.size());
+    for (size_t i = 0; i < probes.size(); ++i)
+        if (got[i].ok() && static_cast<Eigen::Index>(got[i].residuals.size()) == r.size())
+            out.J.col(probes[i].column) = (residuals_of(got[i]) - r) / probes[i].step;
+}
+
 }  // namespace
 
 Eigen::VectorXd difference_steps(const Eigen::VectorXd& x, const Box& box, double relative) {
     Eigen::VectorXd h(x.size());
     for (Eigen::Index j = 0; j < x.size(); ++j) {
-        const double scale = x[j] != 0 ? std::fabs(x[j]) : 1e-3 * (box.upper[j] - box.lower[j]);
+        const double scale = difference_scale(x, box, j);
         h[j] = relative * (scale > 0 ? scale : 1.0);
     }
     return h;
@@ -121,6 +149,7 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
         }
         if (!out.failure.empty()) break;
     }
+    if (out.failure.empty()) widen_blind_columns(model, x, r, box, h, out);
     return out;
 }
 

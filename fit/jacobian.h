@@ -14,9 +14,9 @@ struct Box {
     Eigen::VectorXd lower, upper;
 };
 
-// The step of each parameter: relative to its value, or where the value is
-// 0, relative to a thousandth of its range (a scale the user gave, where 1
-// in whatever unit would be arbitrary).
+// The step of each parameter: relative to its value, but never less than
+// relative to its typical size (fit/scale.h), so that a parameter at or
+// near 0 still changes what the model prints.
 Eigen::VectorXd difference_steps(const Eigen::VectorXd& x, const Box& box, double relative);
 
 struct JacobianResult {

@@ -1,24 +1,25 @@
 #include "fit/levenberg_marquardt.h"
 
-#include <Eigen/Cholesky>
-#include <Eigen/SVD>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "fit/report.h"
+#include "fit/step_bound.h"
 
 namespace evolvo::fit {
 
 namespace {
 
-std::string number(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", x);
-    return text;
-}
-
 Eigen::VectorXd as_vector(const Evaluation& e) {
     return Eigen::Map<const Eigen::VectorXd>(e.residuals.data(),
                                              static_cast<Eigen::Index>(e.residuals.size()));
+}
+
+// Ends the fit with e; false, for the caller to return.
+bool end(Solution& s, Ending e) {
+    s.ending = e;
+    s.rule = rule_of(e);
+    return false;
 }
 
 // The residuals at one point; false when the model failed there.
@@ -37,12 +38,26 @@ bool residuals_at(Model& model, const Eigen::VectorXd& x, Solution& s, Eigen::Ve
 bool signalled(Model& model, Solution& s) {
     s.signal = model.stop_signal();
     if (s.signal == 0) return false;
-    s.rule = StopRule::signal;
-    s.why = "a signal (" + std::to_string(s.signal) + ") asked to end";
+    end(s, Ending::signal);
     return true;
 }
 
-// The start's residuals and Jacobian; false (with the reason in s) when
+// The Jacobian at s.x into s.J; false (with the ending in s) when there is
+// none.
+bool jacobian_at(Model& model, const Box& box, const SolverSettings& st, Solution& s) {
+    JacobianResult j = jacobian(model, s.x, s.r, box, st.diff_step, st.central);
+    s.calls += j.calls;
+    if (signalled(model, s)) return false;
+    if (!j.failure.empty()) {
+        s.failure = j.failure;
+        s.failed_parameter = j.failed_parameter;
+        return end(s, Ending::jacobian_failed);
+    }
+    s.J = std::move(j.J);
+    return true;
+}
+
+// The start's residuals and Jacobian; false (with the ending in s) when
 // there are none.
 bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const SolverSettings& st,
            Solution& s) {
@@ -52,20 +67,12 @@ bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const Sol
     const bool ok = residuals_at(model, s.x, s, s.r, failure);
     if (signalled(model, s)) return false;
     if (!ok) {
-        s.why = "the model failed at the start point: " + failure;
-        return false;
+        s.failure = failure;
+        return end(s, Ending::start_failed);
     }
     s.sse = s.r.squaredNorm();
-    JacobianResult j = jacobian(model, s.x, s.r, box, st.diff_step, st.central);
-    s.calls += j.calls;
-    if (signalled(model, s)) return false;
-    if (!j.failure.empty()) {
-        s.why = "the model failed at the difference point of parameter " +
-                std::to_string(j.failed_parameter + 1) + " and on its other side: " + j.failure;
-        return false;
-    }
-    s.J = std::move(j.J);
-    return true;
+    if (!std::isfinite(s.sse)) return end(s, Ending::sum_not_finite);
+    return jacobian_at(model, box, st, s);
 }
 
 // Free: not fixed by equal bounds, and not at a bound the gradient pushes
@@ -82,40 +89,81 @@ std::vector<Eigen::Index> free_parameters(const Eigen::VectorXd& x, const Eigen:
     return f;
 }
 
-// The largest cosine between the residuals and a free parameter's column:
-// 0 at a stationary point, whatever the units of parameters and residuals.
-double gradient_cosine(const Solution& s, const Eigen::VectorXd& g,
-                       const std::vector<Eigen::Index>& free) {
-    const double rn = s.r.norm();
-    double largest = 0;
-    for (Eigen::Index j : free) {
-        const double cn = s.J.col(j).norm();
-        if (cn > 0 && rn > 0) largest = std::fmax(largest, std::fabs(g[j]) / (cn * rn));
-    }
-    return largest;
+// The tests before a step is tried: true when the fit goes on.
+bool worth_a_step(const Solution& s, const Eigen::MatrixXd& A, const Eigen::VectorXd& g,
+                  const std::vector<Eigen::Index>& free, const SolverSettings& st, Ending& e) {
+    // First: with numbers that overflowed, the gradient's test would hold
+    // for a false reason.
+    if (!normal_equations_finite(A, g))
+        e = Ending::normal_not_finite;
+    else if (s.sse == 0)
+        e = Ending::residuals_zero;
+    else if (free.empty())
+        e = Ending::none_free;
+    else if (gradient_cosine(s.J, s.r, g, free) <= st.gtol)
+        e = Ending::gradient;
+    else
+        return true;
+    return false;
 }
 
-// The damped step for the free parameters: (A + lambda D) d = -g; Cholesky,
-// and the pseudo-inverse where that fails (a damping that underflowed).
-Eigen::VectorXd damped_step(const Eigen::MatrixXd& A, const Eigen::VectorXd& g,
-                            const Eigen::VectorXd& D, double lambda,
-                            const std::vector<Eigen::Index>& free, Eigen::Index n) {
-    const Eigen::Index k = static_cast<Eigen::Index>(free.size());
-    Eigen::MatrixXd M(k, k);
-    Eigen::VectorXd b(k);
-    for (Eigen::Index a = 0; a < k; ++a) {
-        b[a] = -g[free[a]];
-        for (Eigen::Index c = 0; c < k; ++c) M(a, c) = A(free[a], free[c]);
-        M(a, a) += lambda * D[free[a]];
+// One iteration: damped steps from s.x until one is kept and its Jacobian
+// had; false (with the ending in s) when the fit ends.
+bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& damping,
+             StepBound& bound, Solution& s) {
+    const Eigen::Index n = s.x.size();
+    const long columns = st.central ? 2 * n : n;
+    const Eigen::MatrixXd A = s.J.transpose() * s.J;
+    const Eigen::VectorXd g = s.J.transpose() * s.r;
+    damping.scale_by(A);
+    const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
+    Ending ending{};
+    if (!worth_a_step(s, A, g, free, st, ending)) return end(s, ending);
+    ++s.iterations;
+    for (;;) {
+        const Eigen::VectorXd d = bound.apply(damping.step(A, g, free, n), s.x, box);
+        const Eigen::VectorXd trial = into_box(s.x + d, box);
+        const Eigen::VectorXd p = trial - s.x;
+        if (damping.exhausted()) return end(s, Ending::no_lower_step);
+        if (step_is_small(p, s.x, st.xtol)) return end(s, Ending::step);
+        // Room for the trial and the Jacobian behind it, so that the fit
+        // always ends at a point whose error bars can be had.
+        if (s.calls + 1 + columns > st.max_evaluations) return end(s, Ending::budget);
+        Eigen::VectorXd r;
+        std::string failure;
+        const bool ok = residuals_at(model, trial, s, r, failure) && r.size() == s.r.size();
+        if (signalled(model, s)) return false;
+        const double sse = ok ? r.squaredNorm() : std::numeric_limits<double>::infinity();
+        const double predicted = -(2 * g.dot(p) + p.dot(A * p));
+        const double actual = s.sse - sse;
+        const double rho = predicted > 0 ? actual / predicted : -1;
+        if (!(ok && actual > 0 && rho > 1e-4)) {
+            // A failed run counts as a step that went too far: a shorter one
+            // is tried, never its value.
+            damping.rejected();
+            bound.rejected();
+            continue;
+        }
+        const double before = s.sse;
+        const Eigen::VectorXd from = s.x;
+        s.x = trial;
+        s.r = r;
+        s.sse = sse;
+        damping.accepted(rho);
+        bound.accepted(rho);
+        if (!jacobian_at(model, box, st, s)) {
+            if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
+            return false;
+        }
+        if (reduction_is_small(actual, before, st.ftol)) return end(s, Ending::sum_of_squares);
+        if (step_is_small(p, from, st.xtol)) return end(s, Ending::step);
+        return true;
     }
-    Eigen::VectorXd d;
-    Eigen::LDLT<Eigen::MatrixXd> ldlt(M);
-    if (ldlt.info() == Eigen::Success && ldlt.isPositive()) d = ldlt.solve(b);
-    if (d.size() != k || !d.allFinite())
-        d = M.jacobiSvd(Eigen::ComputeThinU | Eigen::ComputeThinV).solve(b);
-    Eigen::VectorXd full = Eigen::VectorXd::Zero(n);
-    for (Eigen::Index a = 0; a < k; ++a) full[free[a]] = d.allFinite() ? d[a] : 0.0;
-    return full;
+}
+
+Solution worded(Solution s, const SolverSettings& st) {
+    s.why = stop_text(s, st);
+    return s;
 }
 
 }  // namespace
@@ -127,117 +175,22 @@ Eigen::VectorXd into_box(const Eigen::VectorXd& x, const Box& box) {
 Solution evaluate_at(Model& model, const Eigen::VectorXd& start, const Box& box,
                      const SolverSettings& settings) {
     Solution s;
-    if (begin(model, start, box, settings, s)) {
-        s.rule = StopRule::start_only;
-        s.why = "only the Jacobian at the start was asked for";
-    } else if (s.rule != StopRule::signal) {
+    if (begin(model, start, box, settings, s))
+        end(s, Ending::start_only);
+    else if (s.rule != StopRule::signal)
         s.J.resize(0, 0);
-    }
-    return s;
+    return worded(s, settings);
 }
 
 Solution solve(Model& model, const Eigen::VectorXd& start, const Box& box,
                const SolverSettings& settings) {
-    const SolverSettings& st = settings;
     Solution s;
-    if (!begin(model, start, box, st, s)) return s;
-    const Eigen::Index n = s.x.size();
-    const long columns = st.central ? 2 * n : n;
-    // The scale of each parameter: the largest diagonal of JᵀJ seen so far, so
-    // that the damping does not vanish where a column shrinks on the way.
-    Eigen::VectorXd D = Eigen::VectorXd::Zero(n);
-    double lambda = 1e-3, nu = 2;
-    for (;;) {
-        const Eigen::MatrixXd A = s.J.transpose() * s.J;
-        const Eigen::VectorXd g = s.J.transpose() * s.r;
-        for (Eigen::Index j = 0; j < n; ++j) D[j] = std::fmax(D[j], A(j, j));
-        const double Dmax = D.maxCoeff();
-        for (Eigen::Index j = 0; j < n; ++j)
-            if (D[j] <= 0) D[j] = Dmax > 0 ? Dmax : 1.0;
-        const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
-        if (s.sse == 0) {
-            s.rule = StopRule::gradient;
-            s.why = "the residuals are all 0";
-            return s;
-        }
-        if (free.empty()) {
-            s.rule = StopRule::gradient;
-            s.why = "every parameter is fixed or at a bound that the gradient pushes against";
-            return s;
-        }
-        if (gradient_cosine(s, g, free) <= st.gtol) {
-            s.rule = StopRule::gradient;
-            s.why = "the gradient fell below " + number(st.gtol) +
-                    " (no free parameter lowers the sum of squares)";
-            return s;
-        }
-        ++s.iterations;
-        for (;;) {
-            const Eigen::VectorXd trial =
-                into_box(s.x + damped_step(A, g, D, lambda, free, n), box);
-            const Eigen::VectorXd p = trial - s.x;
-            if (p.norm() <= st.xtol * (st.xtol + s.x.norm()) || !std::isfinite(lambda) ||
-                lambda > 1e300) {
-                s.rule = StopRule::step;
-                s.why = "the step fell below " + number(st.xtol) + " relative to the parameters";
-                return s;
-            }
-            // Room for the trial and the Jacobian behind it, so that the
-            // fit always ends at a point whose error bars can be had.
-            if (s.calls + 1 + columns > st.max_evaluations) {
-                s.rule = StopRule::budget;
-                s.why = "the budget of " + std::to_string(st.max_evaluations) +
-                        " model runs leaves no room for another step and its Jacobian";
-                return s;
-            }
-            Eigen::VectorXd r;
-            std::string failure;
-            const bool ok = residuals_at(model, trial, s, r, failure) && r.size() == s.r.size();
-            if (signalled(model, s)) return s;
-            const double sse = ok ? r.squaredNorm() : std::numeric_limits<double>::infinity();
-            const double predicted = -(2 * g.dot(p) + p.dot(A * p));
-            const double actual = s.sse - sse;
-            const double rho = predicted > 0 ? actual / predicted : -1;
-            if (!(ok && actual > 0 && rho > 1e-4)) {
-                // A failed run counts as a step that went too far: a shorter
-                // one is tried, never its value.
-                lambda *= nu;
-                nu *= 2;
-                continue;
-            }
-            const double before = s.sse;
-            const double x_norm = s.x.norm();
-            s.x = trial;
-            s.r = r;
-            s.sse = sse;
-            lambda *= std::fmax(1.0 / 3, 1 - std::pow(2 * rho - 1, 3));
-            nu = 2;
-            JacobianResult j = jacobian(model, s.x, s.r, box, st.diff_step, st.central);
-            s.calls += j.calls;
-            if (signalled(model, s)) return s;
-            if (!j.failure.empty()) {
-                s.rule = StopRule::model_failed;
-                s.J.resize(0, 0);
-                s.why = "the model failed at the difference point of parameter " +
-                        std::to_string(j.failed_parameter + 1) +
-                        " and on its other side: " + j.failure;
-                return s;
-            }
-            s.J = std::move(j.J);
-            if (actual <= st.ftol * before) {
-                s.rule = StopRule::sum_of_squares;
-                s.why = "the sum of squares fell by less than " + number(st.ftol) +
-                        " relative in the last step";
-                return s;
-            }
-            if (p.norm() <= st.xtol * (st.xtol + x_norm)) {
-                s.rule = StopRule::step;
-                s.why = "the step fell below " + number(st.xtol) + " relative to the parameters";
-                return s;
-            }
-            break;
-        }
+    if (!begin(model, start, box, settings, s)) return worded(s, settings);
+    Damping damping(settings.damping);
+    StepBound bound(settings.step_bound);
+    while (iterate(model, box, settings, damping, bound, s)) {
     }
+    return worded(s, settings);
 }
 
 }  // namespace evolvo::fit

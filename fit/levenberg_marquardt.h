@@ -1,14 +1,17 @@
 // Bounded Levenberg-Marquardt on the model's residuals: each step solves the
 // damped normal equations for the parameters that are free to move, and is
 // projected into the box; a step is kept when it lowers the sum of squares
-// by a fair share of what the linear model promised.
+// by a fair share of what the linear model promised. The damping is
+// fit/damping.h's, the tests that end the loop fit/termination.h's.
 #pragma once
 
 #include <Eigen/Core>
 #include <string>
 
+#include "fit/damping.h"
 #include "fit/jacobian.h"
 #include "fit/model.h"
+#include "fit/termination.h"
 
 namespace evolvo::fit {
 
@@ -17,16 +20,10 @@ struct SolverSettings {
     bool central = false;
     double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
     long max_evaluations = 100;
-};
-
-enum class StopRule {
-    sum_of_squares,  // relative reduction below ftol
-    step,            // step below xtol, relative to the parameters
-    gradient,        // every free parameter's gradient cosine below gtol
-    budget,          // the next run would exceed max_evaluations
-    signal,          // a signal asked to end
-    model_failed,    // no residuals at the start or no Jacobian
-    start_only,      // only the Jacobian at the start was asked for
+    // No parameter moves in one step by more than this times its scale
+    // (fit/step_bound.h); 0: unbounded.
+    double step_bound = 1;
+    DampingOptions damping;
 };
 
 struct Solution {
@@ -36,7 +33,10 @@ struct Solution {
     long calls = 0;
     int iterations = 0;
     StopRule rule = StopRule::model_failed;
-    std::string why;  // the rule that fired, for standard error
+    Ending ending = Ending::start_failed;
+    std::string failure;         // the model's, when it failed
+    long failed_parameter = -1;  // where the Jacobian failed
+    std::string why;             // the ending in words (fit/report.h), for standard error
     int signal = 0;
 };
 

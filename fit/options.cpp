@@ -1,13 +1,9 @@
 #include "fit/options.h"
 
-#include <getopt.h>
-
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "cli/option_reader.h"
 #include "evolvo_version.h"
 
 namespace evolvo::fit {
@@ -24,7 +20,7 @@ const char* const usage =
     "      --max-evaluations N   model runs at most (default 100 * (parameters + 1))\n"
     "  -j, --jobs N              up to N model runs at once (default 1)\n"
     "      --launcher 'CMD'      run each model command through CMD\n"
-    "      --start FILE          start from evolvo's Status.Erg or a result file\n"
+    "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
@@ -74,92 +70,83 @@ struct UsageError {
     std::string what;
 };
 
-CommandLine end_with(int status) {
-    CommandLine c;
-    c.go_on = false;
-    c.status = status;
-    return c;
-}
-
-// An option that was not understood, as given: a short one from its letter,
-// a long one from its word.
-std::string option_name(char** argv, int letter) {
-    if (letter > 0 && letter < 256) return std::string("-") + static_cast<char>(letter);
-    std::string given = argv[optind - 1];
-    return given.substr(0, given.find('='));
-}
-
-// An option that was understood, as given: long when getopt matched its
-// word (index), else its letter.
-std::string given_name(int letter, int index) {
-    if (index >= 0) return std::string("--") + options[index].name;
-    return std::string("-") + static_cast<char>(letter);
-}
-
 double number(const std::string& name, const char* text, double low, double high) {
-    char* end = nullptr;
-    errno = 0;
-    const double x = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(x) || x < low ||
-        x > high) {
-        char range[80];
-        std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
-        throw UsageError{name + " wants " + range + ", not '" + text + "'"};
-    }
-    return x;
+    if (const auto x = cli::real_number(text, low, high)) return *x;
+    char range[80];
+    std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
+    throw UsageError{name + " wants " + range + ", not '" + text + "'"};
 }
 
 long whole(const std::string& name, const char* text, long low, long high) {
-    char* end = nullptr;
-    errno = 0;
-    const long x = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || x < low || x > high)
-        throw UsageError{name + " wants a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'"};
-    return x;
+    if (const auto x = cli::whole_number(text, low, high)) return *x;
+    throw UsageError{name + " wants a whole number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not '" + text + "'"};
 }
 
-void read_option(int o, int index, Options& f) {
-    const std::string name = given_name(o, index);
+// The launcher is read by the command interpreter, which takes a first word
+// of quotes alone ('' or "") for a program of no name and fails every model
+// run with "Permission denied". The word ends at the first blank outside
+// quotes; an unclosed quote is left to the interpreter's own message.
+bool first_word_is_empty(const std::string& launcher) {
+    std::size_t i = launcher.find_first_not_of(" \t");
+    for (; i < launcher.size() && launcher[i] != ' ' && launcher[i] != '\t'; ++i) {
+        const char c = launcher[i];
+        if (c != '\'' && c != '"') return false;
+        const std::size_t close = launcher.find(c, i + 1);
+        if (close == std::string::npos || close > i + 1) return false;
+        i = close;
+    }
+    return true;
+}
+
+std::string launcher(const std::string& name, const char* value) {
+    std::string text = value;
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        throw UsageError{name + ": '" + text + "' names no program"};
+    if (first_word_is_empty(text))
+        throw UsageError{name + ": the first word of \"" + text +
+                         "\" is empty to the command interpreter and names no program"};
+    return text;
+}
+
+void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
-            f.diff_step = number(name, optarg, 1e-12, 0.5);
+            f.diff_step = number(name, value, 1e-12, 0.5);
             break;
         case central_option:
             f.central = true;
             break;
         case max_evaluations_option:
-            f.max_evaluations = whole(name, optarg, 1, 100000000);
+            f.max_evaluations = whole(name, value, 1, 100000000);
             break;
         case 'j':
-            f.jobs = static_cast<int>(whole(name, optarg, 1, 1024));
+            f.jobs = static_cast<int>(whole(name, value, 1, 1024));
             break;
         case launcher_option:
-            if (std::string(optarg).find_first_not_of(" \t") == std::string::npos)
-                throw UsageError{name + ": '" + optarg + "' names no program"};
-            f.launcher = optarg;
+            f.launcher = launcher(name, value);
             break;
         case start_option:
-            f.start_file = optarg;
+            f.start_file = value;
             break;
         case uncertainty_only_option:
             f.uncertainty_only = true;
             break;
         case 'o':
-            if (!*optarg) throw UsageError{name + " wants a file name"};
-            f.result_file = optarg;
+            if (!*value) throw UsageError{name + " wants a file name"};
+            f.result_file = value;
             break;
         case ftol_option:
-            f.ftol = number(name, optarg, 0, 1);
+            f.ftol = number(name, value, 0, 1);
             break;
         case xtol_option:
-            f.xtol = number(name, optarg, 0, 1);
+            f.xtol = number(name, value, 0, 1);
             break;
         case gtol_option:
-            f.gtol = number(name, optarg, 0, 1);
+            f.gtol = number(name, value, 0, 1);
             break;
         case singular_limit_option:
-            f.singular_limit = number(name, optarg, 0, 1);
+            f.singular_limit = number(name, value, 0, 1);
             break;
         default:
             break;
@@ -169,33 +156,25 @@ void read_option(int o, int index, Options& f) {
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    opterr = 0;  // the message names the program, not the path it was started by
-    optind = 0;  // also resets getopt's own state, for a second reading in a test
+    // A leading ':' in the letters makes a missing value ':', apart from '?'.
+    cli::OptionReader reader(argc, argv, "+:hj:o:", options);
     CommandLine c;
     try {
-        int index = -1;
-        for (int o; (o = getopt_long(argc, argv, "+:hj:o:", options, &index)) != -1; index = -1) {
-            if (o == 'h') {
-                std::fputs(usage, stdout);
-                return end_with(0);
-            }
-            if (o == version_option) {
-                std::fputs(version_line, stdout);
-                return end_with(0);
-            }
-            // A leading ':' in the letters makes a missing value ':', apart from '?'.
+        for (int o; (o = reader.next()) != -1;) {
+            if (o == 'h') return cli::answer<CommandLine>(usage);
+            if (o == version_option) return cli::answer<CommandLine>(version_line);
             if (o == ':')
-                throw UsageError{"the option '" + option_name(argv, optopt) + "' wants a value"};
-            if (o == '?') throw UsageError{"unknown option '" + option_name(argv, optopt) + "'"};
-            read_option(o, index, c.options);
+                throw UsageError{"the option '" + reader.refused_name() + "' wants a value"};
+            if (o == '?') throw UsageError{"unknown option '" + reader.refused_name() + "'"};
+            read_option(o, reader.name(), reader.value(), c.options);
         }
-        if (optind < argc) c.options.config_file = argv[optind++];
-        if (optind < argc)
+        int rest = reader.index();
+        if (rest < argc) c.options.config_file = argv[rest++];
+        if (rest < argc)
             throw UsageError{std::string("one configuration file at most, not also '") +
-                             argv[optind] + "'"};
+                             argv[rest] + "'"};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "evolvo-fit: %s\n", e.what.c_str());
-        return end_with(2);
+        return cli::refuse<CommandLine>("evolvo-fit", e.what);
     }
     return c;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "cli/option_reader.h"
+
 namespace evolvo::fit {
 
 extern const char* const usage;
@@ -29,9 +31,7 @@ struct Options {
     double singular_limit = 1e-6;
 };
 
-struct CommandLine {
-    bool go_on = true;  // false: end at once with status
-    int status = 0;     // 0 after --help or --version, 2 after a usage error
+struct CommandLine : cli::Verdict {
     Options options;
 };
 

@@ -11,7 +11,6 @@
 #include "fit/levenberg_marquardt.h"
 #include "fit/model.h"
 #include "fit/options.h"
-#include "fit/problem.h"
 #include "fit/report.h"
 #include "fit/start_file.h"
 #include "fit/uncertainty.h"
@@ -25,6 +24,9 @@ void complain(const std::string& what) { std::cerr << "evolvo-fit: " << what << 
 struct Refusal {
     std::string what;
 };
+
+using formats::Problem;
+using formats::ProblemParameter;
 
 std::string config_file_of(const Options& o) {
     if (!o.config_file.empty()) return o.config_file;
@@ -40,8 +42,9 @@ const char* environment(const char* name) {
     return std::getenv(name);
 }
 
-coupling::Setup set_up(const std::string& config_file) {
-    coupling::Setup s = coupling::set_up(config_file, environment);
+coupling::Setup set_up(const std::string& config_file, Seam& seam) {
+    coupling::Setup s =
+        coupling::set_up(config_file, environment, [&seam] { return seam.stop_signal() != 0; });
     if (s.config.rule == coupling::Rule::value)
         throw Refusal{s.config.file +
                       ": a \"value\" rule gives one number per run and no residuals to fit; "
@@ -50,14 +53,17 @@ coupling::Setup set_up(const std::string& config_file) {
     return s;
 }
 
-coupling::Names names_of(const Problem& p) {
-    coupling::Names n;
-    n.file = p.file;
-    for (const FitParameter& q : p.parameters) {
-        n.names.push_back(q.name);
-        n.lines.push_back(q.line);
-    }
-    return n;
+std::vector<std::string> names_of(const Problem& p) {
+    std::vector<std::string> names;
+    for (const ProblemParameter& q : p.parameters) names.push_back(q.name);
+    return names;
+}
+
+// The problem file evolvo-sim has read with its configuration; a fit needs
+// one, also where evolvo-sim on its own can do without.
+const Problem& problem_of(const coupling::Setup& s) {
+    if (!s.problem) throw Refusal{s.config.problem_file + ": " + s.problem_unread};
+    return *s.problem;
 }
 
 Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
@@ -66,7 +72,9 @@ Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
     if (o.start_file.empty()) {
         for (Eigen::Index k = 0; k < n; ++k) x[k] = p.parameters[static_cast<size_t>(k)].start;
     } else {
-        const std::vector<double> v = read_start(o.start_file, names_of(p).names);
+        std::string note;
+        const std::vector<double> v = read_start(o.start_file, names_of(p), &note);
+        if (!note.empty()) complain(note);
         for (Eigen::Index k = 0; k < n; ++k) x[k] = v[static_cast<size_t>(k)];
     }
     Eigen::VectorXd inside = into_box(x, box);
@@ -98,9 +106,8 @@ void warn_of_correlations(const Report& r) {
 
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
-    const coupling::Setup s = set_up(config_file_of(o));
-    const Problem p = read_problem(s.config.problem_file);
-    coupling::check_names(s, names_of(p));
+    const coupling::Setup s = set_up(config_file_of(o), seam);
+    const Problem& p = problem_of(s);
     const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
     Box box{Eigen::VectorXd(n), Eigen::VectorXd(n)};
     for (Eigen::Index k = 0; k < n; ++k) {
@@ -121,10 +128,10 @@ int fit(const Options& o, Seam& seam) {
                       " is less than the start and its Jacobian need (" +
                       std::to_string(1 + columns) + ")"};
     setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
-    CoupledModel model(s, names_of(p).names, seam, o.jobs, o.launcher);
+    CoupledModel model(s, names_of(p), seam, o.jobs, o.launcher);
     Report r;
     r.problem = p.name;
-    r.names = names_of(p).names;
+    r.names = names_of(p);
     r.solution =
         o.uncertainty_only ? evaluate_at(model, start, box, st) : solve(model, start, box, st);
     r.seconds = seam.now() - began;
@@ -145,9 +152,13 @@ int fit(const Options& o, Seam& seam) {
     if (!r.uncertainty.determined) complain("no error bars: " + r.uncertainty.why_not);
     warn_of_correlations(r);
     std::fputs(summary_text(r).c_str(), stdout);
-    if (!write_result(o.result_file, r))
+    // The summary is out, but a fit whose result file is missing must not
+    // look finished to a script that goes on to read it.
+    if (!write_result(o.result_file, r)) {
         complain("the result file " + o.result_file +
                  " cannot be written: " + std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
 
@@ -160,12 +171,14 @@ int run_program(int argc, char** argv, Seam& seam) {
         return fit(c.options, seam);
     } catch (const coupling::ConfigError& e) {
         complain(e.what());
-    } catch (const ProblemError& e) {
-        complain(e.what());
     } catch (const StartError& e) {
         complain(e.what());
     } catch (const Refusal& e) {
         complain(e.what);
+    } catch (const coupling::SetUpStopped&) {
+        complain("ended by signal " + std::to_string(seam.stop_signal()) +
+                 " before the first model run; no result file");
+        return 128 + seam.stop_signal();
     }
     return 2;
 }

@@ -52,6 +52,19 @@ std::string matrix_text(const Report& r, const Eigen::MatrixXd& m, const char* f
     return out;
 }
 
+// "Not identifiable: Tau1 and Tau2; the data fix only Tau1 + 1.00002*Tau2"
+std::string identifiability_text(const Report& r) {
+    std::string out;
+    for (const Confounded& c : r.uncertainty.confounded) {
+        const std::string& a = r.names[static_cast<size_t>(c.a)];
+        const std::string& b = r.names[static_cast<size_t>(c.b)];
+        out += "Not identifiable: " + a + " and " + b + "; the data fix only " + a +
+               (c.factor < 0 ? " - " : " + ") + format("%.6g", std::fabs(c.factor)) + "*" + b +
+               "\n";
+    }
+    return out;
+}
+
 std::string figures_text(const Report& r) {
     const Uncertainty& u = r.uncertainty;
     std::string out;
@@ -67,12 +80,60 @@ std::string figures_text(const Report& r) {
     return out;
 }
 
+std::string jacobian_failure_text(const Solution& s) {
+    return "the model failed at the difference point of parameter " +
+           std::to_string(s.failed_parameter + 1) + " and on its other side: " + s.failure;
+}
+
 }  // namespace
+
+std::string stop_text(const Solution& s, const SolverSettings& st) {
+    switch (s.ending) {
+        case Ending::residuals_zero:
+            return "the residuals are all 0";
+        case Ending::none_free:
+            return "every parameter is fixed or at a bound that the gradient pushes against";
+        case Ending::gradient:
+            return "the gradient fell below " + format("%g", st.gtol) +
+                   " (no free parameter lowers the sum of squares)";
+        case Ending::sum_of_squares:
+            return "the sum of squares fell by less than " + format("%g", st.ftol) +
+                   " relative in the last step";
+        case Ending::step:
+            return "the step fell below " + format("%g", st.xtol) + " relative to the parameters";
+        case Ending::budget:
+            return "the budget of " + std::to_string(st.max_evaluations) +
+                   " model runs leaves no room for another step and its Jacobian";
+        case Ending::signal:
+            return "a signal (" + std::to_string(s.signal) + ") asked to end";
+        case Ending::start_failed:
+            return "the model failed at the start point: " + s.failure;
+        case Ending::jacobian_failed:
+            return jacobian_failure_text(s);
+        case Ending::start_only:
+            return "only the Jacobian at the start was asked for";
+        case Ending::sum_not_finite:
+            return "the sum of squares of the residuals is not a finite number (the residuals are "
+                   "too large to square and add, or not numbers)";
+        case Ending::normal_not_finite:
+            return "J^T J is not a finite number (the Jacobian's columns are too large to "
+                   "multiply, or not numbers)";
+        case Ending::no_lower_step:
+            return "no step lowered the sum of squares (the damping grew past " +
+                   format("%g", st.damping.largest) + ")";
+    }
+    return "";
+}
 
 std::string error_text(const Report& r, size_t k) {
     const Uncertainty& u = r.uncertainty;
     if (u.standing[k] != Standing::free) return standing_text(u.standing[k]);
     if (!u.determined) return u.label;
+    // A number here would be the noise's, however small: the data do not
+    // fix the parameter.
+    for (const Confounded& c : u.confounded)
+        if (static_cast<size_t>(c.a) == k || static_cast<size_t>(c.b) == k)
+            return "not identifiable";
     return format("%.6G", u.standard_error[static_cast<Eigen::Index>(k)]);
 }
 
@@ -89,6 +150,7 @@ std::string summary_text(const Report& r) {
         out += "Correlation:\n" + matrix_text(r, r.uncertainty.correlation, "%.4f");
     else
         out += "No error bars: " + r.uncertainty.why_not + "\n";
+    out += identifiability_text(r);
     out += "Value: " + format("%.10g", r.value) + "\n";
     return out + figures_text(r);
 }
@@ -117,6 +179,7 @@ std::string result_text(const Report& r) {
     } else {
         out += "Covariance: none: " + r.uncertainty.why_not + "\n";
     }
+    out += identifiability_text(r);
     return out;
 }
 

@@ -21,6 +21,10 @@ struct Report {
     double seconds = 0;
 };
 
+// Why the fit ended, in words: one line for standard error and the result
+// file.
+std::string stop_text(const Solution& s, const SolverSettings& st);
+
 // "4.2226  +/-  0.048562", or the reason in words where there is no number.
 std::string error_text(const Report& r, size_t k);
 

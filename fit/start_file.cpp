@@ -4,66 +4,112 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <utility>
+
+#include "runfiles/bounded_read.h"
+#include "runfiles/result_file.h"
+#include "runfiles/strategy_words.h"
 
 namespace evolvo::fit {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+const runfiles::ResultBlock& best_block(const runfiles::ResultFile& f) {
+    for (const runfiles::ResultBlock& b : f.blocks) {
+        double value = 0;
+        if (runfiles::finite_value(b, value)) return b;
+    }
+    return f.blocks.front();
+}
+
+const runfiles::ResultParameter* find(const runfiles::ResultBlock& b, const std::string& name) {
+    for (const runfiles::ResultParameter& p : b.parameters)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+double start_value(const runfiles::ResultBlock& b, const std::string& file,
+                   const std::string& name) {
+    const runfiles::ResultParameter* p = find(b, name);
+    if (!p) throw StartError(file + ": no value for the parameter " + name);
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(p->value.c_str(), &end);
+    if (end == p->value.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(x))
+        throw StartError(file + ": the value \"" + p->value + "\" of " + name +
+                         " is not a finite number");
+    return x;
 }
 
 }  // namespace
 
-// A parameter line is "%23s:     %G  +/-  %G": the name right-aligned before
-// the last colon ahead of the value, which is the first word after it.
 std::vector<double> parse_start(const std::string& text, const std::string& file,
                                 const std::vector<std::string>& names) {
-    std::istringstream in(text);
-    std::map<std::string, std::string> found;
-    bool in_block = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Coefficients of the individual no.", 0) == 0) {
-            if (in_block) break;  // the first block only
-            in_block = true;
-            continue;
-        }
-        if (!in_block || line.rfind("Value:", 0) == 0) continue;
-        const size_t plus = line.find("+/-");
-        const size_t colon = line.rfind(':', plus);
-        if (plus == std::string::npos || colon == std::string::npos) continue;
-        const std::string name = trimmed(line.substr(0, colon));
-        std::istringstream rest(line.substr(colon + 1));
-        std::string value;
-        if (rest >> value && !found.count(name)) found[name] = value;
-    }
-    if (!in_block) throw StartError(file + ": no block \"Coefficients of the individual no.\"");
+    const runfiles::ResultFile f = runfiles::parse_result_file(text);
+    if (f.blocks.empty())
+        throw StartError(file + ": no block \"" + runfiles::result_block_heading + "\"");
+    const runfiles::ResultBlock& best = best_block(f);
     std::vector<double> start;
-    for (const std::string& name : names) {
-        const auto f = found.find(name);
-        if (f == found.end()) throw StartError(file + ": no value for the parameter " + name);
-        char* end = nullptr;
-        errno = 0;
-        const double x = std::strtod(f->second.c_str(), &end);
-        if (end == f->second.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(x))
-            throw StartError(file + ": the value \"" + f->second + "\" of " + name +
-                             " is not a finite number");
-        start.push_back(x);
-    }
+    for (const std::string& name : names) start.push_back(start_value(best, file, name));
     return start;
 }
 
-std::vector<double> read_start(const std::string& file, const std::vector<std::string>& names) {
-    std::ifstream in(file);
-    if (!in) throw StartError(file + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_start(text.str(), file, names);
+std::vector<double> read_start(const std::string& file, const std::vector<std::string>& names,
+                               std::string* note) {
+    const runfiles::Reading r = runfiles::read_bounded(file, runfiles::result_file_limits);
+    if (!r.opened) throw StartError(file + ": cannot be read: " + std::strerror(r.error));
+    if (!r.fault.empty()) throw StartError(r.fault);
+    std::vector<double> start = parse_start(r.text, file, names);
+    if (note) *note = start_file_note(file, r.text);
+    return start;
+}
+
+namespace {
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The text of a file within the bounds, "" when it cannot be read whole.
+std::string bounded_text(const std::string& path, const runfiles::ReadLimits& limits) {
+    runfiles::Reading r = runfiles::read_bounded(path, limits);
+    return r.opened && r.fault.empty() ? std::move(r.text) : "";
+}
+
+// The value of the best block, "" where the text holds none.
+std::string best_value(const std::string& text) {
+    const runfiles::ResultFile f = runfiles::parse_result_file(text);
+    return f.blocks.empty() ? "" : best_block(f).value;
+}
+
+}  // namespace
+
+// evolvo rewrites its result file on every new best of the run, restarts
+// included, and writes Status.Erg once at the stop from the last
+// generation's parents: under comma selection, and after a restart, those
+// may all be worse than the run's best, and nothing in Status.Erg says so.
+// Beside strateg.dat, in the run's directory, the result file it names
+// tells.
+std::string start_file_note(const std::string& file, const std::string& text) {
+    if (base_name(file) != "Status.Erg") return "";
+    const std::string dir = directory_of(file);
+    const std::string named = runfiles::strategy_value(
+        runfiles::strategy_words(bounded_text(dir + "strateg.dat", runfiles::strategy_file_limits)),
+        "result_file");
+    if (named.empty()) return "";
+    const std::string result = named[0] == '/' ? named : dir + named;
+    const std::string run_best = best_value(bounded_text(result, runfiles::result_file_limits));
+    const std::string last_best = best_value(text);
+    if (run_best.empty() || run_best == last_best || base_name(result) == "Status.Erg") return "";
+    return file + " shows the run's last population (best value " + last_best +
+           "); the run's best (value " + run_best + ") is in the result file " + result +
+           " that strateg.dat names: give that to --start for it";
 }
 
 }  // namespace evolvo::fit

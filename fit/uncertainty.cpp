@@ -6,6 +6,35 @@
 
 namespace evolvo::fit {
 
+namespace {
+
+// The pair that J's direction of least effect v (in scaled columns) lies in,
+// when at least 99% of it lies in the plane of two parameters and each has
+// a tenth of it; free maps v's entries to parameters.
+bool confounded_pair(const Eigen::VectorXd& v, const Eigen::VectorXd& scale,
+                     const std::vector<Eigen::Index>& free, Confounded& c) {
+    if (v.size() < 2) return false;
+    Eigen::Index a = 0, b = 1;
+    if (std::fabs(v[b]) > std::fabs(v[a])) std::swap(a, b);
+    for (Eigen::Index j = 2; j < v.size(); ++j) {
+        if (std::fabs(v[j]) > std::fabs(v[a])) {
+            b = a;
+            a = j;
+        } else if (std::fabs(v[j]) > std::fabs(v[b])) {
+            b = j;
+        }
+    }
+    const double share = (v[a] * v[a] + v[b] * v[b]) / v.squaredNorm();
+    if (!(share >= 0.99) || std::fabs(v[b]) < 0.1 || !(scale[a] > 0 && scale[b] > 0)) return false;
+    if (free[a] > free[b]) std::swap(a, b);
+    // J_a δa + J_b δb vanishes along (v_a/s_a, v_b/s_b), so only
+    // δa - (v_a/s_a)/(v_b/s_b) δb is seen.
+    c = {free[a], free[b], -(v[a] / scale[a]) / (v[b] / scale[b])};
+    return true;
+}
+
+}  // namespace
+
 Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
                         const Eigen::VectorXd& r, const Box& box, double singular_limit) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -47,6 +76,11 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
         u.label = "none (no degree of freedom)";
         return u;
     }
+    if (!J.allFinite() || !r.allFinite()) {
+        u.why_not = "the Jacobian or the residuals at the last point are not finite numbers";
+        u.label = "none (not finite)";
+        return u;
+    }
     const Eigen::Index k = static_cast<Eigen::Index>(free.size());
     // Scaled to columns of length 1, so that the test of singularity does not
     // depend on the parameters' units.
@@ -60,7 +94,10 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(Jf, Eigen::ComputeThinV);
     const Eigen::VectorXd& sv = svd.singularValues();
     u.condition = sv[0] > 0 ? sv[k - 1] / sv[0] : 0;
+    Confounded pair;
+    const bool paired = confounded_pair(svd.matrixV().col(k - 1), scale, free, pair);
     if (scale.minCoeff() == 0 || !(u.condition > singular_limit)) {
+        if (paired) u.confounded.push_back(pair);
         u.why_not = "J^T J is singular: the data do not tell the free parameters apart";
         u.label = "singular";
         return u;
@@ -80,6 +117,8 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
                 u.covariance(free[a], free[c]) /
                 (u.standard_error[free[a]] * u.standard_error[free[c]]);
     u.determined = true;
+    if (paired && std::fabs(u.correlation(pair.a, pair.b)) > identifiable_limit)
+        u.confounded.push_back(pair);
     return u;
 }
 

@@ -15,6 +15,14 @@ namespace evolvo::fit {
 
 enum class Standing { free, fixed, at_lower, at_upper };
 
+// Two parameters the data cannot tell apart: J's direction of least effect
+// lies (almost) all in their plane, so that only x_a + factor · x_b is
+// determined, not each.
+struct Confounded {
+    Eigen::Index a = 0, b = 0;
+    double factor = 0;
+};
+
 struct Uncertainty {
     long residuals = 0;  // m
     long free = 0;       // n: the parameters not at a bound
@@ -29,7 +37,12 @@ struct Uncertainty {
     Eigen::VectorXd standard_error;  // nan where there is none
     Eigen::MatrixXd correlation;
     double condition = 0;  // smallest / largest singular value of J (columns scaled)
+    // Where J is singular or a pair's correlation passes the limit below.
+    std::vector<Confounded> confounded;
 };
+
+// Beyond this correlation two parameters count as not identifiable.
+constexpr double identifiable_limit = 0.9999;
 
 // x, J and r of the fit's last point. singular_limit: below this ratio of
 // singular values JᵀJ counts as singular.

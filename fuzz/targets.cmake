@@ -26,6 +26,10 @@ function(fuzz_each_target function)
     ${d}/sim_config_fuzz.cpp)
   cmake_language(CALL ${function} request evolvo_simulator_side
     ${d}/request_fuzz.cpp)
+  cmake_language(CALL ${function} run_files evolvo_runfiles
+    ${d}/run_files_fuzz.cpp)
+  cmake_language(CALL ${function} series_table evolvo_coupling_core
+    ${d}/series_table_fuzz.cpp)
 endfunction()
 
 # fuzz_replay_tests(<prefix> <program> <name> <scratch dir> <labels>)

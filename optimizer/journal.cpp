@@ -63,20 +63,7 @@ std::string Versionstext() {
 
 // --- appending ---------------------------------------------------------------
 
-// A short write is followed by another, which names the reason.
-bool haenge_an(const std::string& zeile) {
-    for (std::size_t geschrieben = 0; geschrieben < zeile.size();) {
-        const ssize_t n =
-            write(journal().fd, zeile.data() + geschrieben, zeile.size() - geschrieben);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        geschrieben += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool haenge_an(const std::string& zeile) { return schreibe_ganz(journal().fd, zeile); }
 
 // The run never goes on without its journal.
 Stopgrund haenge_an_oder_stoppe(const std::string& zeile) {

@@ -9,7 +9,8 @@
 #include "base/population.h"
 #include "base/protokoll.h"
 #include "base/system.h"
-#include "optimizer/woerter.h"
+#include "formats/problem_file.h"
+#include "formats/words.h"
 
 namespace evolvo {
 
@@ -46,59 +47,57 @@ std::string Ort(const char* datei, int zeile) {
 
 // What stands where a word was expected.
 std::string gefunden(bool da, const std::string& wort) {
-    return da ? "found " + zitiere(wort) : "found the end of the file";
-}
-
-[[noreturn]] void verweigere_Problem(const std::string& meldung, int zeile,
-                                     const std::string& grund) {
-    verweigere("\aFaulty problem file " + meldung, 5, Ort(Problemdatei, zeile) + grund);
+    return da ? "found " + formats::quote(wort) : "found the end of the file";
 }
 
 // --- problem file ---------------------------------------------------------
 
-void lies_Problemname(Woerterquelle& woerter) {
-    std::string wort;
-    woerter.naechstes(wort);
-    if (woerter.zu_lang() || !setze_Text(Name_of_the_Game, wort))
-        verweigere_Problem("at the problem name: longer than 251 characters!\n", woerter.zeile(),
-                           "the problem name takes at most 251 characters, found " + zitiere(wort));
-    std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
+static_assert(formats::max_parameters == Maxparazahl);
+static_assert(formats::longest_parameter_name == Namensbreite - 1);
+static_assert(formats::longest_problem_name == sizeof Name_of_the_Game - 1);
+
+// The console's words for each refusal of the shared reader; its reason goes
+// to standard error.
+std::string Problemmeldung(const formats::ProblemReading& r) {
+    using F = formats::ProblemFault;
+    const std::string i = std::to_string(r.problem.parameters.size());
+    const std::string bei = "at " + i + ". parameter: ";
+    const std::string name = "\"" + r.fault_name + "\"";
+    switch (r.fault) {
+        case F::problem_name_too_long:
+            return "at the problem name: longer than 251 characters!\n";
+        case F::count_no_number:
+            return "at the parameter count: a whole number expected!\n";
+        case F::count_too_small:
+            return "at the parameter count: at least 1 parameter needed, " +
+                   std::to_string(r.count) + " given!\n";
+        case F::count_too_large:
+            return "at the parameter count: at most " + std::to_string(Maxparazahl) +
+                   " parameters possible, " + std::to_string(r.count) + " given!\n";
+        case F::parameter_name_too_long:
+            return bei + "name longer than " + std::to_string(Namensbreite - 1) + " characters!\n";
+        case F::number_not_finite:
+            return bei + r.fault_what + " of " + name + " is not a finite number!\n";
+        case F::number_underflows:
+            return bei + r.fault_what + " of " + name + " underflows to 0!\n";
+        case F::bounds_reversed:
+            return bei + "lower bound of " + name + " above its upper bound!\n";
+        case F::name_twice:
+            return bei + "name " + name + " given twice!\n";
+        case F::line_too_long:
+            return "at line " + std::to_string(r.line) + ": longer than " +
+                   std::to_string(formats::longest_problem_line) + " bytes!\n";
+        case F::file_too_long:
+            return "at line " + std::to_string(r.line) + ": longer than " +
+                   std::to_string(formats::most_problem_bytes) + " bytes in all!\n";
+        default:
+            return bei + "name, start value, lower and upper bound expected!\n";
+    }
 }
 
-int lies_Anzahl(Woerterquelle& woerter) {
-    std::string wort;
-    int n = 0;
-    woerter.naechstes(wort);  // caption before the count
-    const bool da = woerter.naechstes(wort);
-    const std::string grund = "the parameter count, a whole number from 1 to " +
-                              std::to_string(Maxparazahl) + ", expected after the caption, " +
-                              gefunden(da, wort);
-    if (!da || woerter.zu_lang() || !als_Zahl(wort, n))
-        verweigere_Problem("at the parameter count: a whole number expected!\n", woerter.zeile(),
-                           grund);
-    if (n < 1)
-        verweigere_Problem("at the parameter count: at least 1 parameter needed, " +
-                               std::to_string(n) + " given!\n",
-                           woerter.zeile(), grund);
-    if (n > Maxparazahl)
-        verweigere_Problem("at the parameter count: at most " + std::to_string(Maxparazahl) +
-                               " parameters possible, " + std::to_string(n) + " given!\n",
-                           woerter.zeile(), grund);
-    return n;
-}
-
-// Reversed bounds would pin the parameter to its upper bound for the whole
-// run. A start outside the bounds is allowed: the first individual carries
-// it as it is.
-void pruefe_Grenzen(const Kondition& k, int i, int zeile) {
-    if (k.Unten > k.Oben)
-        verweigere_Problem(formatiere("at %d. parameter: lower bound of \"%s\" above its upper "
-                                      "bound!\n",
-                                      i, k.Name),
-                           zeile,
-                           formatiere("%d. parameter \"%s\": its lower bound %G lies above its "
-                                      "upper bound %G",
-                                      i, k.Name, k.Unten, k.Oben));
+// A start outside the bounds is allowed: the first individual carries it as
+// it is.
+void warne_vor_Start(const Kondition& k) {
     if (k.Start < k.Unten || k.Start > k.Oben)
         melde(
             formatiere("parameter \"%s\" starts at %G outside its bounds [%G;%G]; only the "
@@ -106,36 +105,25 @@ void pruefe_Grenzen(const Kondition& k, int i, int zeile) {
                        k.Name, k.Start, k.Unten, k.Oben));
 }
 
-void lies_Eintrag(Woerterquelle& woerter, int i) {
-    const std::string ort = "at " + std::to_string(i) + ". parameter: ";
-    const std::string wer = std::to_string(i) + ". parameter";
-    const std::string erwartet = ort + "name, start value, lower and upper bound expected!\n";
-    std::string name;
-    const bool name_da = woerter.naechstes(name);
-    if (!name_da)
-        verweigere_Problem(erwartet, woerter.zeile(),
-                           wer + ": its name expected, found the end of the file");
-    const int zeile = woerter.zeile();
-    if (woerter.zu_lang() || !setze_Text(Konditionen.Name, name))
-        verweigere_Problem(
-            ort + "name longer than " + std::to_string(Namensbreite - 1) + " characters!\n", zeile,
-            wer + ": the name takes at most " + std::to_string(Namensbreite - 1) +
-                " characters, found " + zitiere(name));
-    const std::pair<const char*, double*> zahlen[] = {{"start value", &Konditionen.Start},
-                                                      {"lower bound", &Konditionen.Unten},
-                                                      {"upper bound", &Konditionen.Oben}};
-    for (const auto& [was, zahl] : zahlen) {
-        std::string wort;
-        const bool da = woerter.naechstes(wort);
-        if (!da || !als_Zahl(wort, *zahl))
-            verweigere_Problem(erwartet, woerter.zeile(),
-                               wer + " \"" + Konditionen.Name + "\": its " + was +
-                                   " expected as a number, " + gefunden(da, wort));
+// The echo of what was read, as far as it was read: a refused file ends it
+// with its message.
+void zeige_Problem(const formats::ProblemReading& r) {
+    if (!r.name_read) return;
+    setze_Text(Name_of_the_Game, r.problem.name);
+    std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
+    if (!r.count_read) return;
+    std::fputs("Read boundary conditions:\n", stdout);
+    for (std::size_t i = 0; i < r.problem.parameters.size(); ++i) {
+        const formats::ProblemParameter& p = r.problem.parameters[i];
+        setze_Text(Konditionen.Name, p.name);
+        Konditionen.Start = p.start;
+        Konditionen.Unten = p.lower;
+        Konditionen.Oben = p.upper;
+        warne_vor_Start(Konditionen);
+        Limits[i] = Konditionen;
+        std::printf("%d. parameter: \"%s\" starting at %G in [%G;%G]\n", static_cast<int>(i),
+                    Konditionen.Name, Konditionen.Start, Konditionen.Unten, Konditionen.Oben);
     }
-    pruefe_Grenzen(Konditionen, i, zeile);
-    Limits[i] = Konditionen;
-    std::printf("%d. parameter: \"%s\" starting at %G in [%G;%G]\n", i, Konditionen.Name,
-                Konditionen.Start, Konditionen.Unten, Konditionen.Oben);
 }
 
 // --- strategy file --------------------------------------------------------
@@ -166,16 +154,16 @@ struct Eintragswert {
 };
 
 // One entry: a label that must equal the key, then its value as one word.
-Eintragswert lies_Eintrag(Woerterquelle& woerter, const char* schluessel) {
+Eintragswert lies_Eintrag(formats::WordSource& woerter, const char* schluessel) {
     std::string etikett;
-    const bool etikett_da = woerter.naechstes(etikett);
+    const bool etikett_da = woerter.next(etikett);
     if (!etikett_da || etikett != schluessel)
-        verweigere_Eintrag(schluessel, woerter.zeile(),
+        verweigere_Eintrag(schluessel, woerter.line(),
                            "the key \"" + std::string(schluessel) + "\" expected, " +
                                gefunden(etikett_da, etikett));
     Eintragswert wert;
-    const bool da = woerter.naechstes(wert.wort);
-    wert.zeile = woerter.zeile();
+    const bool da = woerter.next(wert.wort);
+    wert.zeile = woerter.line();
     if (!da)
         verweigere_Eintrag(
             schluessel, wert.zeile,
@@ -186,40 +174,41 @@ Eintragswert lies_Eintrag(Woerterquelle& woerter, const char* schluessel) {
 // A value that does not fit or does not convert is refused with the key's
 // message too.
 template <std::size_t N>
-void lies_Text(Woerterquelle& woerter, const char* schluessel, char (&feld)[N]) {
+void lies_Text(formats::WordSource& woerter, const char* schluessel, char (&feld)[N]) {
     const Eintragswert wert = lies_Eintrag(woerter, schluessel);
-    if (woerter.zu_lang() || !setze_Text(feld, wert.wort))
+    if (woerter.too_long() || !setze_Text(feld, wert.wort))
         verweigere_Eintrag(schluessel, wert.zeile,
                            "\"" + std::string(schluessel) + "\" takes at most " +
-                               std::to_string(N - 1) + " characters, found " + zitiere(wert.wort));
+                               std::to_string(N - 1) + " characters, found " +
+                               formats::quote(wert.wort));
 }
 
 const char* Zahlart(int) { return "a whole number"; }
 const char* Zahlart(float) { return "a number"; }
 
 template <typename T>
-Eintragswert lies_Zahl(Woerterquelle& woerter, const char* schluessel, T& zahl) {
+Eintragswert lies_Zahl(formats::WordSource& woerter, const char* schluessel, T& zahl) {
     Eintragswert wert = lies_Eintrag(woerter, schluessel);
-    if (woerter.zu_lang() || !als_Zahl(wert.wort, zahl))
+    if (woerter.too_long() || !formats::as_number(wert.wort, zahl))
         verweigere_Eintrag(schluessel, wert.zeile,
                            "\"" + std::string(schluessel) + "\" takes " + Zahlart(zahl) +
-                               ", found " + zitiere(wert.wort));
+                               ", found " + formats::quote(wert.wort));
     return wert;
 }
 
-void lies_Kopf(Woerterquelle& woerter) {
+void lies_Kopf(formats::WordSource& woerter) {
     std::string wort;
-    bool da = woerter.naechstes(wort);
-    if (!da || woerter.zu_lang() || wort != "GAV-0.5")
-        verweigere_Strategie(Kopfzeile_fehlerhaft, woerter.zeile(),
+    bool da = woerter.next(wort);
+    if (!da || woerter.too_long() || wort != "GAV-0.5")
+        verweigere_Strategie(Kopfzeile_fehlerhaft, woerter.line(),
                              "the header \"GAV-0.5\" expected, " + gefunden(da, wort));
-    da = woerter.naechstes(wort);
-    if (da && wort == "maximize" && !woerter.zu_lang())
+    da = woerter.next(wort);
+    if (da && wort == "maximize" && !woerter.too_long())
         groesser = -1;
-    else if (da && wort == "minimize" && !woerter.zu_lang())
+    else if (da && wort == "minimize" && !woerter.too_long())
         groesser = 1;
     else
-        verweigere_Strategie(Richtung_fehlerhaft, woerter.zeile(),
+        verweigere_Strategie(Richtung_fehlerhaft, woerter.line(),
                              "\"minimize\" or \"maximize\" expected, " + gefunden(da, wort));
 }
 
@@ -228,7 +217,7 @@ void lies_Kopf(Woerterquelle& woerter) {
 Eintragswert Elternwert;
 int Elternzahl_gelesen = 0;
 
-float lies_Eintraege(Woerterquelle& woerter) {
+float lies_Eintraege(formats::WordSource& woerter) {
     float init_var = 0;
     lies_Text(woerter, "simulator_name", Simuname);
     lies_Zahl(woerter, "optidelay", optidelay);
@@ -286,19 +275,19 @@ void zeige_Banner() {
 }
 
 void lies_Problemdatei() {
-    Datei datei(Problemdatei);
-    if (!datei.f) {
-        protokolliere_Fehler(Problemdatei_fehlt);
-        verlasse_Lauf(1);
+    formats::ProblemReading r;
+    {
+        Datei datei(Problemdatei);
+        if (!datei.f) {
+            protokolliere_Fehler(Problemdatei_fehlt);
+            verlasse_Lauf(1);
+        }
+        r = formats::read_problem(datei.f);
     }
-    Woerterquelle woerter(datei.f);
-    lies_Problemname(woerter);
-    const int n = lies_Anzahl(woerter);
-    std::string wort;
-    for (int k = 0; k < 4; ++k) woerter.naechstes(wort);  // table headings
-    std::fputs("Read boundary conditions:\n", stdout);
-    for (int i = 0; i < n; ++i) lies_Eintrag(woerter, i);
-    Parazahl = Limitzahl = n;
+    zeige_Problem(r);
+    if (!r.accepted())
+        verweigere("\aFaulty problem file " + Problemmeldung(r), 5, r.message(Problemdatei));
+    Parazahl = Limitzahl = static_cast<int>(r.problem.parameters.size());
     std::fputs("====================================\n", stdout);
 }
 
@@ -309,7 +298,7 @@ float lies_Strategiedatei() {
         if (!datei.f)
             verweigere(Strategiedatei_fehlt, 5,
                        std::string(Strategiedatei) + ": cannot be read: " + std::strerror(errno));
-        Woerterquelle woerter(datei.f);
+        formats::WordSource woerter(datei.f);
         lies_Kopf(woerter);
         init_var = lies_Eintraege(woerter);
     }

@@ -1,15 +1,12 @@
 #include "optimizer/optionen.h"
 
-#include <getopt.h>
-
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "base/protokoll.h"
+#include "cli/option_reader.h"
 #include "optimizer/simulatorsuche.h"
 
 namespace evolvo {
@@ -63,14 +60,11 @@ struct Fehler {
     std::string zeile;
 };
 
-// Only digits, so that strtoull's leading sign and blanks are refused too.
+// Only digits, so that a sign and blanks are refused too.
 bool Zahl_in(const char* text, unsigned long long hoechstens, unsigned long long& zahl) {
-    if (!*text) return false;
-    for (const char* c = text; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    errno = 0;
-    zahl = std::strtoull(text, nullptr, 10);
-    return errno == 0 && zahl <= hoechstens;
+    const auto n = cli::digits_number(text, hoechstens);
+    if (n) zahl = *n;
+    return n.has_value();
 }
 
 int Instanzzahl(const char* text) {
@@ -100,14 +94,13 @@ std::vector<std::string> Starterworte(const char* text) {
 
 // --- failed evaluations ---
 
+// The smallest number above 0: a bound of "positive".
+constexpr double ueber_null = std::numeric_limits<double>::denorm_min();
+
 double Zeitgrenze(const char* text) {
-    char* ende = nullptr;
-    errno = 0;
-    const double s = std::strtod(text, &ende);
     // Past a day in milliseconds the time-out is no time-out at all.
-    if (!*text || *ende || errno != 0 || !std::isfinite(s) || s <= 0 || s > 1e9)
-        throw Fehler{formatiere("--timeout: '%s' is not a positive number of seconds", text)};
-    return s;
+    if (const auto s = cli::real_number(text, ueber_null, 1e9)) return *s;
+    throw Fehler{formatiere("--timeout: '%s' is not a positive number of seconds", text)};
 }
 
 int Wiederholungszahl(const char* text) {
@@ -164,12 +157,9 @@ int Populationszahl(const char* text) {
 }
 
 double Toleranz(const char* option, const char* text) {
-    char* ende = nullptr;
-    errno = 0;
-    const double t = std::strtod(text, &ende);
-    if (!*text || *ende || errno != 0 || !std::isfinite(t) || !(t > 0))
-        throw Fehler{formatiere("%s: '%s' is not a positive number", option, text)};
-    return t;
+    if (const auto t = cli::real_number(text, ueber_null, std::numeric_limits<double>::max()))
+        return *t;
+    throw Fehler{formatiere("%s: '%s' is not a positive number", option, text)};
 }
 
 bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
@@ -197,11 +187,6 @@ bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
         default:
             return false;
     }
-}
-
-std::string Optionsname(char** argv, int zeichen) {
-    if (zeichen > 0 && zeichen < 256) return formatiere("-%c", zeichen);
-    return argv[optind - 1];
 }
 
 // One journal, either new or resumed.
@@ -243,17 +228,18 @@ Optionsbefund werte_aus(int zeichen, Einstellungen& e) {
 }
 
 Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
+    cli::OptionReader leser(argc, argv, ":j:", Optionen);
     int zeichen;
-    while ((zeichen = getopt_long(argc, argv, ":j:", Optionen, nullptr)) != -1) {
+    while ((zeichen = leser.next()) != -1) {
         e.mit_Optionen = true;
-        if (zeichen == '?') throw Fehler{"unknown option '" + Optionsname(argv, optopt) + "'"};
-        if (zeichen == ':')
-            throw Fehler{"option '" + Optionsname(argv, optopt) + "' needs a value"};
+        if (zeichen == '?') throw Fehler{"unknown option '" + leser.refused() + "'"};
+        if (zeichen == ':') throw Fehler{"option '" + leser.refused() + "' needs a value"};
         if (werte_Fehleroption_aus(zeichen, e) || werte_Toleranzoption_aus(zeichen, e)) continue;
         const Optionsbefund befund = werte_aus(zeichen, e);
         if (!befund.weiter) return befund;
     }
-    if (optind < argc) throw Fehler{formatiere("unexpected argument '%s'", argv[optind])};
+    if (leser.index() < argc)
+        throw Fehler{formatiere("unexpected argument '%s'", argv[leser.index()])};
     // A resumed run takes its strategy from the journal, known only later.
     if (e.Population > 0 && e.Strategie != Strategieart::cma && !e.Fortsetzen)
         throw Fehler{
@@ -269,8 +255,6 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
 }  // namespace
 
 Optionsbefund lies_Optionen(int argc, char** argv, Einstellungen& e) {
-    opterr = 0;
-    optind = 0;  // also resets getopt's own state, for a second reading in a test
     try {
         return lies_alle(argc, argv, e);
     } catch (const Fehler& f) {

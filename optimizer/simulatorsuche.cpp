@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "optimizer/woerter.h"
+#include "formats/words.h"
 
 namespace evolvo {
 
@@ -32,7 +32,7 @@ std::string Suchpfad() {
 
 // The name goes to the console: a byte a terminal acts on is shown, not sent.
 std::string Text(Befund b, const std::string& roh) {
-    const std::string name = sichtbar(roh);
+    const std::string name = formats::visible(roh);
     switch (b) {
         case Befund::fehlt:
             return name + ": not found";

@@ -95,7 +95,7 @@ void take_logs(const RunFiles& f, const History& h, std::size_t run, RunData& d,
         return;
     }
     for (const LogFile& file : f.logs) {
-        const EvaluationLog log = read_evaluation_log(read_or_fail(file.path, "evaluation log"));
+        const EvaluationLog log = read_evaluation_log(evaluation_log_text(file.path));
         if (!log.recognised) {
             notes.push_back(file.path + ": not an evaluation log of evolvo-sim, not drawn");
             continue;

@@ -1,10 +1,6 @@
-// Reading evolvo-sim's evaluation log: CSV with the heading
-//   Kennzahl,<parameter names>,<obs:NAME ...>,value,exit_status,seconds,failure
-// and one line per evaluation in the order they were done. The columns
-// before "value" whose names begin with "obs:" (with observation rules, each
-// observation's extracted number) are told from the parameters by that
-// prefix; evolvo-sim refuses a parameter whose name begins with it there. A parallel run
-// has one log per instance (evolvo-sim.K.csv).
+// evolvo-sim's evaluation log as evolvo-plot draws it: the shared reader's
+// records as a series of evaluations (runfiles/evaluation_log.h has the
+// layout).
 #pragma once
 
 #include <string>
@@ -22,6 +18,10 @@ struct EvaluationLog {
 };
 
 EvaluationLog read_evaluation_log(const std::string& text);
+
+// The text of the log at path, within the reader's bounds. Throws PlotError
+// when it cannot be read or a bound is reached (FILE:LINE).
+std::string evaluation_log_text(const std::string& path);
 
 // The log of instance K of a parallel run, named as evolvo-sim names it:
 // "evolvo-sim.csv" becomes "evolvo-sim.K.csv", a name without a dot gets ".K".

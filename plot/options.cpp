@@ -1,11 +1,8 @@
 #include "plot/options.h"
 
-#include <getopt.h>
+#include <string>
 
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
-
+#include "cli/option_reader.h"
 #include "evolvo_version.h"
 
 namespace evolvo::plot {
@@ -30,12 +27,9 @@ const option long_options[] = {
 
 // A whole number in [low, high], nothing else around it.
 bool whole_number(const char* text, long low, long high, int& number) {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || errno != 0 || n < low || n > high) return false;
-    number = static_cast<int>(n);
-    return true;
+    const auto n = cli::whole_number(text, low, high);
+    if (n) number = static_cast<int>(*n);
+    return n.has_value();
 }
 
 bool scale_named(const std::string& name, Scale& scale) {
@@ -57,17 +51,13 @@ ParsedOptions usage_error(const std::string& message) {
     return p;
 }
 
-// The option as the user wrote it, for the message about it.
-std::string written(char** argv) { return argv[optind - 1]; }
-
 }  // namespace
 
 ParsedOptions parse_options(int argc, char** argv) {
     ParsedOptions p;
     Options& o = p.options;
-    optind = 0;  // each call reads its own command line from the start
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":H:j:e:o:r:w", long_options, nullptr)) != -1;) {
+    cli::OptionReader reader(argc, argv, ":H:j:e:o:r:w", long_options);
+    for (int c; (c = reader.next()) != -1;) {
         switch (c) {
             case 'H':
                 o.history = optarg;
@@ -106,16 +96,17 @@ ParsedOptions parse_options(int argc, char** argv) {
                 p.action = ParsedOptions::Action::version;
                 return p;
             case ':':
-                return usage_error(written(argv) + " needs a value");
+                return usage_error(reader.refused() + " needs a value");
             default:
-                return usage_error("unknown option " + written(argv));
+                return usage_error("unknown option " + reader.refused());
         }
     }
-    if (optind == argc) return usage_error("the run directory is missing");
-    if (argc - optind > 1)
-        return usage_error(std::string("one run directory only, not also '") + argv[optind + 1] +
+    const int rest = reader.index();
+    if (rest == argc) return usage_error("the run directory is missing");
+    if (argc - rest > 1)
+        return usage_error(std::string("one run directory only, not also '") + argv[rest + 1] +
                            "'");
-    o.run_dir = argv[optind];
+    o.run_dir = argv[rest];
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
 #include "plot/text_lines.h"
+#include "runfiles/strategy_words.h"
 
 namespace evolvo::plot {
 
@@ -37,10 +38,20 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// The word after key, as evolvo reads strateg.dat: a stream of words.
 std::string value_of(const std::vector<std::string>& w, const std::string& key) {
-    const auto at = std::find(w.begin(), w.end(), key);
-    return at != w.end() && at + 1 != w.end() ? *(at + 1) : "";
+    return runfiles::strategy_value(w, key);
+}
+
+// strateg.dat's words within its bounds; false when it cannot be read. A
+// file beyond the bounds (a device, an endless stream) is refused where the
+// run's files are looked for and taken as missing elsewhere.
+bool strategy_of(const Options& o, std::vector<std::string>& words, bool refuse_fault = false) {
+    const runfiles::Reading r =
+        runfiles::read_bounded(in_run_dir(o, "strateg.dat"), runfiles::strategy_file_limits);
+    if (refuse_fault && r.opened && !r.fault.empty()) throw PlotError(r.fault);
+    const bool read = r.opened && r.fault.empty();
+    words = read ? runfiles::strategy_words(r.text) : std::vector<std::string>{};
+    return read;
 }
 
 // evolvo-sim.cfg, or a configuration that is itself the simulator
@@ -114,15 +125,15 @@ std::string history_of(const Options& o, const std::vector<std::string>& strateg
 }  // namespace
 
 std::string sim_configuration(const Options& o) {
-    std::string text;
-    read_whole_file(in_run_dir(o, "strateg.dat"), text);
-    return configuration_text(o, words(text));
+    std::vector<std::string> strategy;
+    strategy_of(o, strategy);
+    return configuration_text(o, strategy);
 }
 
 std::string lock_file(const Options& o) {
-    std::string text;
-    read_whole_file(in_run_dir(o, "strateg.dat"), text);
-    const std::string transfer = value_of(words(text), "transfer_dir");
+    std::vector<std::string> strategy;
+    strategy_of(o, strategy);
+    const std::string transfer = value_of(strategy, "transfer_dir");
     return in_run_dir(o, (transfer.empty() ? "./" : transfer) + "evolvo.lock");
 }
 
@@ -130,9 +141,8 @@ RunFiles locate_run_files(const Options& o) {
     struct stat st {};
     if (::stat(o.run_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw PlotError(o.run_dir + ": not a run directory");
-    std::string strategy_text;
-    const bool read = read_whole_file(in_run_dir(o, "strateg.dat"), strategy_text);
-    const std::vector<std::string> strategy = words(strategy_text);
+    std::vector<std::string> strategy;
+    const bool read = strategy_of(o, strategy, true);
     RunFiles f;
     f.history = history_of(o, strategy, read);
     if (!readable_file(f.history))

@@ -8,7 +8,7 @@ the end of a run (the lock file removed, the simulators ended) are taken on
 every path. This check fails on a call of exit, _exit, _Exit, std::exit,
 quick_exit or abort in any other source file of the programs, their
 libraries and the benchmarks; the few that cannot be avoided are listed
-below, each with its reason.
+below by the function they stand in, each with its reason.
 
     tools/check_process_exits.py [SOURCE_DIR]
 
@@ -28,28 +28,49 @@ SKIPPED_PREFIXES = ("build", "scratch")
 
 CALL = re.compile(r"(?<![\w.>:])(?:std::|::)?(exit|_exit|_Exit|quick_exit|abort)\s*\(")
 
-# (file, the call's line as written, why it cannot go up to main)
+# (file, the function the call stands in, why it cannot go up to main)
 ALLOWED = [
-    ("base/system.cpp", "_exit(128 + nummer);",
+    ("base/system.cpp", "notiere_Signal",
      "a second signal ends evolvo at once, from inside the signal handler, "
      "where only _exit is safe and nothing can be handed up"),
-    ("base/system.cpp", "if (getppid() != eltern) _exit(127);",
-     "a simulator's child process whose parent is gone before its exec: it "
-     "must not return into a copy of evolvo's run"),
-    ("base/system.cpp", "_exit(127);",
-     "a simulator's child process after a failed exec: it must not return "
-     "into a copy of evolvo's run"),
-    ("bench/run_benchmark.cpp", "_exit(130);",
+    ("base/system.cpp", "werde_Instanz",
+     "a simulator's child process before or after a failed exec: it must "
+     "not return into a copy of evolvo's run"),
+    ("coupling/command.cpp", "exec_shell",
+     "the command's child process before or after a failed exec of the "
+     "command interpreter"),
+    ("coupling/command.cpp", "watch_run",
+     "the watcher process between evolvo-sim and the command ends with the "
+     "command's status, or the group's when its parent is gone; it has no "
+     "main of its own to return to"),
+    ("bench/run_benchmark.cpp", "on_interrupt",
      "an interrupted benchmark ends from inside its signal handler"),
-    ("bench/run_benchmark.cpp", "_exit(127);",
+    ("bench/run_benchmark.cpp", "start",
      "a measured program's child process before or after a failed exec"),
-    ("bench/handover.cpp", "_exit(127);",
+    ("bench/handover.cpp", "start_simulator",
      "the simulator's child process after a failed exec"),
-    ("bench/coupling_benchmark.cpp", "if (chdir(dir.c_str()) != 0) _exit(126);",
-     "a measured program's child process that cannot enter its directory"),
-    ("bench/coupling_benchmark.cpp", "_exit(127);",
-     "a measured program's child process after a failed exec"),
+    ("bench/coupling_benchmark.cpp", "start",
+     "a measured program's child process before or after a failed exec"),
+    ("bench/coupling_benchmark.cpp", "bare_rate",
+     "the command interpreter's child process after a failed exec"),
 ]
+
+FUNCTION_NAME = re.compile(r"([A-Za-z_]\w*)\s*\(")
+
+
+def enclosing_function(code, number):
+    """The name of the function whose definition holds line number (1-based).
+
+    Definitions start in the first column (clang-format keeps namespaces
+    unindented); the nearest such line above the call with a name and an
+    opening parenthesis is taken as its head."""
+    for line in reversed(code[:number - 1]):
+        if not line or line[0] in " \t}#/" or "(" not in line:
+            continue
+        head = FUNCTION_NAME.search(line)
+        if head:
+            return head.group(1)
+    return ""
 
 
 def without_comments_and_strings(text):
@@ -72,7 +93,7 @@ def sources(root):
 
 
 def findings(root):
-    allowed = {(f, line) for f, line, _ in ALLOWED}
+    allowed = {(f, function) for f, function, _ in ALLOWED}
     for path in sources(root):
         if os.path.basename(path) == "main.cpp":
             continue
@@ -83,7 +104,7 @@ def findings(root):
         for number, line in enumerate(code, start=1):
             for call in CALL.finditer(line):
                 written = lines[number - 1].strip()
-                if (path, written) not in allowed:
+                if (path, enclosing_function(code, number)) not in allowed:
                     yield f"{path}:{number}: {call.group(1)} called outside main.cpp: {written}"
 
 

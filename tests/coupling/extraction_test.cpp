@@ -173,6 +173,46 @@ TEST(CouplingExtractionSeries, MeasuredPointsAreTakenInAnyOrderAndSkipHeadings) 
     EXPECT_EQ(p[2].y, 1);
 }
 
+// A stream that repeats one line for ever, as a device or a pipe may.
+class Repeating : public std::streambuf {
+public:
+    explicit Repeating(std::string line) : line_(std::move(line)) {}
+
+protected:
+    int_type underflow() override {
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(line_[0]);
+    }
+
+private:
+    std::string line_;
+};
+
+// The measured data is held to a line and a file size, and a stop ends its
+// reading: any endless input ends with the reason.
+TEST(CouplingExtractionSeries, MeasuredDataWithoutAnEndFailsWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string line;
+        int stop_after;  // asks of stop that answer no; -1: never yes
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"no_line_break", std::string(4096, '\0'), -1, "line 1 is longer than 1048576 bytes"},
+        {"long_lines", std::string(65535, 'a') + "\n", -1, "it is longer than 67108864 bytes"},
+        {"stopped", "1 2\n", 3000, "the reading was stopped"},
+    };
+    for (const Case& c : cases) {
+        Repeating source(c.line);
+        std::istream in(&source);
+        int asked = 0;
+        const auto data = evolvo::coupling::read_points(
+            in, 1, 2, [&] { return c.stop_after >= 0 && asked++ >= c.stop_after; });
+        EXPECT_EQ(data.failure, c.failure) << c.name;
+        EXPECT_TRUE(data.points.empty()) << c.name;
+    }
+}
+
 TEST(CouplingExtractionSeries, AMeasuredXOutsideTheSimulationFails) {
     EXPECT_EQ(deviation("1 1\n2 2\n", "0.5 1\n").failure,
               "the measured x = 0.500000 lies before the simulated series");
@@ -210,6 +250,55 @@ TEST(CouplingExtractionSeries, ATableWithoutTheColumnSaysWhichIsMissing) {
               "no line holds numbers in columns 1 and 2");
     // Words beside the numbers make a line text: it is passed over.
     EXPECT_TRUE(deviation_in("step 1 of 2\n0 1 5\n1 2 6\n", 1, 3).number);
+}
+
+// Headings, comments, a paged output's repeated headings and a closing
+// summary are passed over; a value the program could not compute, or text
+// where a row belongs, fails the table, so that no damaged row is bridged.
+TEST(CouplingExtractionSeries, ADamagedRowFailsWhereHeadingsArePassedOver) {
+    struct Case {
+        const char* name;
+        std::string table;
+        int x_column;
+        const char* failure;  // empty: a value
+    };
+    const Case cases[] = {
+        {"ngspice_print_pages",
+         "No. of Data Rows : 3\n  Transient Analysis\n----\nIndex   time   v(out)\n----\n"
+         "0\t0\t1\t\n1\t1\t2\t\n\f\nIndex   time   v(out)\n----\n2\t2\t3\t\n\n"
+         "Total analysis time (seconds) = 0.003\n",
+         2, ""},
+        {"gnucap_heading", "#Time v(out)\n 0. 1.\n 1. 2.\n 2. 3.\n", 1, ""},
+        {"comment_and_blank_between_rows", "0 1\n# restart\n\n1 2\n2 3\n", 1, ""},
+        {"closing_summary", "0 1\n1 2\n2 3\n3 rows written\n", 1, ""},
+        {"nan", "0 1\n1 nan\n2 3\n", 1, "line 2: column 2 holds \"nan\", not a finite number"},
+        {"inf_in_x", "0 1\ninf 2\n2 3\n", 1, "line 2: column 1 holds \"inf\", not a finite number"},
+        {"nan_before_the_rows", "-NaN 1\n0 1\n2 3\n", 1,
+         "line 1: column 1 holds \"-NaN\", not a finite number"},
+        {"underflow", "0 1\n1 1e-400\n2 3\n", 1,
+         "line 2: column 2 holds \"1e-400\", beyond the range of a double"},
+        {"text_between_rows", "x y\n0 1\nx#@!\n2 3\n", 1,
+         "line 3 holds no numbers in columns 1 and 2, between rows that do"},
+        {"number_with_a_nul", std::string("0 1\n1 2\0x\n2 3\n", 14), 1,
+         "line 2 holds no numbers in columns 1 and 2, between rows that do"},
+        {"binary_between_rows", "0 1\n\x01\x02\xff \xfe\n2 3\n", 1,
+         "line 2 holds no numbers in columns 1 and 2, between rows that do"},
+        {"finite_rows_that_overflow", "0 1e308\n1 -1e308\n2 1e308\n", 1,
+         "the deviation is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        evolvo::coupling::Series s;
+        s.table = "t.txt";
+        s.x_column = c.x_column;
+        s.y_column = c.x_column + 1;
+        std::istringstream in(c.table);
+        const Extracted e = evolvo::coupling::series_deviation(in, s, points("0.5 1\n1.5 2\n"));
+        EXPECT_EQ(e.failure, c.failure) << c.name;
+        if (std::string(c.failure).empty()) {
+            // Simulated 1.5 and 2.5 against 1 and 2.
+            EXPECT_EQ(e.number, 0.25) << c.name;
+        }
+    }
 }
 
 // The reader holds one line at a time: a long output of short lines costs

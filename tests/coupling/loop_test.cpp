@@ -685,7 +685,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "read as a problem file\n"},
         BrokenCheck{"configuration_mistake", "command echo {{A}}\nvalue stdout line 0 word 1\n",
                     one_parameter, 2,
-                    "evolvo-sim: evolvo-sim.cfg:2: \"0\" is not a whole number from 1\n"}),
+                    "evolvo-sim: evolvo-sim.cfg:2: \"0\" is not a whole number from 1\n"},
+        BrokenCheck{"endless_measured_data",
+                    "command echo {{A}}\nseries t.txt 1 2 measured /dev/zero 1 2\n", one_parameter,
+                    2,
+                    "evolvo-sim: evolvo-sim.cfg:2: the measured data /dev/zero: line 1 is longer "
+                    "than 1048576 bytes\n"}),
     [](const ::testing::TestParamInfo<BrokenCheck>& info) { return std::string(info.param.name); });
 
 // The shipped Gaussian fit, from a copy as a user makes it.

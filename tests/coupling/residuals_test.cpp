@@ -61,6 +61,9 @@ TEST(CouplingResiduals, SeriesFailuresAreWorded) {
         {"1 1\n3 2\n2 2\n", {{3.5, 1}}, "x does not rise in out.txt at x = 2.000000"},
         {"1 1\n", {}, "no measured points"},
         {"", {{1, 1}}, "the measured x = 1.000000 lies beyond the simulated series"},
+        {"0 1e308\n1 -1e308\n", {{0.5, 1e308}}, "the deviation is not a finite number"},
+        {"0 0\n1 -1e308\n", {{0.5, 1}}, "the deviation is not a finite number"},
+        {"0 1\n1 nan\n2 2\n", {{0.5, 1}}, "line 2: column 2 holds \"nan\", not a finite number"},
     };
     for (const Case& c : cases) {
         const auto r = series(c.table, c.measured);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "function_model.h"
 
 namespace {
@@ -97,6 +100,21 @@ TEST(FitJacobian, CentralFallsBackToTheSideThatWorked) {
     const auto j = evolvo::fit::jacobian(m, x, at(x), box({-10, -10}, {10, 10}), 1e-4, true);
     ASSERT_TRUE(j.failure.empty()) << j.failure;
     EXPECT_NEAR(j.J(0, 0), 4.0002, 1e-9);
+}
+
+TEST(FitJacobian, AColumnOfZerosIsTakenAgainWithALargerStep) {
+    // 1 + p printed with six digits: p = 1e-6 in [0, 10] is moved by 1e-6,
+    // which changes no digit; 1e-4 does.
+    FunctionModel m([](const Eigen::VectorXd& p) -> std::optional<std::vector<double>> {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", 1 + p[0]);
+        return std::vector<double>{std::atof(text)};
+    });
+    const Eigen::VectorXd x = vec({1e-6});
+    const auto j = evolvo::fit::jacobian(m, x, vec({1}), box({0}, {10}), 1e-4, false);
+    EXPECT_EQ(m.batches, (std::vector<size_t>{1, 1}));
+    EXPECT_DOUBLE_EQ(m.seen[1][0], 1e-6 + 1e-4);
+    EXPECT_NEAR(j.J(0, 0), 1, 0.01);
 }
 
 TEST(FitJacobian, FailingOnBothSidesLeavesNoJacobian) {

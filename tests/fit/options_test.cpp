@@ -75,6 +75,16 @@ TEST(FitOptions, EveryOptionIsRead) {
     EXPECT_EQ(o.config_file, "my.cfg");
 }
 
+// Quotes are the command interpreter's: only a first word they leave empty
+// is refused.
+TEST(FitOptions, AQuotedLauncherIsTakenAsWritten) {
+    for (const char* launcher : {"'srun' -N1", "\"\"srun", " 'my launcher' -x", "''x", "\"'\""}) {
+        const CommandLine c = read({"--launcher", launcher});
+        ASSERT_TRUE(c.go_on) << launcher;
+        EXPECT_EQ(c.options.launcher, launcher);
+    }
+}
+
 TEST(FitOptions, HelpAndVersionEndAtOnce) {
     for (const char* a : {"--help", "-h", "--version"}) {
         const CommandLine c = read({a, "--nonsense"});
@@ -99,6 +109,12 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
          "evolvo-fit: --max-evaluations wants a whole number from 1 to 100000000, not '-3'\n"},
         {{"--ftol", "2"}, "evolvo-fit: --ftol wants a number from 0 to 1, not '2'\n"},
         {{"--launcher", "  "}, "evolvo-fit: --launcher: '  ' names no program\n"},
+        {{"--launcher", "''"},
+         "evolvo-fit: --launcher: the first word of \"''\" is empty to the command interpreter "
+         "and names no program\n"},
+        {{"--launcher=\"\"'' srun"},
+         "evolvo-fit: --launcher: the first word of \"\"\"'' srun\" is empty to the command "
+         "interpreter and names no program\n"},
         {{"-o", ""}, "evolvo-fit: -o wants a file name\n"},
         {{"a.cfg", "b.cfg"}, "evolvo-fit: one configuration file at most, not also 'b.cfg'\n"},
     };

@@ -2,6 +2,7 @@
 // data through the awk curve, the filter through real ngspice, and the cases
 // that must end in words rather than numbers.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files.h"
 #include "programs.h"
@@ -182,6 +185,51 @@ TEST_F(GaussianFit, AFailedRunInTheJacobianIsTriedAgainOnTheOtherSide) {
     EXPECT_NE(log.find("\n5,3,4.9995000000000003,2,0.76"), std::string::npos) << log;
 }
 
+// Every 7th run writes a damaged row in place of the one at x = 4, which
+// used to be passed over as a heading and bridged by interpolation: a wrong
+// estimate with status 0. Each such run now fails with the line named, and
+// the fit goes on around it to the optimum.
+TEST_F(GaussianFit, ADamagedRowFailsItsRunAndNeverMovesTheEstimate) {
+    struct Case {
+        const char* row;  // as an awk string
+        const char* jobs;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"4 nan", "1", "line 17: column 2 holds \"nan\", not a finite number"},
+        {"4 -inf", "4", "line 17: column 2 holds \"-inf\", not a finite number"},
+        {"4 1e999", "1", "line 17: column 2 holds \"1e999\", not a finite number"},
+        {"x#@!", "4", "line 17 holds no numbers in columns 1 and 2, between rows that do"},
+        {"\\001\\002\\377 \\376", "1",
+         "line 17 holds no numbers in columns 1 and 2, between rows that do"},
+    };
+    for (const Case& c : cases) {
+        support::write_file(dir_ / "damaged.awk",
+                            std::string("NF >= 2 && $1 + 0 == $1 {\n"
+                                        "    if ($1 == 4 && K % 7 == 0) { print \"") +
+                                c.row +
+                                "\"; next }\n"
+                                "    d = $1 - M\n"
+                                "    printf \"%.10g %.10g\\n\", $1, A * exp(-d * d / (2 * s * s))\n"
+                                "}\n");
+        configure(
+            "awk -v K=$EVOLVO_SIM_KENNZAHL -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f "
+            "\"$EVOLVO_SIM_HOME/damaged.awk\" \"$EVOLVO_SIM_HOME/messdaten.dat\" > curve.txt");
+        const auto r = fit(dir_, {"-j", c.jobs, "fit.cfg"});
+        ASSERT_EQ(r.status, 0) << c.row << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string("evolvo-fit: evaluation 7: curve.txt: ") + c.failure +
+                             "; taken as failed\n"),
+                  std::string::npos)
+            << r.err;
+        auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+        EXPECT_NEAR(e["Amplitude"].value, 4.222261, 5e-6) << c.row;
+        EXPECT_NEAR(e["Mitte"].value, 5.603385, 5e-6) << c.row;
+        EXPECT_NEAR(e["Breite"].value, 1.108505, 5e-6) << c.row;
+        EXPECT_NEAR(std::stod(e["Amplitude"].error), 0.048562, 0.02 * 0.048562) << c.row;
+        fs::remove(dir_ / "evolvo-fit.csv");
+    }
+}
+
 TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
     configure(std::string("[ $EVOLVO_SIM_KENNZAHL != 1 ] && ") + awk_curve);
     const auto r = fit(dir_, {"fit.cfg"});
@@ -246,7 +294,11 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
         {{"-j", "x", "evolvo-fit.cfg"},
          "evolvo-fit: -j wants a whole number from 1 to 1024, not 'x'\n"},
         {{"missing.cfg"}, ""},
+        {{"--launcher", "''", "evolvo-fit.cfg"}, ""},
         {{"--start", "nothing.erg", "evolvo-fit.cfg"}, ""},
+        // An endless stream as the start file is refused at the line's bound.
+        {{"--start", "/dev/zero", "evolvo-fit.cfg"},
+         "evolvo-fit: /dev/zero:1: the line is longer than 65536 bytes\n"},
     };
     for (const Case& c : cases) {
         const auto r = fit(dir_, c.args);
@@ -261,6 +313,28 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
     const auto r = fit(dir_, {"evolvo-fit.cfg"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("evolvo-fit: conditio.dat: cannot be read", 0), 0u) << r.err;
+}
+
+// The fit itself went well, so the summary is printed; only the file is
+// missing, and a script must not take the run as finished.
+TEST_F(GaussianFit, AResultFileThatCannotBeWrittenEndsWithStatusOne) {
+    struct Case {
+        const char* file;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"/nonexistent/dir/x",
+         "evolvo-fit: the result file /nonexistent/dir/x cannot be written: No such file or "
+         "directory\n"},
+        {".", "evolvo-fit: the result file . cannot be written: "},
+    };
+    for (const Case& c : cases) {
+        const auto r = fit(dir_, {"--max-evaluations", "4", "-o", c.file, "evolvo-fit.cfg"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Amplitude "), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(support::exists(dir_ / "..part"));
 }
 
 TEST_F(GaussianFit, AStartOutsideTheBoundsIsMovedInAndSaid) {
@@ -288,6 +362,94 @@ TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
               "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
     EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
+}
+
+// Measured data without an end: /dev/zero is refused at its first
+// megabyte; a pipe that goes on slowly is read until a signal ends the fit.
+TEST_F(GaussianFit, MeasuredDataWithoutAnEndIsRefusedOrEndedBySignal) {
+    support::write_file(dir_ / "zero.cfg",
+                        "command true {{Amplitude}} {{Mitte}} {{Breite}}\n"
+                        "series curve.txt 1 2 measured /dev/zero 1 2\n");
+    const auto zero = fit(dir_, {"zero.cfg"});
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err,
+              "evolvo-fit: zero.cfg:2: the measured data /dev/zero: line 1 is longer than 1048576 "
+              "bytes\n");
+    support::write_file(dir_ / "pipe.cfg",
+                        "command true {{Amplitude}} {{Mitte}} {{Breite}}\n"
+                        "series curve.txt 1 2 measured slow.dat 1 2\n");
+    // The writer ends at its first line after the reader has gone.
+    const std::string command = "cd '" + dir_.path() +
+                                "' && mkfifo slow.dat && { while echo 1 2; do sleep 0.01; done "
+                                ">slow.dat 2>/dev/null & } && timeout --preserve-status -s TERM "
+                                "0.5 '" +
+                                EVOLVO_FIT + "' pipe.cfg >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    EXPECT_EQ(support::read_file(dir_ / "err.txt"),
+              "evolvo-fit: ended by signal 15 before the first model run; no result file\n");
+}
+
+// kill -9 of evolvo-fit while four runs hang: each run's watcher learns of
+// it from the kernel and ends its run's group. The test takes the orphans
+// (PR_SET_CHILD_SUBREAPER), so that each is reaped and checked by its pid.
+class FitKilled : public GaussianFit {
+protected:
+    void TearDown() override {
+        if (fit_ > 0) kill(fit_, SIGKILL);
+        for (pid_t p : left_) kill(p, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    pid_t fit_ = -1;
+    std::vector<pid_t> left_;
+};
+
+TEST_F(FitKilled, LeavesNoModelRunBehind) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The start runs; the Jacobian's runs hang, each with a child beside.
+    configure(std::string("if [ $EVOLVO_SIM_KENNZAHL -gt 1 ]; then sleep 1000 & echo $$ $! "
+                          ">../../run.$EVOLVO_SIM_KENNZAHL; exec sleep 1000; fi; ") +
+              awk_curve);
+    fit_ = fork();
+    if (fit_ == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(126);
+        freopen("out.txt", "w", stdout);
+        freopen("err.txt", "w", stderr);
+        execl(EVOLVO_FIT, EVOLVO_FIT, "--central", "-j", "4", "fit.cfg",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::vector<fs::path> runs;
+    for (int i = 0; i < 10000 && runs.size() < 4; ++i) {
+        runs.clear();
+        for (int k = 2; k <= 7; ++k)
+            if (support::read_file(dir_ / ("run." + std::to_string(k))).size() > 2)
+                runs.push_back(dir_ / ("run." + std::to_string(k)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(runs.size(), 4u) << support::read_file(dir_ / "err.txt");
+    for (const fs::path& r : runs) {
+        std::istringstream pids(support::read_file(r));
+        for (pid_t p; pids >> p;) left_.push_back(p);
+    }
+    ASSERT_EQ(left_.size(), 8u);
+    ASSERT_EQ(kill(fit_, SIGKILL), 0);
+    ASSERT_EQ(waitpid(fit_, nullptr, 0), fit_);
+    fit_ = -1;
+    // Whatever is left of the runs comes here and is reaped.
+    auto alive = [&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        size_t n = 0;
+        for (pid_t p : left_) n += kill(p, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < 5000 && alive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(alive(), 0u) << "model runs outlived evolvo-fit by 5 seconds";
 }
 
 TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {

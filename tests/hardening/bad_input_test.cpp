@@ -30,19 +30,26 @@ protected:
     }
 };
 
-TEST_F(Hardening, NumbersOutOfRangeRunByTheRules) {
+// nan or infinity would reach every request and make every value nan:
+// refused, like reversed bounds, before the simulator is started. A
+// subnormal number is held and runs by the rules.
+TEST_F(Hardening, NumbersOutOfRangeAreRefusedBeforeTheSimulatorStarts) {
     write_problem({{"x", 3, -10, 10}});
     support::write_file(
         path("conditio.dat"),
-        "Kugel Parameter: 3 a b c d\nunendlich 1e999 -inf inf\nnichts 1 nan 5\nx 2 -10 10\n");
+        "Kugel Parameter: 3 a b c d\nklein 4.9e-324 -1e308 1e308\nnichts 1 nan 5\nx 2 -10 10\n");
     const auto result = run_with("--default-value 1");
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_NE(result.out.find("0. parameter: \"unendlich\" starting at INF in [-INF;INF]\n"),
-              std::string::npos);
-    EXPECT_NE(result.out.find("1. parameter: \"nichts\" starting at 1 in [NAN;5]\n"),
-              std::string::npos);
-    EXPECT_TRUE(exists("Status.Erg"));
-    EXPECT_TRUE(simulator_stopped());
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("0. parameter: \"klein\" starting at 4.94066E-324 in "
+                              "[-1E+308;1E+308]\n\aFaulty problem file at 1. parameter: lower "
+                              "bound of \"nichts\" is not a finite number!\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err,
+              "evolvo: conditio.dat:3: 1. parameter \"nichts\": its lower bound must be a finite "
+              "number, found \"nan\"\n#pause 5\n");
+    EXPECT_FALSE(exists("simulator.pid")) << "no simulator may be started";
+    EXPECT_FALSE(exists("Status.Erg"));
 }
 
 // Reversed bounds would pin the parameter to its upper bound for the whole

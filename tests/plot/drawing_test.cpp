@@ -310,6 +310,20 @@ INSTANTIATE_TEST_SUITE_P(
             {"--journal", "DIR/x.journal"}, "DIR/x.journal: not an evolvo journal"),
         fault("evaluation log named but missing", nullptr, {"-e", "DIR/none.csv"},
               "DIR/none.csv: the evaluation log cannot be read"),
+        fault(
+            "strategy file with an overlong line",
+            [](const auto& d) {
+                write(d, "strateg.dat", "GAV-0.5 minimize\n" + std::string(65537, 'x') + "\n");
+            },
+            {}, "DIR/strateg.dat:2: the line is longer than 65536 bytes"),
+        fault(
+            "evaluation log with an overlong line",
+            [](const auto& d) {
+                write(d, "long.csv",
+                      "Kennzahl,x,value,exit_status,seconds,failure\n" +
+                          std::string((1u << 20) + 1, '1') + "\n");
+            },
+            {"-e", "DIR/long.csv"}, "DIR/long.csv:2: the line is longer than 1048576 bytes"),
         fault("output directory missing", nullptr, {"--output", "DIR/pictures"},
               "DIR/pictures: no directory for the pictures")),
     [](const auto& info) { return support::case_name(info.param.name); });

@@ -75,16 +75,27 @@ const char* text = "exit(1) is not called";
 void f() { std::atexit(g); on_exit(h); quick_exit_count(); leave.exit(); p->abort(); }'
 expect_clean "comments, strings and other names"
 
-# The listed exception holds for its own line only.
-tree base/system.cpp 'void h(int nummer) {
+# A listed exception holds for its own function, in its own file, only.
+tree base/system.cpp 'void notiere_Signal(int nummer) {
+    if (Signal != 0) {
         _exit(128 + nummer);
+    }
 }
-void g() { _exit(1); }'
-expect_finding "a call beside a listed exception" "base/system.cpp:4:"
-tree base/system.cpp 'void h(int nummer) {
-        _exit(128 + nummer);
+[[noreturn]] void werde_Instanz(char* const* argv,
+                                int meldung) {
+    execve(argv[0], argv, nullptr);
+    _exit(127);
 }'
-expect_clean "a listed exception"
+expect_clean "listed exceptions"
+tree base/system.cpp 'void notiere_Signal(int nummer) {
+    Signal = nummer;
+}
+void beende(int status) {
+    std::exit(status);
+}'
+expect_finding "a call beside a listed exception" "base/system.cpp:5:"
+tree optimizer/system.cpp 'void notiere_Signal(int nummer) { _exit(128 + nummer); }'
+expect_finding "a listed function in another file" "optimizer/system.cpp:1:"
 
 # Test programs and fuzz targets end as they need to.
 tree tests/simulator/fake.cpp 'void f() { exit(4); }' fuzz/common.cpp 'void f() { abort(); }'

@@ -1,0 +1,139 @@
+// evolvo-fit with real model processes where the solver used to go wrong:
+// a flat start, parameters at or near 0, numbers that overflow, and a pair
+// the data cannot tell apart. Each model is a line of awk whose printed
+// numbers are observations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "files.h"
+#include "programs.h"
+
+namespace {
+
+// A problem file and a configuration: the command prints "o<i> <value>"
+// for i = 0..count-1, value an awk expression in t (= 0.5 i) and the
+// parameters; each observation's target is target(t).
+void write_fit(const support::ScratchDir& dir, const std::string& parameters,
+               const std::string& awk_vars, const std::string& value, const char* format, int count,
+               double (*target)(double)) {
+    int lines = 0;
+    for (char c : parameters) lines += c == '\n';
+    support::write_file(dir / "conditio.dat", "Faults\nParameterzahl: " + std::to_string(lines) +
+                                                  "\nName Start Unten Oben\n" + parameters);
+    std::string cfg = "command awk " + awk_vars + " 'BEGIN { for (i = 0; i < " +
+                      std::to_string(count) + "; i++) { t = 0.5 * i; printf \"o%d " + format +
+                      "\\n\", i, " + value + " } }'\n";
+    for (int i = 0; i < count; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "observation o%d %.17g 1 stdout regex ^o%d (\\S+)\n", i,
+                      target(0.5 * i), i);
+        cfg += line;
+    }
+    support::write_file(dir / "evolvo-sim.cfg", cfg);
+}
+
+double estimate(const std::string& result, const std::string& name) {
+    const size_t at = result.find(name + ":     ");
+    return at == std::string::npos ? NAN : std::atof(result.c_str() + at + name.size() + 6);
+}
+
+long model_calls(const std::string& result) {
+    const size_t at = result.find("Model calls: ");
+    return at == std::string::npos ? -1 : std::atol(result.c_str() + at + 13);
+}
+
+double decay_data(double t) { return 3 * std::exp(-0.4 * t); }
+
+TEST(FitSolverProgram, APlateauStartReachesTheOptimum) {
+    // From b = 20 the curve is flat beyond t = 0: unbounded steps went where
+    // awk's exp overflows and took 67 runs in-process.
+    support::ScratchDir dir;
+    write_fit(dir, "a 1 -1e6 1e6\nb 20 -1e6 1e6\n", "-v a={{a}} -v b={{b}}", "a * exp(-b * t)",
+              "%.15g", 20, decay_data);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--max-evaluations 40");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    EXPECT_NEAR(estimate(result, "a"), 3, 1e-6) << result;
+    EXPECT_NEAR(estimate(result, "b"), 0.4, 1e-7) << result;
+}
+
+double line_data(double t) { return 1.5 + 2 * t; }
+
+TEST(FitSolverProgram, AParameterNearZeroWithSixDigitsMoves) {
+    // 1 + p + q t printed with six digits: the old step 1e-10 for p = 1e-6
+    // changed no digit, so p's column was 0 and the fit ended singular. In
+    // ±100 the floor gives 1e-5; in [0, 10] its 1e-6 changes no digit either
+    // and the column is taken again with 1e-4.
+    for (const char* p : {"p 1e-6 -100 100\n", "p 1e-6 0 10\n"}) {
+        support::ScratchDir dir;
+        write_fit(dir, std::string(p) + "q 1 -10 10\n", "-v p={{p}} -v q={{q}}", "1 + p + q * t",
+                  "%g", 10, line_data);
+        const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir / "evolvo-fit.erg");
+        EXPECT_NEAR(estimate(result, "p"), 0.5, 1e-4) << p << result;
+        EXPECT_EQ(result.find("singular"), std::string::npos) << p << result;
+    }
+}
+
+TEST(FitSolverProgram, AParameterAtZeroInAWideBoxMoves) {
+    // a exp(-k t) from k = 0 in ±1e10: the step taken from the box, 2000,
+    // sent exp out of range on one side and the fit wandered.
+    support::ScratchDir dir;
+    write_fit(dir, "a 1 0 10\nk 0 -1e10 1e10\n", "-v a={{a}} -v k={{k}}", "a * exp(-k * t)",
+              "%.15g", 20, decay_data);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    EXPECT_NEAR(estimate(result, "k"), 0.4, 1e-7) << result;
+    EXPECT_LE(model_calls(result), 60) << result;
+}
+
+double zero(double) { return 0; }
+
+TEST(FitSolverProgram, NumbersThatOverflowEndWithTheTrueReasonAndStatusOne) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"sum", "1e155 * (1 + p)",
+         "evolvo-fit: the sum of squares of the residuals is not a finite number (the residuals "
+         "are too large to square and add, or not numbers); no estimate after 1 model runs\n"},
+        {"normal matrix", "1e153 * exp(20 * (p - 0.5))",
+         "evolvo-fit: J^T J is not a finite number (the Jacobian's columns are too large to "
+         "multiply, or not numbers); no estimate after 2 model runs\n"},
+    };
+    for (const Case& c : cases) {
+        support::ScratchDir dir;
+        write_fit(dir, "p 0.5 -1 1\n", "-v p={{p}}", c.value, "%.15g", 2, zero);
+        const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_FALSE(support::exists(dir / "evolvo-fit.erg")) << c.name;
+    }
+}
+
+TEST(FitSolverProgram, APairTheDataCannotTellApartIsNamed) {
+    // exp(-(k1 + k2) t): only the sum is seen.
+    support::ScratchDir dir;
+    write_fit(dir, "k1 0.1 0 5\nk2 0.5 0 5\n", "-v k1={{k1}} -v k2={{k2}}", "exp(-(k1 + k2) * t)",
+              "%.15g", 10, [](double t) { return std::exp(-0.8 * t); });
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 1 within the differences' error.
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\nNot identifiable: k1 and k2; the data fix only k1 \\+ "
+                          "(1|1\\.0000\\d*|0\\.9999\\d*)\\*k2\n")))
+        << r.out;
+    EXPECT_NE(r.out.find("\nk1          0.19"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not identifiable\nk2 "), std::string::npos) << r.out;
+    EXPECT_NE(support::read_file(dir / "evolvo-fit.erg").find("Not identifiable: k1 and k2"),
+              std::string::npos);
+}
+
+}  // namespace
