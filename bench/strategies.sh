@@ -506,9 +506,11 @@ done
 # The sphere in the box: cma's median in 30 dimensions within 15,000.
 if [[ " $functions " == *" boxsphere "* ]] && [[ " $dims " == *" 30 "* ]] && [ "$has_cma" = 1 ]; then
     median=$(field cma boxsphere 30 6)
+    verdict=no
+    [ -n "$median" ] && [ "${median%.*}" -ge 0 ] && [ "${median%.*}" -le 15000 ] && verdict=yes
+    [ "${median:-"-1"}" = -1 ] && median="more than $(budget_for 30 boxsphere)"
     echo
-    echo "boxsphere, n = 30: cma needs a median of ${median:--} evaluations (target ≤ 15,000:" \
-        "$([ -n "$median" ] && [ "$median" -ge 0 ] && [ "${median%.*}" -le 15000 ] && echo yes || echo no))."
+    echo "boxsphere, n = 30: cma needs a median of $median evaluations (target ≤ 15,000: $verdict)."
 fi
 
 # The multimodal functions: the reference with its restarts.
