@@ -13,7 +13,7 @@ with H the number of evaluations at the first value at or below the target,
 ended the run: target, budget, or should_stop (the library's own rules),
 with the restarts and the last population, e.g. target/restarts=4/lambda=160.
 
-    cmaes_reference.py --function sphere|ellipsoid|rosenbrock|rastrigin|ackley
+    cmaes_reference.py --function sphere|ellipsoid|rosenbrock|rastrigin|ackley|schwefel|boxsphere
                        --dim N [--seed S] [--sigma S0] [--budget N] [--target V]
                        [--popsize L] [--rotation FILE]
                        [--ellipsoid-optimum shifted|origin]
@@ -43,6 +43,18 @@ def rounded(x):
     return np.array([float("%G" % v) for v in x])
 
 
+def schwefel_g(y):
+    return y * np.sin(np.sqrt(np.abs(y)))
+
+
+def schwefel_peak():
+    """The maximum of g near 420.97: Newton's method on g' = 0 in u = sqrt y."""
+    u = 20.5
+    for _ in range(50):
+        u -= (math.sin(u) + u * math.cos(u) / 2) / (1.5 * math.cos(u) - u * math.sin(u) / 2)
+    return u * u
+
+
 def shift(n):
     return np.arange(1, n + 1, dtype=float)
 
@@ -60,6 +72,12 @@ class Problem:
             self.optimum = shift(n)
         if function in ("rastrigin", "ackley"):
             self.optimum = np.zeros(n)
+        if function == "schwefel":
+            self.optimum = np.full(n, 420.0)
+            self.peak = schwefel_peak()
+        if function == "boxsphere":
+            k = np.arange(1, n + 1)
+            self.optimum = np.where(k % 2 == 1, 0.3, np.where(k % 4 == 2, 1.2, -0.2))
         if n > 1:
             self.weights = 10.0 ** (6.0 * np.arange(n) / (n - 1))
         else:
@@ -78,6 +96,12 @@ class Problem:
             return float(np.sum(self.weights * y * y))
         if self.function == "rastrigin":
             return float(10.0 * self.n + np.sum(x * x - 10.0 * np.cos(2.0 * math.pi * x)))
+        if self.function == "schwefel":
+            y = x - 420.0 + self.peak
+            return float(np.sum(schwefel_g(self.peak) - schwefel_g(y)))
+        if self.function == "boxsphere":
+            b = np.clip(self.optimum, 0.0, 1.0)
+            return float(np.sum(d * d - (b - self.optimum) ** 2))
         if self.function == "ackley":
             value = (-20.0 * math.exp(-0.2 * math.sqrt(float(np.sum(x * x)) / self.n))
                      - math.exp(float(np.sum(np.cos(2.0 * math.pi * x))) / self.n) + 20.0 + math.e)
@@ -85,7 +109,7 @@ class Problem:
         return float(np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2))
 
 
-FUNCTIONS = ("ackley", "ellipsoid", "rastrigin", "rosenbrock", "sphere")
+FUNCTIONS = ("ackley", "boxsphere", "ellipsoid", "rastrigin", "rosenbrock", "schwefel", "sphere")
 
 
 def read_rotation(path):

@@ -5,7 +5,8 @@
 // request writes them ("%G"), so a reference optimizer that rounds the same
 // way sees the same function.
 //
-//   function_simulator --function sphere|ellipsoid|rosenbrock|rastrigin|ackley [--transfer PREFIX]
+//   function_simulator --function sphere|ellipsoid|rosenbrock|rastrigin|ackley|schwefel|boxsphere
+//                      [--transfer PREFIX]
 //                      [--target V] [--budget N] [--stop FILE] [--result FILE]
 //                      [--pid FILE] [--idle-s N] [--ellipsoid-optimum shifted|origin]
 //   function_simulator --rotation N      the ellipsoid's rotation for N
@@ -20,6 +21,14 @@
 //   rosenbrock  sum_{i<n} 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2
 //   rastrigin   10 n + sum (x_i^2 - 10 cos(2 pi x_i))
 //   ackley      -20 exp(-0.2 sqrt(sum x_i^2 / n)) - exp(sum cos(2 pi x_i) / n) + 20 + e
+//   schwefel    sum g(s) - g(x_i - 420 + s), g(y) = y sin sqrt|y|, s = 420.9687... the
+//               maximum of g: Schwefel's 2.26 with its optimum moved to x_i = 420,
+//               inside the box +-500 and near its bound, a point a request shows
+//               exactly; beyond the bound g rises higher than at s
+//   boxsphere   sum (x_i - o_i)^2 - (b_i - o_i)^2 for the box [0, 1]^n, o_i = 0.3 for
+//               odd i, 1.2 for i = 2, 6, 10, ... and -0.2 for i = 4, 8, ...; b_i
+//               the point of [0, 1] nearest to o_i. Half the optimum lies outside
+//               the box, and the best point in it, with the value 0, on its bounds
 // R is a fixed orthogonal matrix for each n, drawn by a generator of its own
 // (below), so that it is the same on every machine. --ellipsoid-optimum origin
 // puts the ellipsoid's optimum at o = 0: there "%G" keeps every digit the
@@ -119,7 +128,7 @@ void print_rotation(std::size_t n) {
 
 // --- the functions ----------------------------------------------------------------
 
-enum class Function { sphere, ellipsoid, rosenbrock, rastrigin, ackley };
+enum class Function { sphere, ellipsoid, rosenbrock, rastrigin, ackley, schwefel, boxsphere };
 
 bool parse_function(const std::string& word, Function& f) {
     if (word == "sphere")
@@ -132,6 +141,10 @@ bool parse_function(const std::string& word, Function& f) {
         f = Function::rastrigin;
     else if (word == "ackley")
         f = Function::ackley;
+    else if (word == "schwefel")
+        f = Function::schwefel;
+    else if (word == "boxsphere")
+        f = Function::boxsphere;
     else
         return false;
     return true;
@@ -186,6 +199,38 @@ double ackley(const std::vector<double>& x) {
         0.0, -20 * std::exp(-0.2 * std::sqrt(squares / n)) - std::exp(cosines / n) + 20 + M_E);
 }
 
+double schwefel_g(double y) { return y * std::sin(std::sqrt(std::fabs(y))); }
+
+// The maximum of g near 420.97, where g'(y) = sin u + u cos u / 2 = 0 for
+// u = sqrt y: Newton's method on that in u, from 20.5.
+double schwefel_peak() {
+    double u = 20.5;
+    for (int k = 0; k < 50; ++k) {
+        const double d = std::sin(u) + u * std::cos(u) / 2;
+        const double dd = 1.5 * std::cos(u) - u * std::sin(u) / 2;
+        u -= d / dd;
+    }
+    return u * u;
+}
+
+double schwefel(const std::vector<double>& x) {
+    static const double s = schwefel_peak();
+    double sum = 0;
+    for (double v : x) sum += schwefel_g(s) - schwefel_g(v - 420 + s);
+    return sum;
+}
+
+double boxsphere(const std::vector<double>& x) {
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::size_t k = i + 1;
+        const double o = k % 2 ? 0.3 : k % 4 == 2 ? 1.2 : -0.2;
+        const double b = std::min(1.0, std::max(0.0, o));
+        sum += (x[i] - o) * (x[i] - o) - (b - o) * (b - o);
+    }
+    return sum;
+}
+
 class Evaluator {
 public:
     Evaluator(Function f, bool at_origin) : function_(f), at_origin_(at_origin) {}
@@ -204,6 +249,10 @@ public:
                 return rastrigin(x);
             case Function::ackley:
                 return ackley(x);
+            case Function::schwefel:
+                return schwefel(x);
+            case Function::boxsphere:
+                return boxsphere(x);
         }
         return NAN;
     }
@@ -342,8 +391,10 @@ int main(int argc, char** argv) {
     if (const char* prefix = std::getenv("EVOLVO_TRANSFER")) s.transfer = prefix;
     if (!parse_settings(argc, argv, s)) {
         std::fputs(
-            "usage: function_simulator --function sphere|ellipsoid|rosenbrock|rastrigin|ackley "
-            "[--transfer PREFIX] [--target V] [--budget N] [--stop FILE] [--result FILE]\n"
+            "usage: function_simulator --function "
+            "sphere|ellipsoid|rosenbrock|rastrigin|ackley|schwefel|boxsphere\n"
+            "                          [--transfer PREFIX] [--target V] [--budget N] [--stop FILE] "
+            "[--result FILE]\n"
             "                          [--pid FILE] [--idle-s N] [--ellipsoid-optimum "
             "shifted|origin]\n"
             "       function_simulator --rotation N\n"

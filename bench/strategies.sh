@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
 # How many evaluations each strategy needs: evolvo's own strategy (es),
 # evolvo --strategy cma and Debian's python3-cmaes as the reference, on the
-# shifted sphere, a rotated ellipsoid (condition 1e6) and Rosenbrock, each in
-# every dimension and with every seed, against an instant simulator
+# shifted sphere, a rotated ellipsoid (condition 1e6), Rosenbrock and the
+# sphere in the box [0, 1]^n with half its optimum outside the box
+# (boxsphere, from the box's centre), each in every dimension and with every
+# seed, against an instant simulator
 # (bench/function_simulator.cpp). Prints a Markdown table of the median
 # evaluations to reach the target value and the share of runs that reached it
 # within the budget, with the ratios the targets speak of. Then the same for
-# the multimodal Rastrigin (bounds ±5.12) and Ackley (±32.768) in 10
+# the multimodal Rastrigin (bounds ±5.12), Ackley (±32.768) and Schwefel
+# 2.26 (±500, its optimum moved to 420 in every coordinate, near the bound) in 10
 # dimensions, each run from a start drawn uniformly in the box for its seed,
 # with the reference restarting with doubled populations. Last, what ended
 # the runs, per strategy and function.
 #
 #   bench/strategies.sh [--evolvo P] [--simulator P] [--python P] [--seeds N]
-#                       [--dims "10 30"] [--functions "sphere ellipsoid rosenbrock"]
+#                       [--dims "10 30"] [--functions "sphere ellipsoid rosenbrock boxsphere"]
 #                       [--jobs N] [--sigma S0] [--target V] [--budget N]
 #                       [--auto-stop G] [--ellipsoid-optimum shifted|origin] [--quick]
-#                       [--multimodal "rastrigin ackley"] [--multimodal-seeds 10]
+#                       [--multimodal "rastrigin ackley schwefel"] [--multimodal-seeds 10]
 #                       [--multimodal-budget 200000] [--restarts 9]
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
 # dimensions and 2 seeds. --sigma: the initial step size of cma and of the
-# reference (2; cma reads it as "init_var" S0 / 200, relative to the range).
+# reference (2; cma reads it as "init_var" S0 / 200, relative to the range);
+# on boxsphere it is 0.3 of the box for both.
 # --auto-stop: "auto_stop" of evolvo's runs, in generations (100), so that a
 # stalled run ends before its budget. --python: the interpreter that has the
 # module cmaes (default python3, then /usr/bin/python3; as root the package is
@@ -31,8 +35,9 @@
 # grid of representable points is too coarse for the ellipsoid to get below
 # the target anywhere but in the optimum's own cell, which no method finds.
 # The exit status is 1 when a run went wrong. The budget is 30000 evaluations
-# up to 10 dimensions and 100000 * n / 30 above, unless --budget sets one for all. About two
-# minutes on 15 cores with the defaults. EVOLVO_STRATEGIES_KEEP=1 keeps the
+# up to 10 dimensions and 100000 * n / 30 above, unless --budget sets one for all. About
+# fifteen minutes on 15 cores with the defaults (Schwefel's runs spend their
+# whole budget). EVOLVO_STRATEGIES_KEEP=1 keeps the
 # runs' directories (under /tmp, transfer files under /dev/shm).
 # --multimodal: the multimodal functions ("" for none), in 10 dimensions,
 # with --multimodal-seeds seeds (10; 2 with --quick) and a budget of
@@ -44,13 +49,13 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock"
+evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock boxsphere"
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
-multimodal="rastrigin ackley" multimodal_seeds=10 multimodal_budget=200000 restarts=9
+multimodal="rastrigin ackley schwefel" multimodal_seeds=10 multimodal_budget=200000 restarts=9
 multimodal_dim=10
 
 usage() {
-    sed -n '15,20s/^# \{0,1\}//p' "$0" >&2
+    sed -n '17,22s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -88,10 +93,10 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 for f in $functions; do
-    case $f in sphere | ellipsoid | rosenbrock) ;; *) usage ;; esac
+    case $f in sphere | ellipsoid | rosenbrock | boxsphere) ;; *) usage ;; esac
 done
 for f in $multimodal; do
-    case $f in rastrigin | ackley) ;; *) usage ;; esac
+    case $f in rastrigin | ackley | schwefel) ;; *) usage ;; esac
 done
 case $ellipsoid_optimum in shifted | origin) ;; *) usage ;; esac
 
@@ -161,7 +166,9 @@ strategies="es"
 [ -n "$reference" ] && strategies="$strategies python"
 
 popsize() { awk -v n="$1" 'BEGIN { print 4 + int(3 * log(n)) }'; }
-is_multimodal() { case $1 in rastrigin | ackley) return 0 ;; *) return 1 ;; esac; }
+is_multimodal() { case $1 in rastrigin | ackley | schwefel) return 0 ;; *) return 1 ;; esac; }
+# The functions whose bounds are part of the problem.
+is_bounded() { is_multimodal "$1" || [ "$1" = boxsphere ]; }
 # budget_for N FUNCTION
 budget_for() {
     if is_multimodal "${2:-}"; then
@@ -173,19 +180,30 @@ budget_for() {
     fi
 }
 upper_for() {
-    case $1 in rastrigin) echo 5.12 ;; ackley) echo 32.768 ;; *) echo 100 ;; esac
+    case $1 in rastrigin) echo 5.12 ;; ackley) echo 32.768 ;; schwefel) echo 500 ;; boxsphere) echo 1 ;;
+    *) echo 100 ;; esac
+}
+lower_for() {
+    if [ "$1" = boxsphere ]; then echo 0; else echo "-$(upper_for "$1")"; fi
 }
 # The first step size: 0.2 of the range for the multimodal functions.
 sigma_for() {
     if is_multimodal "$1"; then
         awk -v u="$(upper_for "$1")" 'BEGIN { printf "%.6g", 0.4 * u }'
+    elif [ "$1" = boxsphere ]; then
+        echo 0.3
     else
         echo "$sigma"
     fi
 }
-# The start of a multimodal run, the same for evolvo and the reference.
+# The start of a bounded run, the same for evolvo and the reference: drawn
+# for the seed, or the box's centre for boxsphere.
 start_for() {
-    local function=$1 n=$2 seed=$3 upper
+    local function=$1 n=$2 seed=$3 upper i
+    if [ "$function" = boxsphere ]; then
+        for ((i = 1; i <= n; i++)); do echo 0.5; done
+        return
+    fi
     upper=$(upper_for "$function")
     "$simulator" --start "$n" --seed "$seed" --lower "-$upper" --upper "$upper"
 }
@@ -193,15 +211,15 @@ start_for() {
 # --- one run of each kind ------------------------------------------------------------
 
 # The problem: the start 5 from the optimum in every coordinate, bounds ±100;
-# for a multimodal function its bounds and a start drawn for the seed.
+# for a bounded function its bounds and its start.
 write_problem() {
-    local dir=$1 function=$2 n=$3 seed=$4 i start upper
+    local dir=$1 function=$2 n=$3 seed=$4 i start upper lower
     printf '%s Parameters: %d\nName Start Lower Upper\n' "$function" "$n" >"$dir/conditio.dat"
-    if is_multimodal "$function"; then
-        upper=$(upper_for "$function")
+    if is_bounded "$function"; then
+        upper=$(upper_for "$function") lower=$(lower_for "$function")
         i=1
         for start in $(start_for "$function" "$n" "$seed"); do
-            printf 'x%d %s -%s %s\n' "$i" "$start" "$upper" "$upper" >>"$dir/conditio.dat"
+            printf 'x%d %s %s %s\n' "$i" "$start" "$lower" "$upper" >>"$dir/conditio.dat"
             i=$((i + 1))
         done
         return
@@ -232,7 +250,7 @@ write_strategy() {
     else
         individuals=$((lambda + mu)) best=$mu tau0=0.3 tau1=0.3
         init_var=$(awk -v s="$(sigma_for "$function")" -v u="$(upper_for "$function")" \
-            'BEGIN { printf "%.6g", s / (2 * u) }')
+            -v l="$(lower_for "$function")" 'BEGIN { printf "%.6g", s / (u - l) }')
     fi
     printf '%s\n' 'GAV-0.5' 'minimize' 'simulator_name ./simulator.sh' 'optidelay 0' \
         "individual_number $individuals" "best $best" 'inbreeding 0' 'display 1' \
@@ -268,7 +286,7 @@ run_evolvo() {
     local options=(--seed "$seed")
     [ "$strategy" = cma ] && options+=(--strategy cma)
     # The multimodal functions need the method's restarts, as the reference has them.
-    case $strategy:$function in cma:rastrigin | cma:ackley) options+=(--restarts "$restarts") ;; esac
+    case $strategy:$function in cma:rastrigin | cma:ackley | cma:schwefel) options+=(--restarts "$restarts") ;; esac
     (
         cd "$dir" || exit 1
         echo "$BASHPID" >evolvo.pid
@@ -303,9 +321,10 @@ ended_by() {
 
 run_python() {
     local name=$1 function=$3 n=$4 seed=$5 line extra=()
-    if is_multimodal "$function"; then
-        extra=(--lower "-$(upper_for "$function")" --upper "$(upper_for "$function")"
-            "--start=$(start_for "$function" "$n" "$seed" | paste -sd,)" --restarts "$restarts")
+    if is_bounded "$function"; then
+        extra=(--lower "$(lower_for "$function")" --upper "$(upper_for "$function")"
+            "--start=$(start_for "$function" "$n" "$seed" | paste -sd,)")
+        is_multimodal "$function" && extra+=(--restarts "$restarts")
     fi
     if ! line=$("$reference" "$here/cmaes_reference.py" --function "$function" --dim "$n" \
         --seed "$seed" --sigma "$(sigma_for "$function")" --budget "$(budget_for "$n" "$function")" \
@@ -484,6 +503,16 @@ for n in $dims; do
     done
 done
 
+# The sphere in the box: cma's median in 30 dimensions within 15,000.
+if [[ " $functions " == *" boxsphere "* ]] && [[ " $dims " == *" 30 "* ]] && [ "$has_cma" = 1 ]; then
+    median=$(field cma boxsphere 30 6)
+    verdict=no
+    [ -n "$median" ] && [ "${median%.*}" -ge 0 ] && [ "${median%.*}" -le 15000 ] && verdict=yes
+    [ "${median:-"-1"}" = -1 ] && median="more than $(budget_for 30 boxsphere)"
+    echo
+    echo "boxsphere, n = 30: cma needs a median of $median evaluations (target ≤ 15,000: $verdict)."
+fi
+
 # The multimodal functions: the reference with its restarts.
 if [ -n "$multimodal" ]; then
     echo
@@ -491,7 +520,7 @@ if [ -n "$multimodal" ]; then
         "$multimodal_budget, starts uniform in the box; python3-cmaes restarts up to" \
         "$restarts times with doubled populations, and so does evolvo cma (--restarts $restarts, from λ = $(popsize "$multimodal_dim"))."
     echo
-    echo "| function | n | es | cma | python3-cmaes (restarts) | cma / python3-cmaes (target ≤ 1.2, no more misses) | cma solved (target ≥ 9/10) |"
+    echo "| function | n | es | cma | python3-cmaes (restarts) | cma / python3-cmaes (target ≤ 1.2, no more misses) | cma solved (target ≥ 9/10; schwefel ≥ 7/10) |"
     echo "|---|---|---|---|---|---|---|"
     for function in $multimodal; do
         n=$multimodal_dim
@@ -501,7 +530,9 @@ if [ -n "$multimodal" ]; then
         [ -n "$reference" ] && python=$(cell python "$function" "$n")
         solved=$(field cma "$function" "$n" 5)
         verdict="-"
-        [ -n "$solved" ] && verdict="$solved/$multimodal_seeds ($([ "$solved" -ge $((multimodal_seeds * 9 / 10)) ] && echo yes || echo no))"
+        share=9
+        [ "$function" = schwefel ] && share=7
+        [ -n "$solved" ] && verdict="$solved/$multimodal_seeds ($([ "$solved" -ge $((multimodal_seeds * share / 10)) ] && echo yes || echo no))"
         echo "| $function | $n | $(cell es "$function" "$n") | $cma | $python |" \
             "$(cma_ratio "$function" "$n") | $verdict |"
     done

@@ -106,12 +106,18 @@ double wie_in_Anfrage(double p, int i) {
 
 Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
     waehle_Parameter();
+    const Einstellungen& e = einstellungen();
     const Kovarianzgroessen g =
-        Kovarianzgroessen_fuer(static_cast<int>(frei_.size()), einstellungen().Population);
+        Kovarianzgroessen_fuer(static_cast<int>(frei_.size()), e.Population, e.Instanzen);
     melde(
         formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
                    "unused; it samples lambda = %d and selects mu = %d",
                    g.lambda, g.mu));
+    if (e.Population <= 0 && g.lambda != g.Vorgabe)
+        melde(
+            formatiere("--strategy cma: lambda = %d, the method's %d raised to a multiple of "
+                       "--parallel %d; mu = %d",
+                       g.lambda, g.Vorgabe, e.Instanzen, g.mu));
     setze_Groessen(g.lambda, g.mu);
     melde("--strategy cma: \"tau0\" and \"tau1\" are unused");
     Eigen::VectorXd mitte(frei_.size());
@@ -254,11 +260,12 @@ void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
 
 }  // namespace
 
-Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population) {
-    const int lambda = population > 0
-                           ? population
-                           : 4 + static_cast<int>(std::floor(3 * std::log(std::max(n, 1))));
-    return {lambda, lambda / 2};
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population, int instanzen) {
+    const int vorgabe = 4 + static_cast<int>(std::floor(3 * std::log(std::max(n, 1))));
+    int lambda = population > 0 ? population : vorgabe;
+    if (population <= 0 && instanzen > 1)
+        lambda = (vorgabe + instanzen - 1) / instanzen * instanzen;
+    return {lambda, lambda / 2, vorgabe};
 }
 
 void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {

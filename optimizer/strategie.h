@@ -51,9 +51,12 @@ Strategie& strategie();
 // The sizes cma works with for n free parameters: lambda samples per
 // generation and mu selected, the method's defaults lambda = 4 + floor(3 ln n)
 // and mu = floor(lambda / 2), or lambda = population when that is given (not 0).
+// With instances > 1 and no population the default is raised to the
+// smallest multiple of instances, so that no instance idles in a generation.
 struct Kovarianzgroessen {
     int lambda, mu;
+    int Vorgabe;  // the method's own lambda, before any raise
 };
-Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population);
+Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population, int instanzen = 0);
 
 }  // namespace evolvo

@@ -295,8 +295,9 @@ TEST_P(CmaParallel, WritesWhatTheSerialRunWrites) {
     const ParallelCase& c = GetParam();
     lay_out(c.auto_stop, c.simulator);
     const Outcome serial = run_and_collect({"--strategy", "cma", "--seed", "77"});
-    const Outcome parallel =
-        run_and_collect({"--strategy", "cma", "--seed", "77", "--parallel", "2"});
+    // --population 7: the serial run's lambda, which two instances would raise to 8.
+    const Outcome parallel = run_and_collect(
+        {"--strategy", "cma", "--seed", "77", "--parallel", "2", "--population", "7"});
     ASSERT_EQ(serial.status, 0);
     EXPECT_EQ(parallel.status, 0);
     EXPECT_TRUE(instances_gone());
@@ -317,6 +318,30 @@ INSTANTIATE_TEST_SUITE_P(Endings, CmaParallel,
                          ::testing::Values(ParallelCase{"auto_stop", 4, ""},
                                            ParallelCase{"stop_file", 300, "--stop-file 40"}),
                          [](const auto& info) { return info.param.name; });
+
+// Four instances raise the method's 7 for three parameters to 8, said on
+// standard error; a serial run given that population writes the same files.
+TEST_F(CmaIdentity, FitsTheSamplesToTheInstancesAndSaysSo) {
+    lay_out(300, "--stop-file 33");
+    const support::Result r = run_with({"--strategy", "cma", "--seed", "77", "--parallel", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(messages(r.err),
+              unused_sizes(8, 4) +
+                  "evolvo: --strategy cma: lambda = 8, the method's 7 raised to a multiple of "
+                  "--parallel 4; mu = 4\n" +
+                  Unused_taus + "evolvo: stopped by the file \"stop\"\n");
+    // 1 start, then 8 per generation: request 33 is the last of generation 4.
+    EXPECT_EQ(generation_headers(r.out), 4);
+    const Outcome parallel{r.status,           r.out, read("history.txt"), read("result.erg"),
+                           read("Status.Erg"), ""};
+    clear();
+    const Outcome serial =
+        run_and_collect({"--strategy", "cma", "--seed", "77", "--population", "8"});
+    ASSERT_EQ(serial.status, 0);
+    EXPECT_EQ(parallel.history, serial.history);
+    EXPECT_EQ(parallel.result, serial.result);
+    EXPECT_EQ(parallel.status_file, serial.status_file);
+}
 
 // A process of the test, started and not waited for; killed at the latest
 // when it goes out of scope.

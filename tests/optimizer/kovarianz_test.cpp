@@ -1,10 +1,9 @@
 // Covariance matrix adaptation on its own: its generator, its constants, one
 // generation worked out by hand for two coordinates, the ranking of values
-// that are not numbers, the repair of a matrix that is no longer positive
-// definite, and the penalty of repaired samples. The expected numbers were
-// computed once with an independent calculation of the method's textbook
-// formulas (and of mt19937_64 with Box-Muller) and are written here as they
-// came out.
+// that are not numbers, and the repair of a matrix that is no longer
+// positive definite. The expected numbers were computed once with an
+// independent calculation of the method's textbook formulas (and of
+// mt19937_64 with Box-Muller) and are written here as they came out.
 #include "optimizer/kovarianz.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +18,6 @@ namespace {
 using evolvo::Kovarianzanpassung;
 using evolvo::Kovarianzkonstanten;
 using evolvo::Normalquelle;
-using evolvo::Randbehandlung;
 
 constexpr double Genau = 1e-12;
 
@@ -366,35 +364,6 @@ TEST(CmaStoppingRules, EndADescentOnTheSphereNearTheOptimum) {
     EXPECT_LT(user_best, 1e-5);
     EXPECT_GT(user_best, 1e-12);
     EXPECT_LT(user_generations, plain_generations);
-}
-
-// --- bounds --------------------------------------------------------------------
-
-class CmaPenalty : public ::testing::Test {
-protected:
-    Kovarianzanpassung methode{Eigen::Vector2d(0.5, 0.5), 0.5, 6, 3};
-    Randbehandlung rand;
-    const std::vector<double> values = {1, 2, 3, 4, 5, 6};
-    std::vector<Eigen::VectorXd> inside = std::vector<Eigen::VectorXd>(6, Eigen::Vector2d(0.2, 1));
-};
-
-TEST_F(CmaPenalty, LeavesSamplesInsideTheBoxAlone) {
-    EXPECT_EQ(rand.bestrafe(inside, values, methode), values);
-    EXPECT_EQ(rand.Gewicht(), 0);
-}
-
-// The values' interquartile range is 2.5 (quartiles 2.25 and 4.75), the
-// variance 0.5^2 * 1: gamma = 2 * 2.5 / 0.25 = 20, and a sample 0.1 outside
-// costs 20 * 0.1^2 = 0.2.
-TEST_F(CmaPenalty, AddsTheWeightedSquaredDistanceOfTheRepair) {
-    std::vector<Eigen::VectorXd> samples = inside;
-    samples[2] = Eigen::Vector2d(-0.1, 0.5);
-    samples[4] = Eigen::Vector2d(1.1, 1.1);
-    const std::vector<double> penalised = rand.bestrafe(samples, values, methode);
-    EXPECT_NEAR(rand.Gewicht(), 20, Genau);
-    EXPECT_THAT(penalised, ::testing::ElementsAre(1, 2, ::testing::DoubleNear(3.2, Genau), 4,
-                                                  ::testing::DoubleNear(5.4, Genau), 6));
-    EXPECT_EQ(Randbehandlung::projiziert(samples[4]), Eigen::Vector2d(1, 1));
 }
 
 }  // namespace

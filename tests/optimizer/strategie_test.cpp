@@ -46,6 +46,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, CmaSizes,
                                            SizeCase{"users_largest", 3, 67, 67, 33}),
                          [](const auto& info) { return info.param.name; });
 
+struct InstancesCase {
+    std::string name;
+    int n, population, instances;
+    int lambda, mu;
+};
+
+void PrintTo(const InstancesCase& c, std::ostream* os) { *os << c.name; }
+
+class CmaSizesForInstances : public ::testing::TestWithParam<InstancesCase> {};
+
+TEST_P(CmaSizesForInstances, FillEveryInstanceUnlessTheUserGivesThem) {
+    const InstancesCase& c = GetParam();
+    const evolvo::Kovarianzgroessen g =
+        evolvo::Kovarianzgroessen_fuer(c.n, c.population, c.instances);
+    EXPECT_EQ(g.lambda, c.lambda);
+    EXPECT_EQ(g.mu, c.mu);
+}
+
+// The method's 10 at n = 10, 7 at n = 3, 24 at n = 1000.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CmaSizesForInstances,
+    ::testing::Values(InstancesCase{"eight_instances", 10, 0, 8, 16, 8},
+                      InstancesCase{"four_instances", 10, 0, 4, 12, 6},
+                      InstancesCase{"a_divisor_keeps_it", 10, 0, 5, 10, 5},
+                      InstancesCase{"two_instances_odd_default", 3, 0, 2, 8, 4},
+                      InstancesCase{"more_instances_than_samples", 10, 0, 64, 64, 32},
+                      InstancesCase{"one_instance", 10, 0, 1, 10, 5},
+                      InstancesCase{"serial", 1000, 0, 0, 24, 12},
+                      InstancesCase{"many_parameters", 1000, 0, 7, 28, 14},
+                      InstancesCase{"users_population_stays", 10, 7, 8, 7, 3}),
+    [](const auto& info) { return info.param.name; });
+
 // --- the stopping rules through the strategy ------------------------------------
 
 using evolvo::Indi;

@@ -1,0 +1,52 @@
+// The bounds of covariance matrix adaptation (Randbehandlung: handling of
+// the bounds): the repair of samples outside the unit box and the penalty
+// that ranks them, with a weight of its own for each coordinate.
+#pragma once
+
+#include <Eigen/Dense>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include "optimizer/cma/methode.h"
+
+namespace evolvo {
+
+// A sample outside the box [0, 1]^n is sent projected onto it, and ranked
+// by its value plus (1/n) sum_i gamma_i (x_i - projected x_i)^2 / xi_i, with
+// xi_i = exp(0.9 (ln C_ii - the mean of ln C_jj)): a coordinate in which the
+// distribution is wide pays less for the same distance.
+//
+// The scale of the values: each generation's interquartile range over
+// sigma^2 * the mean of C's diagonal, delta the median of those of the last
+// 20 + 3n/lambda generations (a range that is 0 or not finite says nothing
+// and is left out).
+//
+// The weights, from the mean m the samples were drawn around, its distance
+// from the box in coordinate i taken in units of sigma sqrt(C_ii): all
+// gamma_i = 2 delta in the first generation whose mean lies outside the box
+// (no penalty before); after that, in each generation, gamma_i grows by
+// q = 1.1^max(1, mu_eff / (10 n)) where the distance exceeds
+// 3 max(1, sqrt(n) / mu_eff), and where m_i is inside the box a weight above
+// 5 delta shrinks by q. So only the coordinates that leave the box are
+// pushed back, and a weight that was needed once does not stay to distort C.
+class Randbehandlung {
+public:
+    static Eigen::VectorXd projiziert(const Eigen::VectorXd& x);
+    // The values (direction applied, smaller is better) of the projected
+    // samples, returned with their penalties.
+    std::vector<double> bestrafe(const std::vector<Eigen::VectorXd>& proben,
+                                 const std::vector<double>& werte,
+                                 const Kovarianzanpassung& methode);
+    // gamma_i; empty until the mean first leaves the box.
+    const Eigen::VectorXd& Gewichte() const { return gamma_; }
+
+private:
+    void merke_Spanne(const std::vector<double>& werte, std::size_t laenge, double varianz);
+    double mittlere_Spanne() const;
+    void passe_Gewichte_an(const Kovarianzanpassung& methode);
+    std::deque<double> Spannen_;
+    Eigen::VectorXd gamma_;
+};
+
+}  // namespace evolvo
