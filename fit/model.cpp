@@ -56,6 +56,17 @@ CoupledModel::CoupledModel(const coupling::Setup& setup, std::vector<std::string
         best_ = coupling::start_best(setup_.work, setup_.config.series.table);
 }
 
+Written CoupledModel::as_written(const Eigen::VectorXd& x) {
+    Written w{x, Eigen::VectorXd::Zero(x.size())};
+    for (Eigen::Index k = 0; k < x.size() && static_cast<size_t>(k) < names_.size(); ++k) {
+        const coupling::Written c = coupling::written(setup_.templates, setup_.command,
+                                                      names_[static_cast<size_t>(k)], x[k]);
+        w.value[k] = c.value;
+        w.unit[k] = c.unit;
+    }
+    return w;
+}
+
 // The directories are prepared one after the other and the log is written
 // in the points' order after the batch, so that a batch run side by side
 // leaves the same files as one run in turn.

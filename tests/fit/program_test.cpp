@@ -511,3 +511,52 @@ TEST(FitProgram, TheFilterFitThroughNgspiceMatchesTheClosedForm) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RoundedCase {
+    const char* name;
+    const char* start;
+    const char* option;
+    double data;  // x measures L, y 2 L
+    double estimate;
+    double error;
+};
+
+class RoundedInputs : public ::testing::TestWithParam<RoundedCase> {};
+
+}  // namespace
+
+// The model reads L as {{L:%.5g}} writes it and prints L and 2 L: the
+// Jacobian is (1, 2) only when it divides by the steps as written, and the
+// standard error is then sqrt(SSE / 1 / 5) at the value written.
+TEST_P(RoundedInputs, GiveTheErrorBarsOfTheWrittenSteps) {
+    const RoundedCase& c = GetParam();
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat", std::string("Observed\nParameterzahl: 1\nName Start "
+                                                          "Unten Oben\nL ") +
+                                                  c.start + " 0 100\n");
+    std::ostringstream cfg;
+    cfg.precision(17);
+    cfg << "command awk -v L={{L:%.5g}} 'BEGIN { printf \"x %.15g\\ny %.15g\\n\", L, 2 * L }'\n"
+        << "observation x " << c.data << " 1 stdout regex ^x (\\S+)\n"
+        << "observation y " << 2 * c.data << " 1 stdout regex ^y (\\S+)\n";
+    support::write_file(dir / "evolvo-sim.cfg", cfg.str());
+    const auto r = support::run(EVOLVO_FIT, dir.path(), c.option);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_DOUBLE_EQ(e["L"].value, c.estimate) << result;
+    EXPECT_NEAR(std::stod(e["L"].error) / c.error, 1, 1e-6) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoundedInputs,
+                         ::testing::Values(
+                             // 9.99993 is written 9.9999 and 9.99993 (1 + 1e-4) 10.001: residuals
+                             // -(1e-4, 2e-4), SSE 5e-8.
+                             RoundedCase{"AtTheStart", "9.99993", "--uncertainty-only", 10, 9.9999,
+                                         1e-4},
+                             // The optimum 10.00037 lies between 10 and 10.001: the model reads
+                             // 10 at best, residuals -(3.7e-4, 7.4e-4), SSE 6.845e-7.
+                             RoundedCase{"Fitted", "3", "", 10.00037, 10, 3.7e-4}),
+                         [](const auto& info) { return std::string(info.param.name); });
