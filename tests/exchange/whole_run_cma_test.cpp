@@ -423,14 +423,14 @@ TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
     write_strategy(s);
     write_simulator("--function rastrigin --stop-below 1e-8");
 
-    const support::Result once = run_with({"--strategy", "cma", "--seed", "4"}, 80);
+    const support::Result once = run_with({"--strategy", "cma", "--seed", "11"}, 80);
     ASSERT_EQ(once.status, 0) << once.err;
     EXPECT_THAT(messages(once.err), ::testing::HasSubstr("stopped by the stopping rule"));
     EXPECT_FALSE(exists("stop"));
     std::filesystem::remove(path("history.txt"));
 
     const support::Result again =
-        run_with({"--strategy", "cma", "--seed", "4", "--restarts", "8"}, 80);
+        run_with({"--strategy", "cma", "--seed", "11", "--restarts", "8"}, 80);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_THAT(messages(again.err),
                 ::testing::HasSubstr("evolvo: --strategy cma: restart 1 of 8 after generation "));
