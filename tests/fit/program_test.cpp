@@ -235,7 +235,7 @@ TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
     const auto r = fit(dir_, {"fit.cfg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("evolvo-fit: the model failed at the start point: the command ended with "
-                         "exit status 1; no estimate after 1 model runs\n"),
+                         "exit status 1; no estimate after 1 model run\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
@@ -359,7 +359,7 @@ TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 143);
     EXPECT_EQ(support::read_file(dir_ / "err.txt"),
-              "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
+              "evolvo-fit: ended by signal 15 after 1 model run; no result file\n");
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
     EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
 }
