@@ -123,7 +123,8 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
         observed[i] = *e.number;
         if (report)
             *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
-                    << ", weight " << o.weight << ")\n";
+                    << (o.sigma > 0 ? ", sigma " : ", weight ")
+                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
         sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
     }
     return {sum, ""};

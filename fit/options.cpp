@@ -114,6 +114,14 @@ bool first_word_is_empty(const std::string& launcher) {
 
 void read_error_option(int o, const std::string& name, const char* value, Options& f);
 
+// 0 and 1 themselves would be an empty or an endless interval.
+double level(const std::string& name, const char* text) {
+    const auto x = cli::real_number(text, 0, 1);
+    if (!x || !(*x > 0 && *x < 1))
+        throw UsageError{name + " wants a level between 0 and 1 such as 0.95, not '" + text + "'"};
+    return *x;
+}
+
 std::string launcher(const std::string& name, const char* value) {
     std::string text = value;
     if (text.find_first_not_of(" \t") == std::string::npos)
@@ -182,7 +190,7 @@ void read_error_option(int o, const std::string& name, const char* value, Option
             break;
         }
         case confidence_option:
-            f.confidence = number(name, value, 1e-6, 1 - 1e-9);
+            f.confidence = level(name, value);
             break;
         case correlation_warning_option:
             f.correlation_warning = number(name, value, 0, 1);
