@@ -161,15 +161,27 @@ std::string stop_text(const Solution& s, const SolverSettings& st) {
     return "";
 }
 
+namespace {
+
+// A number for parameter k would be the noise's, however small, where the
+// data do not fix it.
+bool confounded(const Uncertainty& u, size_t k) {
+    for (const Confounded& c : u.confounded)
+        if (static_cast<size_t>(c.a) == k || static_cast<size_t>(c.b) == k) return true;
+    return false;
+}
+
+bool has_error_bar(const Uncertainty& u, size_t k) {
+    return u.standing[k] == Standing::free && u.determined && !confounded(u, k);
+}
+
+}  // namespace
+
 std::string error_text(const Report& r, size_t k) {
     const Uncertainty& u = r.uncertainty;
     if (u.standing[k] != Standing::free) return standing_text(u.standing[k]);
     if (!u.determined) return u.label;
-    // A number here would be the noise's, however small: the data do not
-    // fix the parameter.
-    for (const Confounded& c : u.confounded)
-        if (static_cast<size_t>(c.a) == k || static_cast<size_t>(c.b) == k)
-            return "not identifiable";
+    if (confounded(u, k)) return "not identifiable";
     return format("%.6G", u.standard_error[static_cast<Eigen::Index>(k)]);
 }
 
@@ -187,12 +199,10 @@ std::string intervals_text(const Report& r) {
     for (size_t k = 0; k < r.names.size(); ++k) {
         const auto i = static_cast<Eigen::Index>(k);
         const double e = u.standard_error[i];
-        const std::string text = error_text(r, k);
         out += padded(r.names[k], width) +
-               (std::isfinite(e) && text == format("%.6G", e)
-                    ? format("%.10g", r.solution.x[i] - t * e) + " to " +
-                          format("%.10g", r.solution.x[i] + t * e)
-                    : text) +
+               (has_error_bar(u, k) ? format("%.10g", r.solution.x[i] - t * e) + " to " +
+                                          format("%.10g", r.solution.x[i] + t * e)
+                                    : error_text(r, k)) +
                "\n";
     }
     return out;

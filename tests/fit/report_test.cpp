@@ -114,6 +114,15 @@ TEST(FitReport, ErrorsOfTheUsersOwnWithIntervalsAndCorrelations) {
     EXPECT_EQ(text.find("s^2 = SSE"), std::string::npos);
     r.correlation_warning = 0.95;
     EXPECT_EQ(evolvo::fit::summary_text(r).find("Strongly correlated"), std::string::npos);
+
+    // A parameter without an error bar has no interval either, but the words.
+    Report bound = line_fit(fit_test::box({-10, -10}, {10, 0.8}), fit_test::vec({1.55, 0.8}));
+    bound.confidence = 0.95;
+    const std::string summary = evolvo::fit::summary_text(bound);
+    EXPECT_NE(summary.find("of 3 degrees of freedom, t = 3.18245):\nOffset      "),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\nSlope       at its upper bound\n"), std::string::npos) << summary;
 }
 
 }  // namespace
