@@ -107,8 +107,11 @@ void set_rule(Configuration& c, const Line& l, Rule rule) {
 }
 
 void read_series(Configuration& c, const Line& l) {
-    if (l.words.size() != 8 || l.words[4] != "measured")
-        l.fail("\"series\" wants TABLE XCOLUMN YCOLUMN measured DATAFILE XCOLUMN YCOLUMN");
+    const bool sigma = l.words.size() == 10 && l.words[8] == "sigma";
+    if ((l.words.size() != 8 && !sigma) || l.words[4] != "measured")
+        l.fail(
+            "\"series\" wants TABLE XCOLUMN YCOLUMN measured DATAFILE XCOLUMN YCOLUMN "
+            "[sigma COLUMN]");
     Series& s = c.series;
     s.table = l.words[1];
     s.x_column = static_cast<int>(l.count_at(2));
@@ -116,7 +119,27 @@ void read_series(Configuration& c, const Line& l) {
     s.measured = l.words[5];
     s.measured_x = static_cast<int>(l.count_at(6));
     s.measured_y = static_cast<int>(l.count_at(7));
+    s.measured_sigma = sigma ? static_cast<int>(l.count_at(9)) : 0;
     s.config_line = l.number;
+}
+
+// "NAME TARGET WEIGHT SOURCE ..." or "NAME TARGET sigma S SOURCE ...".
+Observation observation_of(const Line& l) {
+    if (l.words.size() < 5)
+        l.fail("\"observation\" wants NAME TARGET WEIGHT (or sigma S) and where the number stands");
+    Observation o{l.words[1], l.number_at(2, -HUGE_VAL), 1, {}, 0};
+    if (l.words[3] != "sigma") {
+        o.weight = l.number_at(3, 0);
+        o.where = locator_at(l, 4);
+        return o;
+    }
+    o.sigma = l.number_at(4, 0);
+    // 1/S^2 must stay a finite weight.
+    if (!(o.sigma >= 1e-150))
+        l.fail("the standard error " + quoted(l.words[4]) + " is not positive");
+    o.weight = 1 / (o.sigma * o.sigma);
+    o.where = locator_at(l, 5);
+    return o;
 }
 
 void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen) {
@@ -145,10 +168,7 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
         c.value = locator_at(l, 1);
     } else if (key == "observation") {
         set_rule(c, l, Rule::observations);
-        if (l.words.size() < 5)
-            l.fail("\"observation\" wants NAME TARGET WEIGHT and where the number stands");
-        Observation o{l.words[1], l.number_at(2, -HUGE_VAL), l.number_at(3, 0), locator_at(l, 4)};
-        c.observations.push_back(o);
+        c.observations.push_back(observation_of(l));
     } else if (key == "series") {
         set_rule(c, l, Rule::series);
         read_series(c, l);

@@ -59,7 +59,8 @@ std::vector<Point> load_measured(const Configuration& c, const std::function<boo
     if (!in)
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured + " cannot be read");
-    DataPoints data = read_points(in, c.series.measured_x, c.series.measured_y, stop);
+    DataPoints data =
+        read_points(in, c.series.measured_x, c.series.measured_y, c.series.measured_sigma, stop);
     if (stop && stop()) throw SetUpStopped{};
     if (!data.failure.empty())
         throw ConfigError(c.file, c.series.config_line,
@@ -122,7 +123,8 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
         observed[i] = *e.number;
         if (report)
             *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
-                    << ", weight " << o.weight << ")\n";
+                    << (o.sigma > 0 ? ", sigma " : ", weight ")
+                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
         sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
     }
     return {sum, ""};

@@ -12,6 +12,11 @@ namespace evolvo::fit {
 extern const char* const usage;
 extern const char* const version_line;
 
+// Whether the residuals' errors are the user's (the covariance unscaled) or
+// only relative (scaled by s^2); automatic: the user's where every residual
+// has one given.
+enum class SigmaMode { automatic, absolute, relative };
+
 struct Options {
     std::string config_file;  // empty: EVOLVO_SIM_CONFIG, else evolvo-sim.cfg
     // Relative: a model that prints six or seven significant digits resolves
@@ -29,6 +34,9 @@ struct Options {
     // The smallest ratio of J's singular values (columns scaled to length 1)
     // that still counts as a determined problem.
     double singular_limit = 1e-6;
+    SigmaMode sigma = SigmaMode::automatic;
+    double confidence = 0;  // 0: no intervals
+    double correlation_warning = 0.95;
 };
 
 struct CommandLine : cli::Verdict {

@@ -645,6 +645,27 @@ TEST(CouplingCheck, ShowsEveryNumberAndTheValue) {
     EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv")) << "a check is no evaluation of a run";
 }
 
+// An observation with its standard error: its term is ((x - TARGET)/S)^2,
+// and the check shows the error where the weight would stand.
+TEST(CouplingCheck, AnObservationsStandardErrorScalesItsTerm) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\nA 3 0 9\nB 1.5 0 9\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command printf 'p {{A}}\\nq {{B}}\\n'\n"
+                        "observation p 1 sigma 0.5 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // (3 - 1)^2 / 0.25 + 0.5 * (1.5 - 5)^2 = 22.125
+    const std::string tail =
+        "observation p: 3 (target 1, sigma 0.5)\nobservation q: 1.5 (target 5, weight "
+        "0.5)\nvalue: 22.125\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+}
+
 struct BrokenCheck {
     const char* name;
     const char* config;
