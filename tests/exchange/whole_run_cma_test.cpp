@@ -434,6 +434,10 @@ TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
     EXPECT_THAT(messages(again.err), ::testing::HasSubstr(": lambda = 16, mu = 8, from a fresh "
                                                           "point in the bounds\n"));
     EXPECT_THAT(messages(again.err), ::testing::HasSubstr("evolvo: stopped by the file \"stop\""));
+    // The file's sizes are the method's first ones (8 and 4): the restarts'
+    // larger populations are said in their own lines, the file never again.
+    EXPECT_EQ(occurrences(again.err, "\"individual_number\""), 0) << again.err;
+    EXPECT_EQ(occurrences(again.err, "tau0"), 0) << again.err;
     const std::string best = "evolvo: summary: best value ";
     const auto at = again.err.find(best);
     ASSERT_NE(at, std::string::npos) << again.err;
