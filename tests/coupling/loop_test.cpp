@@ -737,6 +737,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCheck{"command_fails", "command echo {{A}}; exit 4\nvalue stdout line 1 word 1\n",
                     one_parameter, 1,
                     "evolvo-sim: --check: the command ended with exit status 4\n"},
+        BrokenCheck{"command_fails_saying_why",
+                    "command echo {{A}}; echo 'no licence' >&2; exit 4\nvalue stdout line 1 word "
+                    "1\n",
+                    one_parameter, 1,
+                    "evolvo-sim: --check: the command ended with exit status 4; its standard "
+                    "error ends: \"no licence\"\n"},
         BrokenCheck{"no_number", "command echo v{{A}}\nvalue stdout line 1 word 1\n", one_parameter,
                     1,
                     "evolvo-sim: --check: standard output: line 1 word 1 \"v2\" is not a "
