@@ -144,10 +144,10 @@ Observation observation_of(const Line& l) {
 
 void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen) {
     const std::string& key = l.key();
-    static const char* const once[] = {"command",       "time_limit",   "work_dir",
-                                       "case_dir",      "case_mode",    "keep_directories",
-                                       "keep_best",     "log",          "transfer_dir",
-                                       "allow_outside", "problem_file", "patience"};
+    static const char* const once[] = {
+        "command",          "time_limit", "work_dir", "case_dir",     "case_mode",
+        "keep_directories", "keep_best",  "log",      "transfer_dir", "allow_outside",
+        "problem_file",     "patience",   "stderr"};
     for (const char* k : once)
         if (key == k && seen[key]++) l.fail("\"" + key + "\" is given twice");
     if (key == "command") {
@@ -203,6 +203,13 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "log") {
         l.want_words(1);
         c.log = l.words[1];
+    } else if (key == "stderr") {
+        l.want_words(1);
+        c.stderr_file = l.words[1] == "terminal" ? "" : l.words[1];
+        c.stderr_line = l.number;
+        // Two descriptors truncating one file would write over each other.
+        if (c.stderr_file == "evolvo-sim.stdout")
+            l.fail("standard error cannot share evolvo-sim.stdout; write \"2>&1\" in the command");
     } else if (key == "transfer_dir") {
         l.want_words(1);
         c.transfer_dir = l.words[1];
@@ -230,6 +237,7 @@ void check_paths(const Configuration& c) {
     for (const Observation& o : c.observations)
         check(o.where.source, o.where.config_line, "the output file");
     if (c.rule == Rule::series) check(c.series.table, c.series.config_line, "the output table");
+    check(c.stderr_file, c.stderr_line, "the standard error file");
 }
 
 void check_outputs(const Configuration& c, const std::vector<int>& output_lines) {

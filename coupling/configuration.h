@@ -82,6 +82,10 @@ struct Configuration {
     bool keep_best = false;  // the best evaluation's series table, in <work_dir>/best
     int keep_best_line = 0;
     std::string log = "evolvo-sim.csv";
+    // The command's standard error, a file in each evaluation directory;
+    // empty ("stderr terminal"): evolvo-sim's own, as the terminal's.
+    std::string stderr_file = "evolvo-sim.stderr";
+    int stderr_line = 0;
     std::string transfer_dir;  // empty: from strateg.dat, else "./"
     bool allow_outside = false;
     std::string problem_file = "conditio.dat";

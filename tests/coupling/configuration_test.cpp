@@ -55,6 +55,23 @@ const char* const run_cat = "template in.tmpl\ncommand cat in.tmpl\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, CouplingConfigurationMistake,
     ::testing::Values(
+        Mistake{"stderr_outside",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 2\nstderr "
+                "../err.txt\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: the standard error file \"../err.txt\" leaves the "
+                "evaluation directory (allow it with \"allow_outside yes\")"},
+        Mistake{"stderr_into_stdout",
+                "template in.tmpl\ncommand cat in.tmpl\nstderr evolvo-sim.stdout\nvalue stdout "
+                "line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: standard error cannot share evolvo-sim.stdout; "
+                "write \"2>&1\" in the command"},
+        Mistake{"stderr_twice",
+                "template in.tmpl\ncommand cat in.tmpl\nstderr terminal\nstderr e.txt\nvalue "
+                "stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: \"stderr\" is given twice"},
         Mistake{"unknown_key",
                 "template in.tmpl\ncomand cat in.tmpl\nvalue stdout line 1 word 2\n",
                 {},

@@ -241,6 +241,33 @@ TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
 }
 
+// Every run says a line on standard error and the first fails with a
+// reason: only the failure reaches the terminal, quoting the reason; with
+// "stderr terminal" every run's line does, as before the key.
+TEST_F(GaussianFit, TheModelsStandardErrorIsKeptAndQuotedOnAFailure) {
+    configure(std::string("echo note >&2; [ $EVOLVO_SIM_KENNZAHL != 1 ] || { echo 'no licence' "
+                          ">&2; exit 1; }; ") +
+              awk_curve);
+    const auto r = fit(dir_, {"fit.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("evolvo-fit: evaluation 1: the command ended with exit status 1; taken "
+                         "as failed; its standard error ends: \"note\" \"no licence\"\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("\nnote\n"), std::string::npos) << r.err;
+
+    support::write_file(dir_ / "fit.cfg", support::read_file(dir_ / "fit.cfg") +
+                                              "stderr terminal\nkeep_directories yes\n");
+    const auto passed = fit(dir_, {"fit.cfg"});
+    EXPECT_EQ(passed.status, 1);
+    EXPECT_EQ(passed.err.rfind("note\nno licence\nevolvo-fit: evaluation 1: the command ended with "
+                               "exit status 1; taken as failed\n",
+                               0),
+              0u)
+        << passed.err;
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.work/1/evolvo-sim.stderr"));
+}
+
 TEST_F(GaussianFit, OnlyTheErrorBarsAtAStartFromEvolvosStatusErg) {
     support::write_file(dir_ / "Status.Erg",
                         "Present results of \"Gaussfit\" after 41 generations:\n\n"
