@@ -106,7 +106,10 @@ void warn_of_correlations(const Report& r) {
 
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
-    const coupling::Setup s = set_up(config_file_of(o), seam);
+    coupling::Setup s = set_up(config_file_of(o), seam);
+    // The configuration's log is the search's, which a polish in the
+    // search's directory must leave as the search wrote it.
+    s.log = o.log_file;
     const Problem& p = problem_of(s);
     const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
     Box box{Eigen::VectorXd(n), Eigen::VectorXd(n)};

@@ -104,13 +104,14 @@ std::vector<Point> table_points(const std::string& text, int x_column, int y_col
     return points;
 }
 
-Fit read_fit(const std::string& run_dir, const std::string& configuration,
-             std::vector<std::string>& notes) {
-    Fit fit;
-    const SeriesRule r = read_series_rule(configuration);
-    if (!r.present || !r.keep_best) return fit;
-    const std::string work = in_dir(run_dir, r.work_dir);
-    Kept best, k;
+namespace {
+
+// evolvo-fit's kept table where a fit was run, since a polish is what is
+// looked at after it; else the search's lowest over its instances.
+bool best_kept(const std::string& work, const SeriesRule& r, Kept& best, bool& by_fit) {
+    by_fit = kept_in(work + "/" + fit_best_dir, r, best);
+    if (by_fit) return true;
+    Kept k;
     bool any = kept_in(work + "/best", r, best);
     for (int i = 1; i <= most_instances; ++i)
         if (kept_in(work + "/" + std::to_string(i) + "/best", r, k) &&
@@ -118,7 +119,20 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
             best = k;
             any = true;
         }
-    if (!any) {
+    return any;
+}
+
+}  // namespace
+
+Fit read_fit(const std::string& run_dir, const std::string& configuration,
+             std::vector<std::string>& notes) {
+    Fit fit;
+    const SeriesRule r = read_series_rule(configuration);
+    if (!r.present || !r.keep_best) return fit;
+    const std::string work = in_dir(run_dir, r.work_dir);
+    Kept best;
+    bool by_fit = false;
+    if (!best_kept(work, r, best, by_fit)) {
         notes.push_back("fit.png not drawn: no kept table of a best evaluation in " + work +
                         "/best yet");
         return fit;
@@ -146,7 +160,8 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
     fit.simulated = s;
     fit.measured_label = "measured (" + r.measured + ")";
     fit.simulated_label = "simulated, best evaluation " + std::to_string(best.kennzahl) +
-                          " (value " + value_text(best.value) + ")";
+                          (by_fit ? " of evolvo-fit" : "") + " (value " + value_text(best.value) +
+                          ")";
     fit.x_label = "column " + std::to_string(r.x_column) + " of " + r.table + ", column " +
                   std::to_string(r.measured_x) + " of " + r.measured;
     fit.y_label = "column " + std::to_string(r.y_column) + " of " + r.table + ", column " +

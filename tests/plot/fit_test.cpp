@@ -80,6 +80,23 @@ TEST_F(PlotFit, TheLowestValueOverTheInstancesInTheNamedWorkDir) {
     EXPECT_FALSE(f.x_log);
 }
 
+// After a polish in the search's directory the polish is what is drawn,
+// also where the search once kept a lower value; a fit-best without its
+// sidecar yet is not a table to draw.
+TEST_F(PlotFit, EvolvoFitsKeptTableBeforeTheSearchs) {
+    support::write_file(run / "m.dat", "-3 1\n-1 2\n");
+    keep(run, "evolvo-sim.work/best", "1 0 10\n2 0 10\n", "40 0.01\n");
+    keep(run, "evolvo-sim.work/fit-best", "1 0 20\n2 0 20\n", "");
+    const std::string config = std::string(Series) + "keep_best yes\n";
+    EXPECT_EQ(read_fit(run.path(), config, notes).simulated_label,
+              "simulated, best evaluation 40 (value 0.01)");
+    support::write_file(run / "evolvo-sim.work/fit-best/evolvo-sim.best", "7 0.5\n");
+    const Fit f = read_fit(run.path(), config, notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(pairs(f.simulated), (std::vector<std::pair<double, double>>{{1, 20}, {2, 20}}));
+    EXPECT_EQ(f.simulated_label, "simulated, best evaluation 7 of evolvo-fit (value 0.5)");
+}
+
 TEST_F(PlotFit, WhatIsMissingIsANote) {
     struct Case {
         const char* name;
