@@ -60,17 +60,6 @@ std::string value_text(double x) {
     return out.str();
 }
 
-// A decade-spanning positive x, as a frequency sweep, reads on a log axis.
-bool wide_positive(const std::vector<Point>& a, const std::vector<Point>& b) {
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (const auto* points : {&a, &b})
-        for (const Point& p : *points) {
-            low = std::min(low, p.x);
-            high = std::max(high, p.x);
-        }
-    return low > 0 && high / low >= 100;
-}
-
 }  // namespace
 
 SeriesRule read_series_rule(const std::string& configuration) {
@@ -105,6 +94,13 @@ std::vector<Point> table_points(const std::string& text, int x_column, int y_col
 }
 
 namespace {
+
+bool all_positive(const Fit& f, double Point::*axis) {
+    for (const auto* points : {&f.measured, &f.simulated})
+        for (const Point& p : *points)
+            if (!(p.*axis > 0)) return false;
+    return true;
+}
 
 // evolvo-fit's kept table where a fit was run, since a polish is what is
 // looked at after it; else the search's lowest over its instances.
@@ -166,8 +162,17 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
                   std::to_string(r.measured_x) + " of " + r.measured;
     fit.y_label = "column " + std::to_string(r.y_column) + " of " + r.table + ", column " +
                   std::to_string(r.measured_y) + " of " + r.measured;
-    fit.x_log = wide_positive(m, s);
     return fit;
+}
+
+void choose_axes(Fit& fit, bool log_x, bool log_y, std::vector<std::string>& notes) {
+    if (fit.measured.empty() || fit.simulated.empty()) return;
+    fit.x_log = log_x && all_positive(fit, &Point::x);
+    fit.y_log = log_y && all_positive(fit, &Point::y);
+    if (log_x && !fit.x_log)
+        notes.push_back("--log-x: fit.png's x axis is linear: not every x is positive");
+    if (log_y && !fit.y_log)
+        notes.push_back("--log-y: fit.png's y axis is linear: not every y is positive");
 }
 
 }  // namespace evolvo::plot

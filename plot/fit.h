@@ -37,4 +37,8 @@ std::vector<Point> table_points(const std::string& text, int x_column, int y_col
 Fit read_fit(const std::string& run_dir, const std::string& configuration,
              std::vector<std::string>& notes);
 
+// fit.png's axes: linear, logarithmic where asked and every point's
+// coordinate on that axis is positive, else linear with a note.
+void choose_axes(Fit& fit, bool log_x, bool log_y, std::vector<std::string>& notes);
+
 }  // namespace evolvo::plot

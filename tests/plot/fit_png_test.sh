@@ -123,6 +123,7 @@ check_plot() {
     numeric_rows "$best/response.txt" >"$top/simulated.want"
     same_numbers "$top/simulated.want" "$top/simulated" ||
         fail "$2: the script's simulated series is not the kept table"
+    grep -qx "unset logscale x" "$top/script.gp" || fail "$2: fit.png's x axis is not linear"
     grep -qF "title 'simulated, best evaluation $(awk '{ print $1 }' "$best/evolvo-sim.best")$by " \
         "$top/script.gp" || fail "$2: fit.png's key does not name the kept evaluation"
 }
@@ -156,6 +157,10 @@ check_plot "$fit" "evolvo-fit"
 grep -qx "evolvo-plot: no history file in $fit: fit.png drawn alone" "$top/plot.err" ||
     fail "evolvo-plot did not say that it drew fit.png alone: $(cat "$top/plot.err")"
 [ -e "$fit/best.png" ] && fail "evolvo-plot drew best.png without a history"
+# A frequency sweep on a logarithmic axis where asked.
+PATH=$top/bin:$PATH "$evolvo_plot" --log-x "$fit" >/dev/null 2>"$top/plot.err" ||
+    fail "evolvo-plot --log-x ended with status $?: $(cat "$top/plot.err")"
+grep -qx "set logscale x" "$top/script.gp" || fail "--log-x: fit.png's x axis is not logarithmic"
 
 [ "$failed" -eq 0 ] && echo "fit.png: all checks passed"
 exit "$failed"
