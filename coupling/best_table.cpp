@@ -43,8 +43,8 @@ std::string replace_file(const std::string& target, const std::string& source_fi
 
 }  // namespace
 
-BestTable start_best(const std::string& work, const std::string& table) {
-    BestTable b{work + "/best", table, HUGE_VAL};
+BestTable start_best(const std::string& work, const std::string& table, const std::string& name) {
+    BestTable b{work + "/" + name, table, HUGE_VAL};
     std::error_code ec;
     fs::remove_all(b.dir, ec);
     return b;

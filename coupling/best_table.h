@@ -19,9 +19,10 @@ struct BestTable {
     double value;       // of the kept table; +inf while none is kept
 };
 
-// Removes what an earlier run kept in <work>/best, so that the kept table is
+// Removes what an earlier run kept in <work>/<name>, so that the kept table is
 // always one of this run's evaluations.
-BestTable start_best(const std::string& work, const std::string& table);
+BestTable start_best(const std::string& work, const std::string& table,
+                     const std::string& name = "best");
 
 // Keeps <eval_dir>/<table> as <dir>/<table's file name> when value is finite
 // and lower than the kept one; the table and the sidecar are each written

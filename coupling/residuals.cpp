@@ -53,7 +53,7 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
 }
 
 ResidualVector observation_residuals(const std::vector<Observation>& observations,
-                                     const std::string& dir) {
+                                     const std::string& dir, std::vector<double>* observed) {
     ResidualVector r;
     for (const Observation& o : observations) {
         const std::string file =
@@ -66,13 +66,14 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
             return {{}, "observation " + o.name + ": " + where_text(o.where) + ": " + e.failure};
         r.values.push_back(o.sigma > 0 ? (*e.number - o.target) / o.sigma
                                        : std::sqrt(o.weight) * (*e.number - o.target));
+        if (observed) observed->push_back(*e.number);
     }
     return r;
 }
 
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
-                            const std::string& dir) {
-    if (c.rule == Rule::observations) return observation_residuals(c.observations, dir);
+                            const std::string& dir, std::vector<double>* observed) {
+    if (c.rule == Rule::observations) return observation_residuals(c.observations, dir, observed);
     if (c.rule != Rule::series) return {{}, "a value rule gives no residuals"};
     std::ifstream table(dir + "/" + c.series.table);
     if (!table) return {{}, c.series.table + " cannot be read"};

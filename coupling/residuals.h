@@ -30,13 +30,15 @@ ResidualVector series_residuals(std::istream& table, const Series& series,
 // sqrt(WEIGHT) * (x - TARGET) for each observation ((x - TARGET) / S where
 // it gives its standard error S), x read from the
 // evaluation directory dir; the sum of their squares is the rule's value.
+// observed, where given, gets each x as it is read, for the log.
 ResidualVector observation_residuals(const std::vector<Observation>& observations,
-                                     const std::string& dir);
+                                     const std::string& dir,
+                                     std::vector<double>* observed = nullptr);
 
 // The residuals of a configuration's rule from an evaluation directory; a
 // value rule has none and fails.
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
-                            const std::string& dir);
+                            const std::string& dir, std::vector<double>* observed = nullptr);
 
 // True when every residual of the rule is in units of a standard error the
 // user gave (a sigma column of the series, "sigma" on every observation).

@@ -54,7 +54,7 @@ CoupledModel::CoupledModel(const coupling::Setup& setup, std::vector<std::string
       jobs_(jobs),
       launcher_(std::move(launcher)) {
     if (setup_.config.keep_best)
-        best_ = coupling::start_best(setup_.work, setup_.config.series.table);
+        best_ = coupling::start_best(setup_.work, setup_.config.series.table, fit_best_dir);
 }
 
 Written CoupledModel::as_written(const Eigen::VectorXd& x) {
@@ -81,6 +81,8 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
     for (size_t i = 0; i < points.size(); ++i) {
         coupling::LogLine& line = lines[i];
         line.kennzahl = ++last_kennzahl_;
+        for (const coupling::Observation& o : c.observations)
+            line.observation_names.push_back(o.name);
         for (size_t k = 0; k < names_.size(); ++k) {
             evolvo::sim::Parameter p;
             p.name = names_[k];
@@ -89,7 +91,8 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
             line.parameters.push_back(p);
         }
         try {
-            dirs[i] = coupling::prepare_directory(c, setup_.work, line.kennzahl);
+            dirs[i] = coupling::prepare_directory_at(
+                c, setup_.work + "/" + fit_dir_prefix + std::to_string(line.kennzahl), nullptr);
             for (size_t t = 0; t < setup_.templates.size(); ++t)
                 coupling::write_whole(dirs[i] + "/" + c.templates[t].target,
                                       coupling::render(setup_.templates[t], line.parameters));
@@ -109,7 +112,8 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
         lines[i].seconds = ran[j].seconds;
         out[i].failure = run_failure(ran[j].finished, c.time_limit);
         if (!out[i].failure.empty()) continue;
-        coupling::ResidualVector r = coupling::residuals_in(c, setup_.measured, dirs[i]);
+        coupling::ResidualVector r =
+            coupling::residuals_in(c, setup_.measured, dirs[i], &lines[i].observed);
         out[i].residuals = std::move(r.values);
         out[i].failure = r.failure;
     }

@@ -38,6 +38,12 @@ public:
     virtual int stop_signal() { return 0; }
 };
 
+// The fit's own kept best table and the prefix of its evaluation directories
+// in the configuration's work_dir, beside a search's "best" and numbered
+// directories, which the fit leaves as they are.
+inline constexpr const char* fit_best_dir = "fit-best";
+inline constexpr const char* fit_dir_prefix = "fit-";
+
 // The command line as run: the evaluation's number in EVOLVO_SIM_KENNZAHL
 // (set in the shell, since the runs of a batch share this process's
 // environment), and the command through the launcher when there is one.

@@ -23,6 +23,7 @@ const char* const usage =
     "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
+    "      --log FILE            the fit's evaluation log (default evolvo-fit.csv)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
     "      --xtol X              stop when the step is relatively smaller (default 1e-8)\n"
     "      --gtol X              stop when the gradient is smaller (default 1e-8)\n"
@@ -55,6 +56,7 @@ enum {
     relative_sigma_option,
     confidence_option,
     correlation_warning_option,
+    log_option,
 };
 
 const option options[] = {
@@ -76,6 +78,7 @@ const option options[] = {
     {"relative-sigma", no_argument, nullptr, relative_sigma_option},
     {"confidence", required_argument, nullptr, confidence_option},
     {"correlation-warning", required_argument, nullptr, correlation_warning_option},
+    {"log", required_argument, nullptr, log_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -158,6 +161,10 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
         case 'o':
             if (!*value) throw UsageError{name + " wants a file name"};
             f.result_file = value;
+            break;
+        case log_option:
+            if (!*value) throw UsageError{name + " wants a file name"};
+            f.log_file = value;
             break;
         case ftol_option:
             f.ftol = number(name, value, 0, 1);

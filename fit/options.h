@@ -30,6 +30,8 @@ struct Options {
     std::string start_file;
     bool uncertainty_only = false;
     std::string result_file = "evolvo-fit.erg";
+    // Its own, never the configuration's log: that is the search's.
+    std::string log_file = "evolvo-fit.csv";
     double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
     // The smallest ratio of J's singular values (columns scaled to length 1)
     // that still counts as a determined problem.

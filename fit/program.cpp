@@ -115,7 +115,10 @@ bool absolute_sigma(const Options& o, const coupling::Setup& s) {
 
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
-    const coupling::Setup s = set_up(config_file_of(o), seam);
+    coupling::Setup s = set_up(config_file_of(o), seam);
+    // The configuration's log is the search's, which a polish in the
+    // search's directory must leave as the search wrote it.
+    s.log = o.log_file;
     const Problem& p = problem_of(s);
     const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
     Box box{Eigen::VectorXd(n), Eigen::VectorXd(n)};

@@ -164,6 +164,7 @@ bool draw_fit_alone(const Options& o, const Seam& seam, const std::string& gnupl
     p.fit = read_fit(o.run_dir, sim_configuration(o), notes);
     if (p.fit.measured.empty() || p.fit.simulated.empty()) return false;
     drawn.notes.push_back("no history file in " + o.run_dir + ": fit.png drawn alone");
+    choose_axes(p.fit, o.log_x, o.log_y, drawn.notes);
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return true;
 }
@@ -193,6 +194,7 @@ Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::
     Pictures p = make_pictures(d, o.scale);
     // evolvo-sim keeps the best of the run it serves, the last one.
     if (run + 1 == h.runs.size()) p.fit = read_fit(o.run_dir, f.configuration, p.notes);
+    choose_axes(p.fit, o.log_x, o.log_y, p.notes);
     drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return drawn;

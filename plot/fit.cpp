@@ -60,17 +60,6 @@ std::string value_text(double x) {
     return out.str();
 }
 
-// A decade-spanning positive x, as a frequency sweep, reads on a log axis.
-bool wide_positive(const std::vector<Point>& a, const std::vector<Point>& b) {
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (const auto* points : {&a, &b})
-        for (const Point& p : *points) {
-            low = std::min(low, p.x);
-            high = std::max(high, p.x);
-        }
-    return low > 0 && high / low >= 100;
-}
-
 }  // namespace
 
 SeriesRule read_series_rule(const std::string& configuration) {
@@ -104,13 +93,21 @@ std::vector<Point> table_points(const std::string& text, int x_column, int y_col
     return points;
 }
 
-Fit read_fit(const std::string& run_dir, const std::string& configuration,
-             std::vector<std::string>& notes) {
-    Fit fit;
-    const SeriesRule r = read_series_rule(configuration);
-    if (!r.present || !r.keep_best) return fit;
-    const std::string work = in_dir(run_dir, r.work_dir);
-    Kept best, k;
+namespace {
+
+bool all_positive(const Fit& f, double Point::*axis) {
+    for (const auto* points : {&f.measured, &f.simulated})
+        for (const Point& p : *points)
+            if (!(p.*axis > 0)) return false;
+    return true;
+}
+
+// evolvo-fit's kept table where a fit was run, since a polish is what is
+// looked at after it; else the search's lowest over its instances.
+bool best_kept(const std::string& work, const SeriesRule& r, Kept& best, bool& by_fit) {
+    by_fit = kept_in(work + "/" + fit_best_dir, r, best);
+    if (by_fit) return true;
+    Kept k;
     bool any = kept_in(work + "/best", r, best);
     for (int i = 1; i <= most_instances; ++i)
         if (kept_in(work + "/" + std::to_string(i) + "/best", r, k) &&
@@ -118,7 +115,20 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
             best = k;
             any = true;
         }
-    if (!any) {
+    return any;
+}
+
+}  // namespace
+
+Fit read_fit(const std::string& run_dir, const std::string& configuration,
+             std::vector<std::string>& notes) {
+    Fit fit;
+    const SeriesRule r = read_series_rule(configuration);
+    if (!r.present || !r.keep_best) return fit;
+    const std::string work = in_dir(run_dir, r.work_dir);
+    Kept best;
+    bool by_fit = false;
+    if (!best_kept(work, r, best, by_fit)) {
         notes.push_back("fit.png not drawn: no kept table of a best evaluation in " + work +
                         "/best yet");
         return fit;
@@ -146,13 +156,23 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
     fit.simulated = s;
     fit.measured_label = "measured (" + r.measured + ")";
     fit.simulated_label = "simulated, best evaluation " + std::to_string(best.kennzahl) +
-                          " (value " + value_text(best.value) + ")";
+                          (by_fit ? " of evolvo-fit" : "") + " (value " + value_text(best.value) +
+                          ")";
     fit.x_label = "column " + std::to_string(r.x_column) + " of " + r.table + ", column " +
                   std::to_string(r.measured_x) + " of " + r.measured;
     fit.y_label = "column " + std::to_string(r.y_column) + " of " + r.table + ", column " +
                   std::to_string(r.measured_y) + " of " + r.measured;
-    fit.x_log = wide_positive(m, s);
     return fit;
+}
+
+void choose_axes(Fit& fit, bool log_x, bool log_y, std::vector<std::string>& notes) {
+    if (fit.measured.empty() || fit.simulated.empty()) return;
+    fit.x_log = log_x && all_positive(fit, &Point::x);
+    fit.y_log = log_y && all_positive(fit, &Point::y);
+    if (log_x && !fit.x_log)
+        notes.push_back("--log-x: fit.png's x axis is linear: not every x is positive");
+    if (log_y && !fit.y_log)
+        notes.push_back("--log-y: fit.png's y axis is linear: not every y is positive");
 }
 
 }  // namespace evolvo::plot

@@ -2,7 +2,8 @@
 // the configuration's "series" rule names the simulated table and the
 // measured data file with their columns, and "keep_best yes" has evolvo-sim
 // keep the best evaluation's table in <work_dir>/best (per instance
-// <work_dir>/K/best) with "KENNZAHL VALUE" in evolvo-sim.best beside it.
+// <work_dir>/K/best) with "KENNZAHL VALUE" in evolvo-sim.best beside it;
+// evolvo-fit keeps its own the same way in <work_dir>/fit-best.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ namespace evolvo::plot {
 
 // The sidecar beside a kept table.
 inline constexpr const char* best_sidecar = "evolvo-sim.best";
+inline constexpr const char* fit_best_dir = "fit-best";
 
 // evolvo-plot's own reading of the configuration's lines that name the fit.
 struct SeriesRule {
@@ -29,10 +31,14 @@ SeriesRule read_series_rule(const std::string& configuration);
 // are finite numbers; other lines (headings, comments) are skipped.
 std::vector<Point> table_points(const std::string& text, int x_column, int y_column);
 
-// The fit of the run in run_dir, with the lowest kept value over the
-// instances; a Fit without points when there is none to draw, and a note
-// when keep_best is asked for but something is missing.
+// The fit of the run in run_dir: evolvo-fit's kept table where there is
+// one, else the lowest kept value over the search's instances; a Fit without points when there is
+// none to draw, and a note when keep_best is asked for but something is missing.
 Fit read_fit(const std::string& run_dir, const std::string& configuration,
              std::vector<std::string>& notes);
+
+// fit.png's axes: linear, logarithmic where asked and every point's
+// coordinate on that axis is positive, else linear with a note.
+void choose_axes(Fit& fit, bool log_x, bool log_y, std::vector<std::string>& notes);
 
 }  // namespace evolvo::plot

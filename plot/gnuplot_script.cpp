@@ -203,8 +203,8 @@ std::string fit_picture(const Pictures& p, const PictureFile& f) {
     s += "set xlabel " + quoted(fit.x_label) + "\nset ylabel " + quoted(fit.y_label) + "\n";
     std::vector<Point> all = fit.measured;
     all.insert(all.end(), fit.simulated.begin(), fit.simulated.end());
-    s += std::string(fit.x_log ? "set logscale x\n" : "unset logscale x\n") + log_axis(false) +
-         range("x", all, false, fit.x_log) + range("y", all, true, false);
+    s += std::string(fit.x_log ? "set logscale x\n" : "unset logscale x\n") + log_axis(fit.y_log) +
+         range("x", all, false, fit.x_log) + range("y", all, true, fit.y_log);
     s += "set key top right\n";
     s += "plot $fit_simulated using 1:2 with lines lw 2 lc rgb '" + colour(0) + "' title " +
          quoted(fit.simulated_label) + ", $fit_measured using 1:2 with points pt 7 ps " +

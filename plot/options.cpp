@@ -9,7 +9,7 @@ namespace evolvo::plot {
 
 namespace {
 
-enum Code { code_help = 1000, code_version, code_interval, code_scale };
+enum Code { code_help = 1000, code_version, code_interval, code_scale, code_log_x, code_log_y };
 
 const option long_options[] = {
     {"history", required_argument, nullptr, 'H'},
@@ -20,6 +20,8 @@ const option long_options[] = {
     {"watch", no_argument, nullptr, 'w'},
     {"interval", required_argument, nullptr, code_interval},
     {"scale", required_argument, nullptr, code_scale},
+    {"log-x", no_argument, nullptr, code_log_x},
+    {"log-y", no_argument, nullptr, code_log_y},
     {"help", no_argument, nullptr, code_help},
     {"version", no_argument, nullptr, code_version},
     {nullptr, 0, nullptr, 0},
@@ -89,6 +91,12 @@ ParsedOptions parse_options(int argc, char** argv) {
                     return usage_error(std::string("--scale: '") + optarg +
                                        "' is not auto, log or linear");
                 break;
+            case code_log_x:
+                o.log_x = true;
+                break;
+            case code_log_y:
+                o.log_y = true;
+                break;
             case code_help:
                 p.action = ParsedOptions::Action::help;
                 return p;
@@ -127,6 +135,8 @@ std::string help_text() {
            "      --interval SECONDS  how often --watch looks at the files (default 2)\n"
            "      --scale auto|log|linear  the value axes (auto: logarithmic when every value\n"
            "                          is positive and they span a factor of 10 or more)\n"
+           "      --log-x             fit.png's x axis logarithmic (default linear)\n"
+           "      --log-y             fit.png's y axis logarithmic (default linear)\n"
            "      --help              this text\n"
            "      --version           the version\n"
            "\n"

@@ -17,6 +17,7 @@ struct Options {
     bool watch = false;
     int interval = 2;  // seconds between two looks at the files under --watch
     Scale scale = Scale::automatic;
+    bool log_x = false, log_y = false;  // fit.png's axes, linear unless asked
 };
 
 struct ParsedOptions {

@@ -21,7 +21,7 @@ struct Fit {
     std::vector<Point> measured, simulated;
     std::string measured_label, simulated_label;
     std::string x_label, y_label;
-    bool x_log = false;
+    bool x_log = false, y_log = false;
 };
 
 struct ParameterCourse {

@@ -51,10 +51,10 @@ TEST(FitModel, ResidualsAndTheLogInThePointsOrder) {
     EXPECT_EQ(e[1].residuals, (std::vector<double>{4, -1}));
     EXPECT_EQ(e[2].failure, "the command ended with exit status 1");
     EXPECT_EQ(without_seconds(support::read_file(s.log)),
-              "Kennzahl,a,b,value,exit_status,seconds,failure\n"
-              "1,1,2,4,0,S,\n"
-              "2,3,-1,17,0,S,\n"
-              "3,13,0,nan,1,S,the command ended with exit status 1\n");
+              "Kennzahl,a,b,obs:x,obs:y,value,exit_status,seconds,failure\n"
+              "1,1,2,1,2,4,0,S,\n"
+              "2,3,-1,3,-1,17,0,S,\n"
+              "3,13,0,nan,nan,nan,1,S,the command ended with exit status 1\n");
     EXPECT_TRUE(std::filesystem::is_empty(s.work));
     // The numbering goes on with the next batch.
     m.evaluate({vec({1, 1})});

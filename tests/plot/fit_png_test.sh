@@ -2,7 +2,9 @@
 # fit.png of the filter fit, with the real programs, ngspice and gnuplot:
 # evolvo with evolvo-sim and "keep_best yes" keeps the table of the
 # evaluation with the lowest value of its log, evolvo-plot draws it beside
-# the measured points, and evolvo-fit keeps its best table the same way.
+# the measured points, and evolvo-fit keeps its own best table the same way
+# in its own files: run in the search's directory, it leaves the search's log
+# and kept table byte for byte as they were.
 # Where ngspice or gnuplot is missing the test is skipped (exit 77).
 #
 #   fit_png_test.sh <repository> <evolvo> <evolvo-sim> <evolvo-plot> <evolvo-fit>
@@ -47,16 +49,27 @@ lowest_in_log() {
              END { print k }' "$1"
 }
 
+# The program's files in a run directory: its log, its kept table's
+# directory and the prefix of its evaluation directories in the work_dir.
+files_of() {
+    case $1 in
+        evolvo-fit) echo "evolvo-fit.csv fit-best fit-" ;;
+        *) echo "evolvo-sim.csv best " ;;
+    esac
+}
+
 # The kept table is the lowest evaluation's table, byte for byte.
 check_kept() {
-    best=$1/evolvo-sim.work/best
+    # shellcheck disable=SC2046  # three words by design
+    set -- "$1" "$2" $(files_of "$2")
+    best=$1/evolvo-sim.work/$4
     [ -s "$best/response.txt" ] || { fail "$2 kept no table in $best"; return; }
     kennzahl=$(awk '{ print $1 }' "$best/evolvo-sim.best")
-    want=$(lowest_in_log "$1/evolvo-sim.csv")
-    [ -n "$want" ] || { fail "$2: no finite value in evolvo-sim.csv"; return; }
+    want=$(lowest_in_log "$1/$3")
+    [ -n "$want" ] || { fail "$2: no finite value in $3"; return; }
     [ "$kennzahl" = "$want" ] ||
         fail "$2 kept evaluation $kennzahl, the lowest value of the log is evaluation $want's"
-    cmp -s "$best/response.txt" "$1/evolvo-sim.work/$want/response.txt" ||
+    cmp -s "$best/response.txt" "$1/evolvo-sim.work/${5-}$want/response.txt" ||
         fail "$2: the kept table is not evaluation $want's"
     for part in "$best"/*.part; do
         [ -e "$part" ] && fail "$2 left a temporary file $part"
@@ -90,9 +103,12 @@ mkdir "$top/bin"
 printf '#!/bin/sh\ntee "%s" | "%s" "$@"\n' "$top/script.gp" "$(command -v gnuplot)" >"$top/bin/gnuplot"
 chmod +x "$top/bin/gnuplot"
 
-# evolvo-plot draws fit.png of the run in $1 from the kept table and the
-# measured points, as the script's data blocks show.
+# evolvo-plot draws fit.png of the run in $1 from the kept table of the
+# program $2 and the measured points, as the script's data blocks show.
 check_plot() {
+    best=$1/evolvo-sim.work/$(files_of "$2" | awk '{ print $2 }')
+    by=""
+    [ "$2" = evolvo-fit ] && by=" of evolvo-fit"
     rm -f "$top/script.gp"
     PATH=$top/bin:$PATH "$evolvo_plot" "$1" >"$top/plot.out" 2>"$top/plot.err" ||
         fail "$2: evolvo-plot ended with status $?: $(cat "$top/plot.err")"
@@ -104,13 +120,32 @@ check_plot() {
     same_numbers "$top/measured.want" "$top/measured" ||
         fail "$2: the script's measured points are not those of messdaten.dat"
     block "$top/script.gp" fit_simulated >"$top/simulated"
-    numeric_rows "$1/evolvo-sim.work/best/response.txt" >"$top/simulated.want"
+    numeric_rows "$best/response.txt" >"$top/simulated.want"
     same_numbers "$top/simulated.want" "$top/simulated" ||
         fail "$2: the script's simulated series is not the kept table"
-    grep -q "title 'simulated, best evaluation $(awk '{ print $1 }' "$1/evolvo-sim.work/best/evolvo-sim.best") " \
+    grep -qx "unset logscale x" "$top/script.gp" || fail "$2: fit.png's x axis is not linear"
+    grep -qF "title 'simulated, best evaluation $(awk '{ print $1 }' "$best/evolvo-sim.best")$by " \
         "$top/script.gp" || fail "$2: fit.png's key does not name the kept evaluation"
 }
 check_plot "$run" "evolvo-sim"
+
+# The polish in the search's directory, with the search's configuration:
+# evolvo-fit's own log, with its own heading, and its own kept table; the
+# search's files as they were.
+search_files() {
+    cat "$run/evolvo-sim.csv" "$run/evolvo-sim.work/best/response.txt" \
+        "$run/evolvo-sim.work/best/evolvo-sim.best" | cksum
+}
+before=$(search_files)
+(cd "$run" && timeout -k 5 100 "$evolvo_fit" -j 2 >fit.log 2>&1) ||
+    fail "evolvo-fit after evolvo ended with status $?: $(tail -3 "$run/fit.log")"
+[ "$(search_files)" = "$before" ] || fail "evolvo-fit changed the search's log or kept table"
+[ "$(head -n 1 "$run/evolvo-fit.csv")" = "$(head -n 1 "$run/evolvo-sim.csv")" ] ||
+    fail "evolvo-fit.csv does not begin with the log's heading: $(head -n 1 "$run/evolvo-fit.csv")"
+[ "$(grep -c '^Kennzahl,' "$run/evolvo-fit.csv")" -eq 1 ] ||
+    fail "evolvo-fit.csv has more than one heading"
+check_kept "$run" "evolvo-fit"
+check_plot "$run" "evolvo-fit"
 
 fit=$top/fit
 set_up "$fit"
@@ -122,6 +157,10 @@ check_plot "$fit" "evolvo-fit"
 grep -qx "evolvo-plot: no history file in $fit: fit.png drawn alone" "$top/plot.err" ||
     fail "evolvo-plot did not say that it drew fit.png alone: $(cat "$top/plot.err")"
 [ -e "$fit/best.png" ] && fail "evolvo-plot drew best.png without a history"
+# A frequency sweep on a logarithmic axis where asked.
+PATH=$top/bin:$PATH "$evolvo_plot" --log-x "$fit" >/dev/null 2>"$top/plot.err" ||
+    fail "evolvo-plot --log-x ended with status $?: $(cat "$top/plot.err")"
+grep -qx "set logscale x" "$top/script.gp" || fail "--log-x: fit.png's x axis is not logarithmic"
 
 [ "$failed" -eq 0 ] && echo "fit.png: all checks passed"
 exit "$failed"

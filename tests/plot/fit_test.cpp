@@ -63,7 +63,7 @@ TEST_F(PlotFit, KeptTableAndMeasuredPointsInTheirColumns) {
               (std::vector<std::pair<double, double>>{{100, -2.5}, {1000, -1.5}, {10000, -3.5}}));
     EXPECT_EQ(f.simulated_label, "simulated, best evaluation 17 (value 0.25)");
     EXPECT_EQ(f.measured_label, "measured (m.dat)");
-    EXPECT_TRUE(f.x_log);  // two decades
+    EXPECT_FALSE(f.x_log);  // two decades, and linear all the same unless asked
 }
 
 TEST_F(PlotFit, TheLowestValueOverTheInstancesInTheNamedWorkDir) {
@@ -78,6 +78,46 @@ TEST_F(PlotFit, TheLowestValueOverTheInstancesInTheNamedWorkDir) {
     EXPECT_EQ(pairs(f.simulated), (std::vector<std::pair<double, double>>{{1, 20}, {2, 20}}));
     EXPECT_EQ(f.simulated_label, "simulated, best evaluation 9 (value 0.125)");
     EXPECT_FALSE(f.x_log);
+}
+
+// After a polish in the search's directory the polish is what is drawn,
+// also where the search once kept a lower value; a fit-best without its
+// sidecar yet is not a table to draw.
+TEST_F(PlotFit, EvolvoFitsKeptTableBeforeTheSearchs) {
+    support::write_file(run / "m.dat", "-3 1\n-1 2\n");
+    keep(run, "evolvo-sim.work/best", "1 0 10\n2 0 10\n", "40 0.01\n");
+    keep(run, "evolvo-sim.work/fit-best", "1 0 20\n2 0 20\n", "");
+    const std::string config = std::string(Series) + "keep_best yes\n";
+    EXPECT_EQ(read_fit(run.path(), config, notes).simulated_label,
+              "simulated, best evaluation 40 (value 0.01)");
+    support::write_file(run / "evolvo-sim.work/fit-best/evolvo-sim.best", "7 0.5\n");
+    const Fit f = read_fit(run.path(), config, notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(pairs(f.simulated), (std::vector<std::pair<double, double>>{{1, 20}, {2, 20}}));
+    EXPECT_EQ(f.simulated_label, "simulated, best evaluation 7 of evolvo-fit (value 0.5)");
+}
+
+TEST(PlotFitAxes, LinearUnlessAskedAndLogarithmicOnlyWherePositive) {
+    struct Case {
+        bool log_x, log_y;
+        bool x_log, y_log;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {false, false, false, false, {}},
+        {true, false, true, false, {}},
+        {true, true, true, false, {"--log-y: fit.png's y axis is linear: not every y is positive"}},
+    };
+    for (const Case& c : cases) {
+        Fit f;
+        f.measured = {{100, 1}, {1000, 2}};
+        f.simulated = {{10, 3}, {10000, -1}};
+        std::vector<std::string> notes;
+        evolvo::plot::choose_axes(f, c.log_x, c.log_y, notes);
+        EXPECT_EQ(f.x_log, c.x_log) << c.log_x << c.log_y;
+        EXPECT_EQ(f.y_log, c.y_log) << c.log_x << c.log_y;
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 TEST_F(PlotFit, WhatIsMissingIsANote) {

@@ -117,6 +117,16 @@ TEST(PlotOptions, DefaultsWithoutOptions) {
                 o.output.empty());
 }
 
+TEST(PlotOptions, TheFitsAxesAreLinearUnlessAsked) {
+    const Options plain = parse({"dir"}).options;
+    EXPECT_FALSE(plain.log_x || plain.log_y);
+    const Options x = parse({"--log-x", "dir"}).options;
+    EXPECT_TRUE(x.log_x);
+    EXPECT_FALSE(x.log_y);
+    const Options both = parse({"--log-y", "--log-x", "dir"}).options;
+    EXPECT_TRUE(both.log_x && both.log_y);
+}
+
 // getopt_long keeps its place between calls; each parse starts afresh.
 TEST(PlotOptions, ASecondParseStartsAfresh) {
     EXPECT_EQ(parse({"--bogus", "a"}).action, Action::usage_error);
