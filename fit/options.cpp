@@ -22,6 +22,7 @@ const char* const usage =
     "      --launcher 'CMD'      run each model command through CMD\n"
     "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
+    "      --multistart K        also fit from K Halton points in the bounds\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
     "      --xtol X              stop when the step is relatively smaller (default 1e-8)\n"
@@ -46,6 +47,7 @@ enum {
     xtol_option,
     gtol_option,
     singular_limit_option,
+    multistart_option,
 };
 
 const option options[] = {
@@ -63,6 +65,7 @@ const option options[] = {
     {"xtol", required_argument, nullptr, xtol_option},
     {"gtol", required_argument, nullptr, gtol_option},
     {"singular-limit", required_argument, nullptr, singular_limit_option},
+    {"multistart", required_argument, nullptr, multistart_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -147,6 +150,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case singular_limit_option:
             f.singular_limit = number(name, value, 0, 1);
+            break;
+        case multistart_option:
+            f.multistart = whole(name, value, 1, 100000);
             break;
         default:
             break;

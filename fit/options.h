@@ -29,6 +29,7 @@ struct Options {
     // The smallest ratio of J's singular values (columns scaled to length 1)
     // that still counts as a determined problem.
     double singular_limit = 1e-6;
+    long multistart = 0;  // 0: the given start alone
 };
 
 struct CommandLine : cli::Verdict {
