@@ -200,6 +200,8 @@ Solution multistart(Model& model, const Eigen::VectorXd& start, const Box& box,
     std::map<long, StartOutcome> done = read_back(ms, id);
     const long read = static_cast<long>(done.size());
     std::ofstream out(ms.file, std::ios::app);
+    // Without the file a kill would lose every finished start.
+    if (!out) throw MultistartError{ms.file + " cannot be written"};
     if (read == 0) out << id << "\n" << heading(ms.names) << "\n" << std::flush;
     std::map<long, Solution> fitted;
     for (long k = 0; k <= ms.starts; ++k) {

@@ -174,6 +174,8 @@ CommandLine read_command_line(int argc, char** argv) {
             if (o == '?') throw UsageError{"unknown option '" + reader.refused_name() + "'"};
             read_option(o, reader.name(), reader.value(), c.options);
         }
+        if (c.options.multistart > 0 && c.options.uncertainty_only)
+            throw UsageError{"--multistart fits and --uncertainty-only does not; give one of them"};
         int rest = reader.index();
         if (rest < argc) c.options.config_file = argv[rest++];
         if (rest < argc)

@@ -117,6 +117,10 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
          "interpreter and names no program\n"},
         {{"-o", ""}, "evolvo-fit: -o wants a file name\n"},
         {{"a.cfg", "b.cfg"}, "evolvo-fit: one configuration file at most, not also 'b.cfg'\n"},
+        {{"--multistart", "0"},
+         "evolvo-fit: --multistart wants a whole number from 1 to 100000, not '0'\n"},
+        {{"--multistart", "3", "--uncertainty-only"},
+         "evolvo-fit: --multistart fits and --uncertainty-only does not; give one of them\n"},
     };
     for (const auto& [args, message] : cases) {
         std::string err;
