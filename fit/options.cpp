@@ -22,6 +22,7 @@ const char* const usage =
     "      --launcher 'CMD'      run each model command through CMD\n"
     "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
+    "      --multistart K        also fit from K Halton points in the bounds\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --log FILE            the fit's evaluation log (default evolvo-fit.csv)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
@@ -57,6 +58,7 @@ enum {
     confidence_option,
     correlation_warning_option,
     log_option,
+    multistart_option,
 };
 
 const option options[] = {
@@ -79,6 +81,7 @@ const option options[] = {
     {"confidence", required_argument, nullptr, confidence_option},
     {"correlation-warning", required_argument, nullptr, correlation_warning_option},
     {"log", required_argument, nullptr, log_option},
+    {"multistart", required_argument, nullptr, multistart_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -178,6 +181,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
         case singular_limit_option:
             f.singular_limit = number(name, value, 0, 1);
             break;
+        case multistart_option:
+            f.multistart = whole(name, value, 1, 100000);
+            break;
         default:
             read_error_option(o, name, value, f);
             break;
@@ -222,6 +228,8 @@ CommandLine read_command_line(int argc, char** argv) {
             if (o == '?') throw UsageError{"unknown option '" + reader.refused_name() + "'"};
             read_option(o, reader.name(), reader.value(), c.options);
         }
+        if (c.options.multistart > 0 && c.options.uncertainty_only)
+            throw UsageError{"--multistart fits and --uncertainty-only does not; give one of them"};
         int rest = reader.index();
         if (rest < argc) c.options.config_file = argv[rest++];
         if (rest < argc)

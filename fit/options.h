@@ -39,6 +39,7 @@ struct Options {
     SigmaMode sigma = SigmaMode::automatic;
     double confidence = 0;  // 0: no intervals
     double correlation_warning = 0.95;
+    long multistart = 0;  // 0: the given start alone
 };
 
 struct CommandLine : cli::Verdict {

@@ -10,6 +10,7 @@
 #include "coupling/residuals.h"
 #include "fit/levenberg_marquardt.h"
 #include "fit/model.h"
+#include "fit/multistart.h"
 #include "fit/options.h"
 #include "fit/report.h"
 #include "fit/start_file.h"
@@ -113,6 +114,17 @@ bool absolute_sigma(const Options& o, const coupling::Setup& s) {
     return o.sigma == SigmaMode::absolute;
 }
 
+MultistartSettings multistart_settings(const Options& o, const coupling::Setup& s,
+                                       const Problem& p) {
+    MultistartSettings ms;
+    ms.starts = o.multistart;
+    ms.configuration = s.config.file;
+    ms.problem = p.name;
+    ms.names = names_of(p);
+    ms.singular_limit = o.singular_limit;
+    return ms;
+}
+
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
     coupling::Setup s = set_up(config_file_of(o), seam);
@@ -144,8 +156,11 @@ int fit(const Options& o, Seam& seam) {
     Report r;
     r.problem = p.name;
     r.names = names_of(p);
-    r.solution =
-        o.uncertainty_only ? evaluate_at(model, start, box, st) : solve(model, start, box, st);
+    std::string minima;
+    r.solution = o.uncertainty_only ? evaluate_at(model, start, box, st)
+                 : o.multistart > 0
+                     ? multistart(model, start, box, st, multistart_settings(o, s, p), &minima)
+                     : solve(model, start, box, st);
     r.seconds = seam.now() - began;
     const Solution& sol = r.solution;
     if (sol.rule == StopRule::signal) {
@@ -165,6 +180,7 @@ int fit(const Options& o, Seam& seam) {
     complain("stopped: " + sol.why);
     if (!r.uncertainty.determined) complain("no error bars: " + r.uncertainty.why_not);
     warn_of_correlations(r);
+    std::fputs(minima.c_str(), stdout);
     std::fputs(summary_text(r).c_str(), stdout);
     // The summary is out, but a fit whose result file is missing must not
     // look finished to a script that goes on to read it.
@@ -188,6 +204,8 @@ int run_program(int argc, char** argv, Seam& seam) {
     } catch (const StartError& e) {
         complain(e.what());
     } catch (const Refusal& e) {
+        complain(e.what);
+    } catch (const MultistartError& e) {
         complain(e.what);
     } catch (const coupling::SetUpStopped&) {
         complain("ended by signal " + std::to_string(seam.stop_signal()) +

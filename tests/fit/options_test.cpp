@@ -140,6 +140,10 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
         {{"--correlation-warning", "1.5"},
          "evolvo-fit: --correlation-warning wants a number from 0 to 1, not '1.5'\n"},
         {{"a.cfg", "b.cfg"}, "evolvo-fit: one configuration file at most, not also 'b.cfg'\n"},
+        {{"--multistart", "0"},
+         "evolvo-fit: --multistart wants a whole number from 1 to 100000, not '0'\n"},
+        {{"--multistart", "3", "--uncertainty-only"},
+         "evolvo-fit: --multistart fits and --uncertainty-only does not; give one of them\n"},
     };
     for (const auto& [args, message] : cases) {
         std::string err;
