@@ -27,6 +27,8 @@ const char* const usage =
     "      --xtol X              stop when the step is relatively smaller (default 1e-8)\n"
     "      --gtol X              stop when the gradient is smaller (default 1e-8)\n"
     "      --singular-limit X    J counts as singular below this condition (default 1e-6)\n"
+    "      --profile[=NAMES]     profile intervals of these parameters (comma-separated;\n"
+    "                            default all) after the fit\n"
     "  -h, --help                show this help and exit\n"
     "      --version             show the version and exit\n";
 
@@ -46,6 +48,7 @@ enum {
     xtol_option,
     gtol_option,
     singular_limit_option,
+    profile_option,
 };
 
 const option options[] = {
@@ -63,6 +66,7 @@ const option options[] = {
     {"xtol", required_argument, nullptr, xtol_option},
     {"gtol", required_argument, nullptr, gtol_option},
     {"singular-limit", required_argument, nullptr, singular_limit_option},
+    {"profile", optional_argument, nullptr, profile_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -109,6 +113,21 @@ std::string launcher(const std::string& name, const char* value) {
     return text;
 }
 
+// --profile alone: every parameter; --profile=a,b: these, once each.
+void read_profile(const std::string& name, const char* value, Options& f) {
+    f.profile = true;
+    if (!value) return;
+    const std::string text = value;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string one = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (one.empty()) throw UsageError{name + ": an empty parameter name in '" + text + "'"};
+        f.profile_names.push_back(one);
+        if (comma == std::string::npos) return;
+        at = comma + 1;
+    }
+}
+
 void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
@@ -148,6 +167,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
         case singular_limit_option:
             f.singular_limit = number(name, value, 0, 1);
             break;
+        case profile_option:
+            read_profile(name, value, f);
+            break;
         default:
             break;
     }
@@ -168,6 +190,8 @@ CommandLine read_command_line(int argc, char** argv) {
             if (o == '?') throw UsageError{"unknown option '" + reader.refused_name() + "'"};
             read_option(o, reader.name(), reader.value(), c.options);
         }
+        if (c.options.profile && c.options.uncertainty_only)
+            throw UsageError{"--profile needs a fit, not --uncertainty-only"};
         int rest = reader.index();
         if (rest < argc) c.options.config_file = argv[rest++];
         if (rest < argc)
