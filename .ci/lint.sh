@@ -3,9 +3,10 @@
 # against .clang-format (a dry run: nothing is rewritten) and .clang-tidy,
 # with the compile commands of a configured lint build, every shell script
 # checked by shellcheck, every manual page read by man with its warnings
-# on, the markdown files' links followed and each program's --help held
-# against its manual page. Any finding of any of them fails the stage;
-# all run, so one run shows everything.
+# on, the markdown files' links followed, each program's --help held
+# against its manual page, and no process ended outside a program's main.
+# Any finding of any of them fails the stage; all run, so one run shows
+# everything.
 #
 #   .ci/lint.sh                  build dir build-lint, 2 clang-tidy jobs
 #   EVOLVO_LINT_BUILD=dir EVOLVO_LINT_CXX=clang++ EVOLVO_JOBS=4 .ci/lint.sh
@@ -75,6 +76,13 @@ for page in "${pages[@]}"; do
         echo "man: $page: hyphenated at 80 columns: $split" >&2
     fi
 done
+
+# A part hands its reason to stop up; only a program's main ends the process.
+echo "=== process exits: only each program's main.cpp"
+if ! python3 tools/check_process_exits.py "$root"; then
+    status=1
+    echo "process exits: calls above end the process outside main.cpp" >&2
+fi
 
 # Only configured, for its compile commands, and afresh each time. The test
 # suite builds the fuzz targets' sources as replay programs, so they are in

@@ -95,8 +95,6 @@ void echt_warten(int sekunden) {
 
 std::time_t echte_uhrzeit() { return std::time(nullptr); }
 
-void echt_beenden(int status) { std::exit(status); }
-
 // One watch, kept from call to call, so that a change between two waits is
 // queued and not lost.
 struct Wache {
@@ -283,9 +281,9 @@ long long echte_millisekunden() {
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten,          echte_uhrzeit,      echt_beenden, echt_beobachten,
-            echt_Signale_fangen,  echt_starten,       echt_beendet, echt_signalisieren,
-            echt_alle_beobachten, echte_millisekunden};
+    return {echt_warten,         echte_uhrzeit,        echt_beobachten,
+            echt_Signale_fangen, echt_starten,         echt_beendet,
+            echt_signalisieren,  echt_alle_beobachten, echte_millisekunden};
 }
 
 Systemzugang& systemzugang() {
@@ -317,14 +315,20 @@ void vor_dem_Ende(std::function<void()> schritt) {
     Schlussschritte().push_back(std::move(schritt));
 }
 
-void beende(int status) {
-    // Taken out first, so that a step that ends the run itself ends it at once.
+void verlasse_Lauf(int status, const std::string& grund) { throw Laufende{status, grund}; }
+
+int schliesse_ab(int status) {
+    // Taken out first, so that a step that fails the run itself ends it at
+    // once, with its own status, and no step is taken twice.
     auto schritte = std::move(Schlussschritte());
     Schlussschritte().clear();
-    for (auto& schritt : schritte) schritt();
+    try {
+        for (auto& schritt : schritte) schritt();
+    } catch (const Laufende& ende) {
+        status = ende.status;
+    }
     std::fflush(stdout);
-    systemzugang().beende(status);
-    std::abort();  // a hook that returns would let a failed run carry on
+    return status;
 }
 
 bool freie_Deskriptoren(int& frei, long long& grenze) {

@@ -1,7 +1,8 @@
 // The one seam between the optimizer and the passage of time: pauses, the
-// clock, the simulators started and the end of the process. The shipped
-// program uses the real ones; tests put in their own so that the real logic
-// runs without five-second pauses and without leaving the test process.
+// clock and the simulators started. The shipped program uses the real ones;
+// tests put in their own so that the real logic runs without five-second
+// pauses. No part ends the process: a run that cannot go on is left as a
+// Laufende, up to the program's main.
 #pragma once
 
 #include <ctime>
@@ -14,7 +15,6 @@ namespace evolvo {
 struct Systemzugang {
     std::function<void(int sekunden)> warte;  // pause whole seconds
     std::function<std::time_t()> uhrzeit;     // calendar time, for the seed
-    std::function<void(int status)> beende;   // end the process; must not return
     // Returns when something changes in the directory, or after millisekunden.
     std::function<void(const char* verzeichnis, int millisekunden)> beobachte;
     // From now on SIGINT, SIGTERM and SIGHUP only note themselves (see
@@ -53,11 +53,23 @@ Systemzugang echter_Systemzugang();
 // is watched through a pipe shows what happened up to the moment it waits.
 void warte(int sekunden);
 std::time_t uhrzeit();
-[[noreturn]] void beende(int status);
 
-// A step that beende takes before the process ends, whatever way the run
-// ends: what was started must not outlive it. Each step runs once.
+// A run that cannot go on from where the failure was noticed: its message,
+// error-log block and pause are given there, and the run is left from there
+// with the exit status, up to the one place that ends it (schliesse_ab, then
+// main). grund is the line named on standard error, when there was one.
+struct Laufende {
+    int status;
+    std::string grund;
+};
+[[noreturn]] void verlasse_Lauf(int status, const std::string& grund = "");
+
+// A step that schliesse_ab takes before the process ends, whatever way the
+// run ends: what was started must not outlive it. Each step runs once.
 void vor_dem_Ende(std::function<void()> schritt);
+// The end of every run: the steps above, standard output flushed; returns
+// status for main to end the process with.
+int schliesse_ab(int status);
 
 // The signal that asks the run to stop, 0 while none came. A second signal
 // after the first ends the process at once, with status 128 + its number;

@@ -453,13 +453,15 @@ void report(const Results& r, const Settings& s, const std::string& load_before)
     report_rest(r, s);
 }
 
-std::string scratch_dir(const std::string& base) {
+// A new directory under base; false, once said so, when none can be made.
+bool scratch_dir(const std::string& base, std::vector<std::string>& places) {
     std::string pattern = base + "/evolvo-bench.XXXXXX";
     if (!mkdtemp(&pattern[0])) {
         std::perror(pattern.c_str());
-        std::exit(1);
+        return false;
     }
-    return pattern;
+    places.push_back(pattern);
+    return true;
 }
 
 // The second filesystem is measured only when it is another kind than the first.
@@ -503,8 +505,11 @@ int main(int argc, char** argv) {
     prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL);
     signal(SIGINT, on_interrupt);
     signal(SIGTERM, on_interrupt);
-    std::vector<std::string> places{scratch_dir(s.base)};
-    if (compare_with(s)) places.push_back(scratch_dir(s.compare));
+    std::vector<std::string> places;
+    if (!scratch_dir(s.base, places) || (compare_with(s) && !scratch_dir(s.compare, places))) {
+        for (const std::string& place : places) std::filesystem::remove_all(place);
+        return 1;
+    }
     Results r;
     const std::string load_before = load();
     const bool good = measure_all(s, places, r);

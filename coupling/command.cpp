@@ -25,13 +25,17 @@ double now() {
 
 // Started with posix_spawn, which glibc does with vfork: no copy of this
 // process's page tables per evaluation, which a fork-and-exec would cost.
-pid_t spawn(const std::string& command, const std::string& dir, const std::string& stdout_file) {
+pid_t spawn(const std::string& command, const std::string& dir, const std::string& stdout_file,
+            const std::string& stderr_file) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    if (!stderr_file.empty())
+        posix_spawn_file_actions_addopen(&files, 2, stderr_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -60,6 +64,7 @@ int status_of(int raw) {
 struct ShellStart {
     const char* dir;
     const char* stdout_file;
+    const char* stderr_file;  // nullptr: this process's own
     const char* const* argv;
 };
 
@@ -70,6 +75,11 @@ struct ShellStart {
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
     close(in);
     close(out);
+    if (s.stderr_file) {
+        const int err = open(s.stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || dup2(err, 2) < 0) _exit(127);
+        close(err);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -112,9 +122,10 @@ struct ShellStart {
 }
 
 pid_t spawn_watched(const std::string& command, const std::string& dir,
-                    const std::string& stdout_file) {
+                    const std::string& stdout_file, const std::string& stderr_file) {
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    const ShellStart start{dir.c_str(), stdout_file.c_str(), argv};
+    const ShellStart start{dir.c_str(), stdout_file.c_str(),
+                           stderr_file.empty() ? nullptr : stderr_file.c_str(), argv};
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) watch_run(parent, start);
@@ -155,11 +166,11 @@ bool wait_for(pid_t pid, double deadline, bool (*stop_requested)(), int& raw, bo
 
 Finished run_command(const std::string& command, const std::string& dir,
                      const std::string& stdout_file, double time_limit, bool (*stop_requested)(),
-                     bool watched) {
+                     bool watched, const std::string& stderr_file) {
     Finished f;
     const double deadline = time_limit > 0 ? now() + time_limit : 0;
-    const pid_t pid =
-        watched ? spawn_watched(command, dir, stdout_file) : spawn(command, dir, stdout_file);
+    const pid_t pid = watched ? spawn_watched(command, dir, stdout_file, stderr_file)
+                              : spawn(command, dir, stdout_file, stderr_file);
     if (pid < 0) {
         f.status = 127;
         return f;

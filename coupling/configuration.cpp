@@ -107,8 +107,11 @@ void set_rule(Configuration& c, const Line& l, Rule rule) {
 }
 
 void read_series(Configuration& c, const Line& l) {
-    if (l.words.size() != 8 || l.words[4] != "measured")
-        l.fail("\"series\" wants TABLE XCOLUMN YCOLUMN measured DATAFILE XCOLUMN YCOLUMN");
+    const bool sigma = l.words.size() == 10 && l.words[8] == "sigma";
+    if ((l.words.size() != 8 && !sigma) || l.words[4] != "measured")
+        l.fail(
+            "\"series\" wants TABLE XCOLUMN YCOLUMN measured DATAFILE XCOLUMN YCOLUMN "
+            "[sigma COLUMN]");
     Series& s = c.series;
     s.table = l.words[1];
     s.x_column = static_cast<int>(l.count_at(2));
@@ -116,15 +119,35 @@ void read_series(Configuration& c, const Line& l) {
     s.measured = l.words[5];
     s.measured_x = static_cast<int>(l.count_at(6));
     s.measured_y = static_cast<int>(l.count_at(7));
+    s.measured_sigma = sigma ? static_cast<int>(l.count_at(9)) : 0;
     s.config_line = l.number;
+}
+
+// "NAME TARGET WEIGHT SOURCE ..." or "NAME TARGET sigma S SOURCE ...".
+Observation observation_of(const Line& l) {
+    if (l.words.size() < 5)
+        l.fail("\"observation\" wants NAME TARGET WEIGHT (or sigma S) and where the number stands");
+    Observation o{l.words[1], l.number_at(2, -HUGE_VAL), 1, {}, 0};
+    if (l.words[3] != "sigma") {
+        o.weight = l.number_at(3, 0);
+        o.where = locator_at(l, 4);
+        return o;
+    }
+    o.sigma = l.number_at(4, 0);
+    // 1/S^2 must stay a finite weight.
+    if (!(o.sigma >= 1e-150))
+        l.fail("the standard error " + quoted(l.words[4]) + " is not positive");
+    o.weight = 1 / (o.sigma * o.sigma);
+    o.where = locator_at(l, 5);
+    return o;
 }
 
 void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen) {
     const std::string& key = l.key();
-    static const char* const once[] = {"command",       "time_limit",   "work_dir",
-                                       "case_dir",      "case_mode",    "keep_directories",
-                                       "keep_best",     "log",          "transfer_dir",
-                                       "allow_outside", "problem_file", "patience"};
+    static const char* const once[] = {
+        "command",          "time_limit", "work_dir", "case_dir",     "case_mode",
+        "keep_directories", "keep_best",  "log",      "transfer_dir", "allow_outside",
+        "problem_file",     "patience",   "stderr"};
     for (const char* k : once)
         if (key == k && seen[key]++) l.fail("\"" + key + "\" is given twice");
     if (key == "command") {
@@ -145,10 +168,7 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
         c.value = locator_at(l, 1);
     } else if (key == "observation") {
         set_rule(c, l, Rule::observations);
-        if (l.words.size() < 5)
-            l.fail("\"observation\" wants NAME TARGET WEIGHT and where the number stands");
-        Observation o{l.words[1], l.number_at(2, -HUGE_VAL), l.number_at(3, 0), locator_at(l, 4)};
-        c.observations.push_back(o);
+        c.observations.push_back(observation_of(l));
     } else if (key == "series") {
         set_rule(c, l, Rule::series);
         read_series(c, l);
@@ -183,6 +203,13 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "log") {
         l.want_words(1);
         c.log = l.words[1];
+    } else if (key == "stderr") {
+        l.want_words(1);
+        c.stderr_file = l.words[1] == "terminal" ? "" : l.words[1];
+        c.stderr_line = l.number;
+        // Two descriptors truncating one file would write over each other.
+        if (c.stderr_file == "evolvo-sim.stdout")
+            l.fail("standard error cannot share evolvo-sim.stdout; write \"2>&1\" in the command");
     } else if (key == "transfer_dir") {
         l.want_words(1);
         c.transfer_dir = l.words[1];
@@ -210,6 +237,7 @@ void check_paths(const Configuration& c) {
     for (const Observation& o : c.observations)
         check(o.where.source, o.where.config_line, "the output file");
     if (c.rule == Rule::series) check(c.series.table, c.series.config_line, "the output table");
+    check(c.stderr_file, c.stderr_line, "the standard error file");
 }
 
 void check_outputs(const Configuration& c, const std::vector<int>& output_lines) {

@@ -35,19 +35,24 @@ struct Locator {
     int config_line = 0;
 };
 
+// With a standard error given ("sigma S" in place of the weight), the
+// weight is 1/S^2 and sigma holds S; 0: a weight was given.
 struct Observation {
     std::string name;
     double target = 0, weight = 1;
     Locator where;
+    double sigma = 0;
 };
 
 // The simulated series (two columns of an output table) against measured
-// points (two columns of a data file); columns count from 1.
+// points (two columns of a data file, and optionally a third with each
+// point's standard error); columns count from 1.
 struct Series {
     std::string table;
     int x_column = 1, y_column = 2;
     std::string measured;
     int measured_x = 1, measured_y = 2;
+    int measured_sigma = 0;  // 0: no standard errors, every point counts alike
     int config_line = 0;
 };
 
@@ -77,6 +82,10 @@ struct Configuration {
     bool keep_best = false;  // the best evaluation's series table, in <work_dir>/best
     int keep_best_line = 0;
     std::string log = "evolvo-sim.csv";
+    // The command's standard error, a file in each evaluation directory;
+    // empty ("stderr terminal"): evolvo-sim's own, as the terminal's.
+    std::string stderr_file = "evolvo-sim.stderr";
+    int stderr_line = 0;
     std::string transfer_dir;  // empty: from strateg.dat, else "./"
     bool allow_outside = false;
     std::string problem_file = "conditio.dat";

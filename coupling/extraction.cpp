@@ -269,6 +269,29 @@ Extracted find_number(std::istream& in, const Locator& where) {
 
 DataPoints read_points(std::istream& in, int x_column, int y_column,
                        const std::function<bool()>& stop) {
+    return read_points(in, x_column, y_column, 0, stop);
+}
+
+namespace {
+
+// A tiny error would make a residual overflow: below this it is refused.
+constexpr double smallest_sigma = 1e-150;
+
+std::string sigma_failure(const std::vector<std::string_view>& words, int column, long line,
+                          Point& p) {
+    const auto c = static_cast<size_t>(column);
+    const auto sigma = words.size() < c ? std::nullopt : number_in(std::string(words[c - 1]));
+    if (!sigma || !(*sigma >= smallest_sigma) || !std::isfinite(*sigma))
+        return "line " + std::to_string(line) + " holds no positive standard error in column " +
+               std::to_string(column);
+    p.sigma = *sigma;
+    return "";
+}
+
+}  // namespace
+
+DataPoints read_points(std::istream& in, int x_column, int y_column, int sigma_column,
+                       const std::function<bool()>& stop) {
     DataPoints out;
     Bounds b;
     b.refuse_long_lines = true;
@@ -279,7 +302,14 @@ DataPoints read_points(std::istream& in, int x_column, int y_column,
     // Asked at each line as well, since a pipe may give one line a second.
     while (lines.next()) {
         if (stop && stop()) return {{}, stopped};
-        if (auto p = point_of(words_of(lines.line()), x_column, y_column)) out.points.push_back(*p);
+        const auto words = words_of(lines.line());
+        auto p = point_of(words, x_column, y_column);
+        if (!p) continue;
+        if (sigma_column > 0) {
+            std::string failed = sigma_failure(words, sigma_column, lines.number(), *p);
+            if (!failed.empty()) return {{}, failed};
+        }
+        out.points.push_back(*p);
     }
     if (!lines.failure().empty()) return {{}, lines.failure()};
     std::stable_sort(out.points.begin(), out.points.end(),
@@ -314,7 +344,8 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
                            " lies before the simulated series";
                 y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
-            sum += (y - m.y) * (y - m.y);
+            const double d = (y - m.y) / m.sigma;
+            sum += d * d;
             if (compared) compared->push_back({m.x, m.y, y});
         }
         before = row;

@@ -41,8 +41,10 @@ struct Bounds {
 Extracted find_number(std::istream& in, const Locator& where, const Bounds& bounds);
 Extracted find_number(std::istream& in, const Locator& where);
 
+// sigma: a measured point's standard error (1 where none is given).
 struct Point {
     double x, y;
+    double sigma = 1;
 };
 
 // The measured data may be anything a user names, /dev/zero too: it is held
@@ -61,6 +63,10 @@ struct DataPoints {
 // signal): stop is asked between lines, at least every megabyte.
 DataPoints read_points(std::istream& in, int x_column, int y_column,
                        const std::function<bool()>& stop);
+// The same with each point's standard error from sigma_column (0: none); a
+// row of points whose error is missing, not a number or not positive fails.
+DataPoints read_points(std::istream& in, int x_column, int y_column, int sigma_column,
+                       const std::function<bool()>& stop);
 // The same without a stop; no points when the data fails.
 std::vector<Point> read_points(std::istream& in, int x_column, int y_column);
 
@@ -78,7 +84,8 @@ std::string each_row(std::istream& table, const Series& series, const Bounds& bo
                      const std::function<std::string(const Point& row, long line)>& take);
 
 // Mean squared deviation of a simulated series, interpolated linearly at the
-// measured x, from the measured points (ordered by x); the table's rows as
+// measured x, from the measured points (ordered by x), each deviation in
+// units of its point's standard error; the table's rows as
 // each_row takes them. An x that does not rise anywhere in the table, or a
 // measured x outside the simulated range, is a failure too.
 Extracted series_deviation(std::istream& table, const Series& series,

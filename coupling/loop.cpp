@@ -20,6 +20,7 @@
 #include "coupling/command_line.h"
 #include "coupling/evaluation_dir.h"
 #include "coupling/evaluation_log.h"
+#include "coupling/model_output.h"
 #include "coupling/process.h"
 #include "runfiles/evaluation_log.h"
 
@@ -59,7 +60,8 @@ std::vector<Point> load_measured(const Configuration& c, const std::function<boo
     if (!in)
         throw ConfigError(c.file, c.series.config_line,
                           "the measured data " + c.series.measured + " cannot be read");
-    DataPoints data = read_points(in, c.series.measured_x, c.series.measured_y, stop);
+    DataPoints data =
+        read_points(in, c.series.measured_x, c.series.measured_y, c.series.measured_sigma, stop);
     if (stop && stop()) throw SetUpStopped{};
     if (!data.failure.empty())
         throw ConfigError(c.file, c.series.config_line,
@@ -75,6 +77,18 @@ std::vector<Point> load_measured(const Configuration& c, const std::function<boo
 
 std::string source_file(const std::string& dir, const std::string& source) {
     return source.empty() ? dir + "/evolvo-sim.stdout" : dir + "/" + source;
+}
+
+// Empty when the command's standard error is evolvo-sim's own.
+std::string stderr_path(const Configuration& c, const std::string& dir) {
+    return c.stderr_file.empty() || dir.empty() ? "" : dir + "/" + c.stderr_file;
+}
+
+// --check names a kept standard error that holds something.
+void report_stderr(std::ostream& report, const std::string& file) {
+    std::error_code failed;
+    const auto size = file.empty() ? 0 : fs::file_size(file, failed);
+    if (!failed && size > 0) report << "standard error: " << size << " bytes in " << file << "\n";
 }
 
 Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds) {
@@ -122,7 +136,8 @@ Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
         observed[i] = *e.number;
         if (report)
             *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
-                    << ", weight " << o.weight << ")\n";
+                    << (o.sigma > 0 ? ", sigma " : ", weight ")
+                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
         sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
     }
     return {sum, ""};
@@ -146,11 +161,14 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
     const std::string command = render(s.command, r.parameters);
     if (report) *report << "command: " << command << std::endl;
     const double started = now();
-    const Finished f = run_command(command, dir, source_file(dir, ""), limit, stop_requested);
+    const Finished f = run_command(command, dir, source_file(dir, ""), limit, stop_requested, false,
+                                   stderr_path(s.config, dir));
     line.exit_status = status_text(f);
-    if (report)
+    if (report) {
         *report << "exit status: " << line.exit_status << " after " << seconds_text(now() - started)
                 << " s\n";
+        report_stderr(*report, stderr_path(s.config, dir));
+    }
     if (f.stopped) {
         result.stopped = true;
         return told_to_end;
@@ -387,7 +405,7 @@ Evaluated evaluate(const Setup& s, const evolvo::sim::Request& r, LogLine& line)
         result.value = std::nan("");
         if (!result.stopped)
             complain("evaluation " + std::to_string(r.kennzahl) + ": " + line.failure +
-                     "; answering nan");
+                     "; answering nan" + stderr_tail(stderr_path(s.config, dir)));
     }
     result.made = dir;
     if (!s.config.keep_directories) result.dir = dir;
@@ -437,8 +455,9 @@ int check_coupling(const std::string& config_file) {
     LogLine line;
     Evaluated result{std::nan(""), false, "", ""};
     std::string failure;
+    std::string dir;
     try {
-        const std::string dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);
+        dir = prepare_directory_at(s.config, s.work + "/check", stop_requested);
         std::cout << "directory: " << dir << "\n";
         failure = run_steps(s, r, dir, line, result, &std::cout);
     } catch (const std::exception& e) {
@@ -446,7 +465,7 @@ int check_coupling(const std::string& config_file) {
     }
     if (!failure.empty()) {
         std::cout << "value: nan" << std::endl;
-        complain("--check: " + failure);
+        complain("--check: " + failure + stderr_tail(stderr_path(s.config, dir)));
         return result.stopped ? stop_status() : 1;
     }
     std::cout << "value: " << evolvo::sim::number_text(result.value) << std::endl;

@@ -36,7 +36,7 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
                            " lies before the simulated series";
                 y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
-            r.values.push_back(y - m.y);
+            r.values.push_back((y - m.y) / m.sigma);
         }
         before = row;
         return std::string();
@@ -64,7 +64,8 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
         const Extracted e = find_number(in, o.where);
         if (!e.number)
             return {{}, "observation " + o.name + ": " + where_text(o.where) + ": " + e.failure};
-        r.values.push_back(std::sqrt(o.weight) * (*e.number - o.target));
+        r.values.push_back(o.sigma > 0 ? (*e.number - o.target) / o.sigma
+                                       : std::sqrt(o.weight) * (*e.number - o.target));
     }
     return r;
 }
@@ -78,6 +79,14 @@ ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& me
     ResidualVector r = series_residuals(table, c.series, measured);
     if (!r.ok()) r.failure = c.series.table + ": " + r.failure;
     return r;
+}
+
+bool errors_given(const Configuration& c) {
+    if (c.rule == Rule::series) return c.series.measured_sigma > 0;
+    if (c.rule != Rule::observations || c.observations.empty()) return false;
+    for (const Observation& o : c.observations)
+        if (!(o.sigma > 0)) return false;
+    return true;
 }
 
 double value_of(Rule rule, const std::vector<double>& residuals) {

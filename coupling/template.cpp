@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -41,7 +43,70 @@ size_t conversion_end(const std::string& f, size_t at, long& width, long& precis
     return std::string::npos;
 }
 
+// The unit of the last digit that one conversion writes for v: printf's own
+// rules, with %g's exponent as printf finds it (after rounding).
+double last_digit_unit(const std::string& conversion, double v) {
+    long width = 0, precision = 0;
+    conversion_end(conversion, 0, width, precision);
+    const bool given = conversion.find('.') != std::string::npos;
+    const char kind =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(conversion.back())));
+    if (!std::isfinite(v)) return 0;
+    if (kind == 'a')
+        return given
+                   ? std::ldexp(1.0, (v == 0 ? 0 : std::ilogb(v)) - 4 * static_cast<int>(precision))
+                   : 0;
+    if (!given) precision = 6;
+    if (kind == 'f') return std::pow(10.0, -static_cast<double>(precision));
+    if (kind == 'g' && precision == 0) precision = 1;
+    const long digits = kind == 'g' ? precision - 1 : precision;
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(digits), v);
+    const char* e = std::strchr(text, 'e');
+    const long exponent = e ? std::atol(e + 1) : 0;
+    return std::pow(10.0, static_cast<double>(exponent - digits));
+}
+
+// The one conversion of a checked format, alone.
+std::string conversion_of(const std::string& f) {
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (i + 1 < f.size() && f[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        long width = 0, precision = 0;
+        const size_t end = conversion_end(f, i, width, precision);
+        if (end != std::string::npos) return f.substr(i, end - i);
+    }
+    return "%.17g";
+}
+
+Written written_by(const std::string& format, double value) {
+    if (format.empty()) return {value, 0};
+    const std::string conversion = conversion_of(format);
+    // %f of a large value may run to some 400 characters.
+    std::string text(512, '\0');
+    std::snprintf(text.data(), text.size(), conversion.c_str(), value);
+    return {std::strtod(text.c_str(), nullptr), last_digit_unit(conversion, value)};
+}
+
 }  // namespace
+
+Written written(const std::vector<Template>& files, const Template& command,
+                const std::string& name, double value) {
+    Written coarsest{value, 0};
+    const auto look = [&](const Template& t) {
+        for (const Placeholder& p : t.holes) {
+            if (p.name != name) continue;
+            const Written w = written_by(p.format, value);
+            if (w.unit > coarsest.unit) coarsest = w;
+        }
+    };
+    for (const Template& t : files) look(t);
+    look(command);
+    return coarsest;
+}
 
 std::string format_problem(const std::string& f) {
     // snprintf would stop at a NUL byte, where this check goes on: a "%" and

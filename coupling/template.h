@@ -39,6 +39,17 @@ void check_placeholders(const Template& t, const std::vector<std::string>& names
 
 bool uses(const Template& t, const std::string& name);
 
+// How a value reaches the model through the placeholders of one name: as
+// the coarsest of them writes it, read back, and one unit of that
+// placeholder's last written digit there (0 when every placeholder writes the
+// value in full, or none names it).
+struct Written {
+    double value = 0;
+    double unit = 0;
+};
+Written written(const std::vector<Template>& files, const Template& command,
+                const std::string& name, double value);
+
 // The text with every placeholder replaced; the names were checked before.
 std::string render(const Template& t, const std::vector<evolvo::sim::Parameter>& parameters);
 

@@ -289,7 +289,7 @@ void brich_ab_Uebertragung(const std::string& grund) {
                          formatiere(Fehlerblock_Generation, Generation) + grund +
                          Fehlerblock_Schluss);
     sende_Stopnachricht();
-    beende(-1);
+    verlasse_Lauf(-1);
 }
 
 void sende_Stopnachricht() {

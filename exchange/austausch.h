@@ -125,7 +125,8 @@ std::string Deskriptorgrund(const std::string& datei);
 
 // The end of a run whose individual could not be handed over: the error-log
 // block (with an extra line of explanation when one is given), a last stop
-// message so that the simulator ends too, and exit status -1.
+// message so that the simulator ends too; the run is left with exit status -1
+// (verlasse_Lauf).
 [[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
 
 // Tells the simulator, or every instance, to end: slot 0 sent with Parazahl

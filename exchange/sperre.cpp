@@ -45,10 +45,11 @@ std::string erste_Zeile(const std::string& inhalt) { return inhalt.substr(0, inh
 [[noreturn]] void verweigere_Sperre(int fd) {
     const std::string anderer = erste_Zeile(Inhalt(fd));
     close(fd);
-    melde(formatiere("the transfer files \"%s\" are in use by another run%s%s%s; not started",
-                     Transdir, anderer.empty() ? "" : " (", anderer.c_str(),
-                     anderer.empty() ? "" : ")"));
-    beende(1);
+    const std::string grund = formatiere(
+        "the transfer files \"%s\" are in use by another run%s%s%s; not started", Transdir,
+        anderer.empty() ? "" : " (", anderer.c_str(), anderer.empty() ? "" : ")");
+    melde(grund);
+    verlasse_Lauf(1, grund);
 }
 
 // The file still under that name is the one locked, not one removed by the

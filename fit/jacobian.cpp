@@ -15,6 +15,8 @@ struct Probe {
     double step;
 };
 
+constexpr double written_digits = 4;
+
 bool inside(double v, Eigen::Index j, const Box& box) {
     return v >= box.lower[j] && v <= box.upper[j];
 }
@@ -43,12 +45,33 @@ Eigen::VectorXd residuals_of(const Evaluation& e) {
                                              static_cast<Eigen::Index>(e.residuals.size()));
 }
 
+// How far the model saw a parameter move: the step itself where it is
+// written in full, else the difference of the values as written, so that a
+// template writing {{L:%.5g}} divides by what the model read.
+struct Seen {
+    Model& model;
+    const Eigen::VectorXd& x;
+    Written at;
+    double step(Eigen::Index j, double h) const {
+        if (!(at.unit[j] > 0)) return h;
+        return model.as_written(moved(x, j, h)).value[j] - at.value[j];
+    }
+};
+
+// The column from the residuals at a point and the step the model saw
+// there; 0 where the written value did not change.
+Eigen::VectorXd column(const Eigen::VectorXd& difference, double seen) {
+    if (seen == 0) return Eigen::VectorXd::Zero(difference.size());
+    return difference / seen;
+}
+
 // A free parameter whose column came out all 0: its step changed no digit
 // that the model prints (a parameter near 0 in a narrow box, a model that
 // prints few digits). Each such column is tried once more, in one batch,
 // with a step 100 times as large; one that stays 0 is left so.
 void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::VectorXd& r,
-                         const Box& box, const Eigen::VectorXd& h, JacobianResult& out) {
+                         const Box& box, const Eigen::VectorXd& h, const Seen& seen,
+                         JacobianResult& out) {
     std::vector<Probe> probes;
     std::vector<Eigen::VectorXd> points;
     for (Eigen::Index j = 0; j < x.size(); ++j) {
@@ -61,7 +84,8 @@ void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::Ve
     out.calls += static_cast<long>(points.size());
     for (size_t i = 0; i < probes.size(); ++i)
         if (got[i].ok() && static_cast<Eigen::Index>(got[i].residuals.size()) == r.size())
-            out.J.col(probes[i].column) = (residuals_of(got[i]) - r) / probes[i].step;
+            out.J.col(probes[i].column) =
+                column(residuals_of(got[i]) - r, seen.step(probes[i].column, probes[i].step));
 }
 
 }  // namespace
@@ -80,7 +104,11 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
     const Eigen::Index n = x.size();
     JacobianResult out;
     out.J = Eigen::MatrixXd::Zero(r.size(), n);
-    const Eigen::VectorXd h = difference_steps(x, box, relative_step);
+    const Seen seen{model, x, model.as_written(x)};
+    // A step of a few units of the last written digit at least, so that
+    // the model reads a change beyond its rounding.
+    const Eigen::VectorXd h =
+        difference_steps(x, box, relative_step).cwiseMax(written_digits * seen.at.unit);
     std::vector<Probe> probes;
     for (Eigen::Index j = 0; j < n; ++j) {
         if (!(box.lower[j] < box.upper[j])) continue;
@@ -129,10 +157,11 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
             const Evaluation& b = got[i + 1];
             if (good(a) && good(b)) {
                 out.J.col(j) =
-                    (residuals(a) - residuals(b)) / (probes[i].step - probes[i + 1].step);
+                    column(residuals(a) - residuals(b),
+                           seen.step(j, probes[i].step) - seen.step(j, probes[i + 1].step));
             } else if (good(a) || good(b)) {
                 const size_t k = good(a) ? i : i + 1;
-                out.J.col(j) = (residuals(got[k]) - r) / probes[k].step;
+                out.J.col(j) = column(residuals(got[k]) - r, seen.step(j, probes[k].step));
             } else {
                 out.failure = failure_of(a);
                 out.failed_parameter = j;
@@ -142,14 +171,14 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
             continue;
         }
         if (good(got[i])) {
-            out.J.col(j) = (residuals(got[i]) - r) / probes[i].step;
+            out.J.col(j) = column(residuals(got[i]) - r, seen.step(j, probes[i].step));
         } else {
             out.failure = failure_of(got[i]);
             out.failed_parameter = j;
         }
         if (!out.failure.empty()) break;
     }
-    if (out.failure.empty()) widen_blind_columns(model, x, r, box, h, out);
+    if (out.failure.empty()) widen_blind_columns(model, x, r, box, h, seen, out);
     return out;
 }
 

@@ -161,7 +161,10 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& da
     }
 }
 
-Solution worded(Solution s, const SolverSettings& st) {
+// The estimate as the model read it, a value its template can write: the
+// residuals and the Jacobian were had there.
+Solution worded(Model& model, Solution s, const SolverSettings& st) {
+    if (s.x.size() > 0) s.x = model.as_written(s.x).value;
     s.why = stop_text(s, st);
     return s;
 }
@@ -179,18 +182,18 @@ Solution evaluate_at(Model& model, const Eigen::VectorXd& start, const Box& box,
         end(s, Ending::start_only);
     else if (s.rule != StopRule::signal)
         s.J.resize(0, 0);
-    return worded(s, settings);
+    return worded(model, s, settings);
 }
 
 Solution solve(Model& model, const Eigen::VectorXd& start, const Box& box,
                const SolverSettings& settings) {
     Solution s;
-    if (!begin(model, start, box, settings, s)) return worded(s, settings);
+    if (!begin(model, start, box, settings, s)) return worded(model, s, settings);
     Damping damping(settings.damping);
     StepBound bound(settings.step_bound);
     while (iterate(model, box, settings, damping, bound, s)) {
     }
-    return worded(s, settings);
+    return worded(model, s, settings);
 }
 
 }  // namespace evolvo::fit

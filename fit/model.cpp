@@ -6,6 +6,7 @@
 
 #include "coupling/evaluation_dir.h"
 #include "coupling/evaluation_log.h"
+#include "coupling/model_output.h"
 #include "coupling/residuals.h"
 #include "exchange/simulator_side/simulator_side.h"
 
@@ -56,6 +57,17 @@ CoupledModel::CoupledModel(const coupling::Setup& setup, std::vector<std::string
         best_ = coupling::start_best(setup_.work, setup_.config.series.table);
 }
 
+Written CoupledModel::as_written(const Eigen::VectorXd& x) {
+    Written w{x, Eigen::VectorXd::Zero(x.size())};
+    for (Eigen::Index k = 0; k < x.size() && static_cast<size_t>(k) < names_.size(); ++k) {
+        const coupling::Written c = coupling::written(setup_.templates, setup_.command,
+                                                      names_[static_cast<size_t>(k)], x[k]);
+        w.value[k] = c.value;
+        w.unit[k] = c.unit;
+    }
+    return w;
+}
+
 // The directories are prepared one after the other and the log is written
 // in the points' order after the batch, so that a batch run side by side
 // leaves the same files as one run in turn.
@@ -83,7 +95,8 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
                                       coupling::render(setup_.templates[t], line.parameters));
             jobs.push_back({job_command(coupling::render(setup_.command, line.parameters),
                                         line.kennzahl, launcher_),
-                            dirs[i], dirs[i] + "/evolvo-sim.stdout", c.time_limit});
+                            dirs[i], dirs[i] + "/evolvo-sim.stdout", c.time_limit,
+                            c.stderr_file.empty() ? "" : dirs[i] + "/" + c.stderr_file});
             job_of.push_back(i);
         } catch (const std::exception& e) {
             out[i].failure = e.what();
@@ -106,7 +119,11 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
         line.value = out[i].ok() ? coupling::value_of(c.rule, out[i].residuals) : std::nan("");
         if (!out[i].ok() && seam_.stop_signal() == 0)
             std::cerr << "evolvo-fit: evaluation " << line.kennzahl << ": " << line.failure
-                      << "; taken as failed" << std::endl;
+                      << "; taken as failed"
+                      << (c.stderr_file.empty() || dirs[i].empty()
+                              ? ""
+                              : coupling::stderr_tail(dirs[i] + "/" + c.stderr_file))
+                      << std::endl;
         if (!coupling::append_log(setup_.log, line))
             std::cerr << "evolvo-fit: the evaluation log " << setup_.log << " cannot be written"
                       << std::endl;

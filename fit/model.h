@@ -19,9 +19,18 @@ struct Evaluation {
     bool ok() const { return failure.empty(); }
 };
 
+// A point as the model reads it: each parameter as its placeholders write
+// it, and one unit of the last digit written there (0: written in full).
+struct Written {
+    Eigen::VectorXd value, unit;
+};
+
 class Model {
 public:
     virtual ~Model() = default;
+    virtual Written as_written(const Eigen::VectorXd& x) {
+        return {x, Eigen::VectorXd::Zero(x.size())};
+    }
     // Evaluates every point, in one batch that may run side by side; the
     // results in the points' order.
     virtual std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) = 0;
@@ -40,6 +49,7 @@ public:
                  std::string launcher);
     std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) override;
     int stop_signal() override { return seam_.stop_signal(); }
+    Written as_written(const Eigen::VectorXd& x) override;
 
 private:
     const coupling::Setup& setup_;

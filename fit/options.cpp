@@ -29,6 +29,11 @@ const char* const usage =
     "      --singular-limit X    J counts as singular below this condition (default 1e-6)\n"
     "      --profile[=NAMES]     profile intervals of these parameters (comma-separated;\n"
     "                            default all) after the fit\n"
+    "      --absolute-sigma      the residuals' errors are the given ones: no s^2 scaling\n"
+    "                            (the default where every residual has an error given)\n"
+    "      --relative-sigma      scale the covariance by s^2 even where errors are given\n"
+    "      --confidence P        each parameter's interval at level P (e.g. 0.95)\n"
+    "      --correlation-warning R  name the pairs correlated beyond R (default 0.95)\n"
     "  -h, --help                show this help and exit\n"
     "      --version             show the version and exit\n";
 
@@ -49,6 +54,10 @@ enum {
     gtol_option,
     singular_limit_option,
     profile_option,
+    absolute_sigma_option,
+    relative_sigma_option,
+    confidence_option,
+    correlation_warning_option,
 };
 
 const option options[] = {
@@ -67,6 +76,10 @@ const option options[] = {
     {"gtol", required_argument, nullptr, gtol_option},
     {"singular-limit", required_argument, nullptr, singular_limit_option},
     {"profile", optional_argument, nullptr, profile_option},
+    {"absolute-sigma", no_argument, nullptr, absolute_sigma_option},
+    {"relative-sigma", no_argument, nullptr, relative_sigma_option},
+    {"confidence", required_argument, nullptr, confidence_option},
+    {"correlation-warning", required_argument, nullptr, correlation_warning_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -101,6 +114,16 @@ bool first_word_is_empty(const std::string& launcher) {
         i = close;
     }
     return true;
+}
+
+void read_error_option(int o, const std::string& name, const char* value, Options& f);
+
+// 0 and 1 themselves would be an empty or an endless interval.
+double level(const std::string& name, const char* text) {
+    const auto x = cli::real_number(text, 0, 1);
+    if (!x || !(*x > 0 && *x < 1))
+        throw UsageError{name + " wants a level between 0 and 1 such as 0.95, not '" + text + "'"};
+    return *x;
 }
 
 std::string launcher(const std::string& name, const char* value) {
@@ -169,6 +192,30 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case profile_option:
             read_profile(name, value, f);
+            break;
+        default:
+            read_error_option(o, name, value, f);
+            break;
+    }
+}
+
+// The options of the error bars' meaning and their report.
+void read_error_option(int o, const std::string& name, const char* value, Options& f) {
+    switch (o) {
+        case absolute_sigma_option:
+        case relative_sigma_option: {
+            const SigmaMode m =
+                o == absolute_sigma_option ? SigmaMode::absolute : SigmaMode::relative;
+            if (f.sigma != SigmaMode::automatic && f.sigma != m)
+                throw UsageError{"--absolute-sigma and --relative-sigma exclude each other"};
+            f.sigma = m;
+            break;
+        }
+        case confidence_option:
+            f.confidence = level(name, value);
+            break;
+        case correlation_warning_option:
+            f.correlation_warning = number(name, value, 0, 1);
             break;
         default:
             break;

@@ -13,6 +13,11 @@ namespace evolvo::fit {
 extern const char* const usage;
 extern const char* const version_line;
 
+// Whether the residuals' errors are the user's (the covariance unscaled) or
+// only relative (scaled by s^2); automatic: the user's where every residual
+// has one given.
+enum class SigmaMode { automatic, absolute, relative };
+
 struct Options {
     std::string config_file;  // empty: EVOLVO_SIM_CONFIG, else evolvo-sim.cfg
     // Relative: a model that prints six or seven significant digits resolves
@@ -35,6 +40,9 @@ struct Options {
     bool profile = false;
     std::vector<std::string> profile_names;
     std::string profile_file = "evolvo-fit.profile.csv";
+    SigmaMode sigma = SigmaMode::automatic;
+    double confidence = 0;  // 0: no intervals
+    double correlation_warning = 0.95;
 };
 
 struct CommandLine : cli::Verdict {

@@ -7,51 +7,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "fit/statistics.h"
+
 namespace evolvo::fit {
 
 namespace {
-
-// The continued fraction of the regularized incomplete beta function,
-// evaluated by the modified Lentz method; it converges fast for
-// x < (a + 1)/(a + b + 2).
-double beta_fraction(double a, double b, double x) {
-    const double tiny = 1e-300;
-    double c = 1, d = 1 - (a + b) * x / (a + 1);
-    if (std::fabs(d) < tiny) d = tiny;
-    d = 1 / d;
-    double h = d;
-    for (int m = 1; m <= 500; ++m) {
-        const double mm = m;
-        const double even = mm * (b - mm) * x / ((a + 2 * mm - 1) * (a + 2 * mm));
-        for (const double term :
-             {even, -(a + mm) * (a + b + mm) * x / ((a + 2 * mm) * (a + 2 * mm + 1))}) {
-            d = 1 + term * d;
-            if (std::fabs(d) < tiny) d = tiny;
-            c = 1 + term / c;
-            if (std::fabs(c) < tiny) c = tiny;
-            d = 1 / d;
-            h *= d * c;
-        }
-        if (std::fabs(d * c - 1) < 1e-15) break;
-    }
-    return h;
-}
-
-// The regularized incomplete beta function I_x(a, b).
-double incomplete_beta(double a, double b, double x) {
-    if (x <= 0) return 0;
-    if (x >= 1) return 1;
-    const double log_front =
-        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
-    const double front = std::exp(log_front);
-    if (x < (a + 1) / (a + b + 2)) return front * beta_fraction(a, b, x) / a;
-    return 1 - front * beta_fraction(b, a, 1 - x) / b;
-}
-
-// P(T > t) for t >= 0.
-double student_t_upper_tail(double t, double nu) {
-    return 0.5 * incomplete_beta(nu / 2, 0.5, nu / (nu + t * t));
-}
 
 // The crossing of the threshold between two profile points, interpolated
 // in the root of the rise, which is linear in the distance for a quadratic
@@ -131,20 +91,22 @@ void warn_of_better_points(const ProfileRun& run, const Solution& best,
 
 }  // namespace
 
-double student_t_quantile(double p, double nu) {
+double normal_quantile(double p) {
     if (p == 0.5) return 0;
-    if (p < 0.5) return -student_t_quantile(1 - p, nu);
-    // The tail falls as t grows: bisect on it.
-    double low = 0, high = 1;
-    while (student_t_upper_tail(high, nu) > 1 - p && high < 1e300) high *= 2;
+    if (p < 0.5) return -normal_quantile(1 - p);
+    double low = 0, high = 40;
     for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
         const double mid = 0.5 * (low + high);
-        (student_t_upper_tail(mid, nu) > 1 - p ? low : high) = mid;
+        (0.5 * std::erfc(mid / std::sqrt(2.0)) > 1 - p ? low : high) = mid;
     }
     return 0.5 * (low + high);
 }
 
-double profile_threshold(double sse, long dof, double confidence) {
+double profile_threshold(double sse, long dof, double confidence, bool absolute) {
+    if (absolute) {
+        const double z = normal_quantile(0.5 * (1 + confidence));
+        return sse + z * z;
+    }
     const double t = student_t_quantile(0.5 * (1 + confidence), static_cast<double>(dof));
     return sse * (1 + t * t / static_cast<double>(dof));
 }
@@ -155,7 +117,8 @@ ProfileRun profile(Model& model, const Solution& best, const Box& box,
     ProfileRun run;
     run.confidence = confidence;
     run.dof = u.degrees_of_freedom;
-    if (run.dof > 0) run.threshold = profile_threshold(best.sse, run.dof, confidence);
+    if (run.dof > 0) run.threshold = profile_threshold(best.sse, run.dof, confidence, u.absolute);
+    run.absolute = u.absolute;
     Walk w{model, best, settings, run.threshold};
     for (const Eigen::Index k : chosen) {
         Profile p;
@@ -178,12 +141,15 @@ ProfileRun profile(Model& model, const Solution& best, const Box& box,
 std::string profile_text(const ProfileRun& run, const Solution& best, const Uncertainty& u,
                          const std::vector<std::string>& names) {
     if (run.profiles.empty()) return "";
-    const double t =
-        run.dof > 0 ? student_t_quantile(0.5 * (1 + run.confidence), static_cast<double>(run.dof))
-                    : NAN;
+    const double p = 0.5 * (1 + run.confidence);
+    const double t = run.absolute  ? normal_quantile(p)
+                     : run.dof > 0 ? student_t_quantile(p, static_cast<double>(run.dof))
+                                   : NAN;
+    const std::string rule = run.absolute ? "chi^2 + chi^2_1 quantile"
+                                          : "S*(1 + F(1, " + std::to_string(run.dof) + ")/" +
+                                                std::to_string(run.dof) + ")";
     std::string out = "\nProfile intervals (" + number(100 * run.confidence) +
-                      "%, sum of squares up to " + number(run.threshold) + " = S*(1 + F(1, " +
-                      std::to_string(run.dof) + ")/" + std::to_string(run.dof) + ")):\n";
+                      "%, sum of squares up to " + number(run.threshold) + " = " + rule + "):\n";
     for (const Profile& p : run.profiles) {
         const std::string& name = names[static_cast<size_t>(p.parameter)];
         if (!p.skipped.empty()) {
@@ -240,8 +206,8 @@ std::vector<Eigen::Index> chosen_parameters(const std::vector<std::string>& want
 int report_profiles(Model& model, const Solution& best, const Box& box,
                     const SolverSettings& settings, const Uncertainty& u,
                     const std::vector<Eigen::Index>& chosen, const std::vector<std::string>& names,
-                    const std::string& file) {
-    const ProfileRun run = profile(model, best, box, settings, u, chosen, 0.95);
+                    const std::string& file, double confidence) {
+    const ProfileRun run = profile(model, best, box, settings, u, chosen, confidence);
     std::fputs(profile_text(run, best, u, names).c_str(), stdout);
     std::fflush(stdout);
     warn_of_better_points(run, best, names);

@@ -1,7 +1,8 @@
 // Profile intervals: each chosen parameter is held at values stepped out
 // from its estimate on both sides, the others fitted again at each, until
 // the sum of squares passes S·(1 + F(1, m − n)/(m − n)), S the fit's sum of
-// squares and F the confidence level's quantile. For a model linear in its
+// squares and F the confidence level's quantile; with known errors, where
+// the sum of squares is χ², S + χ²₁'s quantile (3.84 at 95%). For a model linear in its
 // parameters that is exactly the estimate ± t·SE; for a curved one the
 // interval is where the data, not the linearization, put it.
 #pragma once
@@ -15,12 +16,13 @@
 
 namespace evolvo::fit {
 
-// The p quantile of Student's t with nu degrees of freedom (0 < p < 1).
-double student_t_quantile(double p, double nu);
-
 // S·(1 + t²/dof), t the (1 + confidence)/2 quantile with dof degrees of
-// freedom: t² is F(1, dof)'s confidence quantile.
-double profile_threshold(double sse, long dof, double confidence);
+// freedom: t² is F(1, dof)'s confidence quantile. With known errors
+// (absolute) S + z², z the normal quantile: z² is χ²₁'s.
+double profile_threshold(double sse, long dof, double confidence, bool absolute = false);
+
+// The p quantile of the standard normal distribution (0 < p < 1).
+double normal_quantile(double p);
 
 struct ProfilePoint {
     double value = 0, sse = 0;
@@ -44,6 +46,7 @@ struct ProfileRun {
     double confidence = 0.95;
     double threshold = 0;
     long dof = 0;
+    bool absolute = false;  // known errors: the χ² threshold
     std::vector<Profile> profiles;
     int signal = 0;  // a signal ended the profiles
 };
@@ -65,7 +68,7 @@ std::vector<Eigen::Index> chosen_parameters(const std::vector<std::string>& want
 int report_profiles(Model& model, const Solution& best, const Box& box,
                     const SolverSettings& settings, const Uncertainty& u,
                     const std::vector<Eigen::Index>& chosen, const std::vector<std::string>& names,
-                    const std::string& file);
+                    const std::string& file, double confidence);
 
 // The intervals beside the linear ones, for standard output.
 std::string profile_text(const ProfileRun& run, const Solution& best, const Uncertainty& u,

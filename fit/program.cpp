@@ -105,6 +105,15 @@ void warn_of_correlations(const Report& r) {
         }
 }
 
+std::string runs_text(long calls) {
+    return std::to_string(calls) + (calls == 1 ? " model run" : " model runs");
+}
+
+bool absolute_sigma(const Options& o, const coupling::Setup& s) {
+    if (o.sigma == SigmaMode::automatic) return coupling::errors_given(s.config);
+    return o.sigma == SigmaMode::absolute;
+}
+
 int fit(const Options& o, Seam& seam) {
     const double began = seam.now();
     const coupling::Setup s = set_up(config_file_of(o), seam);
@@ -143,16 +152,18 @@ int fit(const Options& o, Seam& seam) {
     const Solution& sol = r.solution;
     if (sol.rule == StopRule::signal) {
         complain("ended by signal " + std::to_string(sol.signal) + " after " +
-                 std::to_string(sol.calls) + " model runs; no result file");
+                 runs_text(sol.calls) + "; no result file");
         return 128 + sol.signal;
     }
     if (sol.rule == StopRule::model_failed) {
-        complain(sol.why + "; no estimate after " + std::to_string(sol.calls) + " model runs");
+        complain(sol.why + "; no estimate after " + runs_text(sol.calls));
         return 1;
     }
     r.value = coupling::value_of(s.config.rule,
                                  std::vector<double>(sol.r.data(), sol.r.data() + sol.r.size()));
-    r.uncertainty = uncertainty(sol.x, sol.J, sol.r, box, o.singular_limit);
+    r.uncertainty = uncertainty(sol.x, sol.J, sol.r, box, o.singular_limit, absolute_sigma(o, s));
+    r.confidence = o.confidence;
+    r.correlation_warning = o.correlation_warning;
     complain("stopped: " + sol.why);
     if (!r.uncertainty.determined) complain("no error bars: " + r.uncertainty.why_not);
     warn_of_correlations(r);
@@ -164,9 +175,10 @@ int fit(const Options& o, Seam& seam) {
                  " cannot be written: " + std::strerror(errno));
         return 1;
     }
+    // Without --confidence the profiles take the customary 95%.
     if (o.profile)
         return report_profiles(model, sol, box, st, r.uncertainty, profiled, r.names,
-                               o.profile_file);
+                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95);
     return 0;
 }
 

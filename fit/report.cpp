@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "exchange/simulator_side/simulator_side.h"
+#include "fit/statistics.h"
 
 namespace evolvo::fit {
 
@@ -35,9 +36,14 @@ std::string standing_text(Standing s) {
     return "";
 }
 
+// Each column as wide as its widest name or entry and two blanks, so that a
+// minus sign never joins an entry to the one before it.
 std::string matrix_text(const Report& r, const Eigen::MatrixXd& m, const char* f) {
     size_t width = 12;
     for (const std::string& n : r.names) width = std::max(width, n.size() + 2);
+    for (Eigen::Index a = 0; a < m.rows(); ++a)
+        for (Eigen::Index c = 0; c < m.cols(); ++c)
+            if (std::isfinite(m(a, c))) width = std::max(width, format(f, m(a, c)).size() + 2);
     std::string out = padded("", width);
     for (const std::string& n : r.names) out += padded(n, width);
     out += "\n";
@@ -65,6 +71,36 @@ std::string identifiability_text(const Report& r) {
     return out;
 }
 
+// "Strongly correlated: Tau1 and Tau2 (0.9955)" for each pair beyond the
+// report's limit.
+std::string correlated_text(const Report& r) {
+    const Uncertainty& u = r.uncertainty;
+    std::string out;
+    if (!u.determined) return out;
+    for (size_t a = 0; a < r.names.size(); ++a)
+        for (size_t c = a + 1; c < r.names.size(); ++c) {
+            const double q =
+                u.correlation(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(c));
+            if (std::isfinite(q) && std::fabs(q) > r.correlation_warning)
+                out += "Strongly correlated: " + r.names[a] + " and " + r.names[c] + " (" +
+                       format("%.4f", q) + ")\n";
+        }
+    return out;
+}
+
+std::string number_or_none(const char* f, double x) {
+    return std::isfinite(x) ? format(f, x) : "none";
+}
+
+// With the user's errors the sum of squares is χ², and how likely one as
+// large is says whether model and errors fit together.
+std::string chi2_text(const Uncertainty& u) {
+    if (!u.absolute) return "s^2 = SSE/(m - n): " + number_or_none("%.10g", u.s2) + "\n";
+    return "Chi^2: " + format("%.10g", u.sse) + "\n" +
+           "Reduced chi^2 = chi^2/(m - n): " + number_or_none("%.10g", u.s2) + "\n" +
+           "P-value of chi^2: " + number_or_none("%.6g", u.p_value) + "\n";
+}
+
 std::string figures_text(const Report& r) {
     const Uncertainty& u = r.uncertainty;
     std::string out;
@@ -72,7 +108,7 @@ std::string figures_text(const Report& r) {
     out += "Residuals: " + std::to_string(u.residuals) + "\n";
     out += "Free parameters: " + std::to_string(u.free) + "\n";
     out += "Degrees of freedom: " + std::to_string(u.degrees_of_freedom) + "\n";
-    out += "s^2 = SSE/(m - n): " + (std::isfinite(u.s2) ? format("%.10g", u.s2) : "none") + "\n";
+    out += chi2_text(u);
     out += "Model calls: " + std::to_string(r.solution.calls) + "\n";
     out += "Iterations: " + std::to_string(r.solution.iterations) + "\n";
     out += "Wall time: " + format("%.3f", r.seconds) + " s\n";
@@ -125,16 +161,51 @@ std::string stop_text(const Solution& s, const SolverSettings& st) {
     return "";
 }
 
+namespace {
+
+// A number for parameter k would be the noise's, however small, where the
+// data do not fix it.
+bool confounded(const Uncertainty& u, size_t k) {
+    for (const Confounded& c : u.confounded)
+        if (static_cast<size_t>(c.a) == k || static_cast<size_t>(c.b) == k) return true;
+    return false;
+}
+
+bool has_error_bar(const Uncertainty& u, size_t k) {
+    return u.standing[k] == Standing::free && u.determined && !confounded(u, k);
+}
+
+}  // namespace
+
 std::string error_text(const Report& r, size_t k) {
     const Uncertainty& u = r.uncertainty;
     if (u.standing[k] != Standing::free) return standing_text(u.standing[k]);
     if (!u.determined) return u.label;
-    // A number here would be the noise's, however small: the data do not
-    // fix the parameter.
-    for (const Confounded& c : u.confounded)
-        if (static_cast<size_t>(c.a) == k || static_cast<size_t>(c.b) == k)
-            return "not identifiable";
+    if (confounded(u, k)) return "not identifiable";
     return format("%.6G", u.standard_error[static_cast<Eigen::Index>(k)]);
+}
+
+std::string intervals_text(const Report& r) {
+    const Uncertainty& u = r.uncertainty;
+    if (!(r.confidence > 0) || !u.determined) return "";
+    const double dof = static_cast<double>(u.degrees_of_freedom);
+    const double t = student_t_quantile(0.5 + r.confidence / 2, dof);
+    std::string out = format("%g", 100 * r.confidence) +
+                      "% confidence intervals (estimate +/- t * standard error, Student's t of " +
+                      std::to_string(u.degrees_of_freedom) +
+                      " degrees of freedom, t = " + format("%.6g", t) + "):\n";
+    size_t width = 12;
+    for (const std::string& n : r.names) width = std::max(width, n.size() + 2);
+    for (size_t k = 0; k < r.names.size(); ++k) {
+        const auto i = static_cast<Eigen::Index>(k);
+        const double e = u.standard_error[i];
+        out += padded(r.names[k], width) +
+               (has_error_bar(u, k) ? format("%.10g", r.solution.x[i] - t * e) + " to " +
+                                          format("%.10g", r.solution.x[i] + t * e)
+                                    : error_text(r, k)) +
+               "\n";
+    }
+    return out;
 }
 
 std::string summary_text(const Report& r) {
@@ -150,7 +221,7 @@ std::string summary_text(const Report& r) {
         out += "Correlation:\n" + matrix_text(r, r.uncertainty.correlation, "%.4f");
     else
         out += "No error bars: " + r.uncertainty.why_not + "\n";
-    out += identifiability_text(r);
+    out += identifiability_text(r) + correlated_text(r) + intervals_text(r);
     out += "Value: " + format("%.10g", r.value) + "\n";
     return out + figures_text(r);
 }
@@ -171,7 +242,10 @@ std::string result_text(const Report& r) {
     }
     out += "\n===============================================\n";
     out += "End of result printout\n\n";
-    out += "Standard errors from the covariance s^2 (J^T J)^-1, s^2 = SSE/(m - n)\n";
+    out += r.uncertainty.absolute
+               ? "Standard errors from the covariance (J^T J)^-1, the residuals in units of the "
+                 "given standard errors\n"
+               : "Standard errors from the covariance s^2 (J^T J)^-1, s^2 = SSE/(m - n)\n";
     out += figures_text(r);
     if (r.uncertainty.determined) {
         out += "Covariance:\n" + matrix_text(r, r.uncertainty.covariance, "%.6e");
@@ -179,8 +253,7 @@ std::string result_text(const Report& r) {
     } else {
         out += "Covariance: none: " + r.uncertainty.why_not + "\n";
     }
-    out += identifiability_text(r);
-    return out;
+    return out + identifiability_text(r) + correlated_text(r) + intervals_text(r);
 }
 
 bool write_result(const std::string& file, const Report& r) {

@@ -19,6 +19,8 @@ struct Report {
     Uncertainty uncertainty;
     double value = 0;  // evolvo-sim's value at the last point
     double seconds = 0;
+    double confidence = 0;              // the intervals' level; 0: none asked for
+    double correlation_warning = 0.95;  // pairs correlated beyond this are named
 };
 
 // Why the fit ended, in words: one line for standard error and the result
@@ -27,6 +29,10 @@ std::string stop_text(const Solution& s, const SolverSettings& st);
 
 // "4.2226  +/-  0.048562", or the reason in words where there is no number.
 std::string error_text(const Report& r, size_t k);
+
+// "95% confidence intervals ..." with one line per parameter; empty without
+// a level or error bars.
+std::string intervals_text(const Report& r);
 
 std::string summary_text(const Report& r);
 std::string result_text(const Report& r);

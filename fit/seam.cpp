@@ -36,7 +36,7 @@ std::vector<Ran> SystemSeam::run(const std::vector<Job>& jobs, int parallel) {
             const Job& j = jobs[i];
             const double start = now();
             done[i].finished = coupling::run_command(j.command, j.dir, j.stdout_file, j.time_limit,
-                                                     stop_requested, true);
+                                                     stop_requested, true, j.stderr_file);
             done[i].seconds = now() - start;
         }
     };

@@ -15,7 +15,8 @@ struct Job {
     std::string command;
     std::string dir;
     std::string stdout_file;
-    double time_limit = 0;  // seconds; 0: none
+    double time_limit = 0;         // seconds; 0: none
+    std::string stderr_file = "";  // empty: evolvo-fit's own
 };
 
 // How a job ended, and the seconds it ran.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/statistics.h"
+
 namespace evolvo::fit {
 
 namespace {
@@ -36,7 +38,8 @@ bool confounded_pair(const Eigen::VectorXd& v, const Eigen::VectorXd& scale,
 }  // namespace
 
 Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
-                        const Eigen::VectorXd& r, const Box& box, double singular_limit) {
+                        const Eigen::VectorXd& r, const Box& box, double singular_limit,
+                        bool absolute) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Eigen::Index n = x.size();
     Uncertainty u;
@@ -60,6 +63,10 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
     u.free = static_cast<long>(free.size());
     u.degrees_of_freedom = u.residuals - u.free;
     u.s2 = u.degrees_of_freedom > 0 ? u.sse / static_cast<double>(u.degrees_of_freedom) : nan;
+    u.absolute = absolute;
+    u.p_value = u.degrees_of_freedom > 0
+                    ? chi2_upper_tail(u.sse, static_cast<double>(u.degrees_of_freedom))
+                    : nan;
     if (free.empty()) {
         u.why_not = "no parameter is free of its bounds";
         u.label = "none";
@@ -108,7 +115,8 @@ Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
     const Eigen::MatrixXd inner = V * sv.cwiseInverse().cwiseAbs2().asDiagonal() * V.transpose();
     for (Eigen::Index a = 0; a < k; ++a)
         for (Eigen::Index c = 0; c < k; ++c)
-            u.covariance(free[a], free[c]) = u.s2 * inner(a, c) / (scale[a] * scale[c]);
+            u.covariance(free[a], free[c]) =
+                (absolute ? 1 : u.s2) * inner(a, c) / (scale[a] * scale[c]);
     for (Eigen::Index a = 0; a < k; ++a)
         u.standard_error[free[a]] = std::sqrt(u.covariance(free[a], free[a]));
     for (Eigen::Index a = 0; a < k; ++a)

@@ -1,6 +1,8 @@
 // The error bars of a fit: the covariance s²·(JᵀJ)⁻¹ with s² = SSE/(m − n)
 // over the free parameters, as for a fit whose residuals all have the same
-// unknown scatter (observation weights count as relative weights). A
+// unknown scatter (observation weights count as relative weights); or, where
+// the residuals are in units of the user's standard errors (absolute), the
+// covariance (JᵀJ)⁻¹ itself, and SSE is χ² with its p-value. A
 // parameter at a bound has no error bar, nor has any when JᵀJ is singular or
 // no degree of freedom is left; each is said, never a number.
 #pragma once
@@ -28,7 +30,9 @@ struct Uncertainty {
     long free = 0;       // n: the parameters not at a bound
     long degrees_of_freedom = 0;
     double sse = 0;
-    double s2 = 0;  // nan when there is no degree of freedom
+    double s2 = 0;  // nan when there is no degree of freedom; the reduced χ²
+    bool absolute = false;
+    double p_value = 0;  // P(χ² >= SSE) when absolute; nan without a degree of freedom
     std::vector<Standing> standing;
     bool determined = false;         // covariance, errors and correlations are numbers
     std::string why_not;             // when not determined
@@ -47,6 +51,7 @@ constexpr double identifiable_limit = 0.9999;
 // x, J and r of the fit's last point. singular_limit: below this ratio of
 // singular values JᵀJ counts as singular.
 Uncertainty uncertainty(const Eigen::VectorXd& x, const Eigen::MatrixXd& J,
-                        const Eigen::VectorXd& r, const Box& box, double singular_limit);
+                        const Eigen::VectorXd& r, const Box& box, double singular_limit,
+                        bool absolute = false);
 
 }  // namespace evolvo::fit

@@ -1,7 +1,8 @@
 // What every fuzz target needs around the code it drives: a private working
 // directory, a silenced console, the seams of both programs replaced so that
-// no pause is waited and no end of the program leaves the process, and a
-// check that stops the run with a crash the fuzzer records.
+// no pause is waited, and a check that stops the run with a crash the fuzzer
+// records. No part of either program ends the process: evolvo's failures
+// come back as evolvo::Laufende, peakprobe's as its returned status.
 #pragma once
 
 #include <cstddef>
@@ -10,19 +11,13 @@
 
 namespace fuzz {
 
-// Thrown where a program would end.
-struct Exit {
-    int status;
-};
-
 // Once, from LLVMFuzzerInitialize: the paths on the command line are made
 // absolute (corpus, artifacts and dictionary stay where they were meant to
 // be), then the process moves into a fresh scratch directory, removed at
 // exit, and standard output goes to /dev/null.
 void set_up(int* argc, char*** argv);
 
-// Before each input: the hooks replaced (pauses skipped, the end thrown as
-// Exit).
+// Before each input: the hooks replaced (pauses skipped).
 void replace_evolvo_seam();
 void replace_peakprobe_seam();
 

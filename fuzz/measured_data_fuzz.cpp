@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(OutputFile);
     peakprobe::setze_zurueck();
     fuzz::replace_peakprobe_seam();
-    try {
-        FUZZ_CHECK(run({"peakprobe", DataFile, "2.5", "0.5", "1.5", OutputFile}) == 0);
+    const int status = run({"peakprobe", DataFile, "2.5", "0.5", "1.5", OutputFile});
+    if (status == 0) {
         check_result();
-    } catch (const fuzz::Exit& end) {
-        // With a readable data file and a writable output the only failure
-        // left is a file without a complete pair.
-        FUZZ_CHECK(end.status == peakprobe::Fehlerstatus);
-        FUZZ_CHECK(peakprobe::Messdatzahl == 0);
-        FUZZ_CHECK(!fuzz::exists(OutputFile));
+        return 0;
     }
+    // With a readable data file and a writable output the only failure left
+    // is a file without a complete pair.
+    FUZZ_CHECK(status == peakprobe::Fehlerstatus);
+    FUZZ_CHECK(peakprobe::Messdatzahl == 0);
+    FUZZ_CHECK(!fuzz::exists(OutputFile));
     return 0;
 }

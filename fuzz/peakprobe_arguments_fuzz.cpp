@@ -60,19 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the program sees each argument up to its first zero byte.
     const char* first = arguments.size() == 2 ? arguments[1].c_str() : "";
     const bool question = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
-    try {
-        const int status = run(arguments);
-        if (question) {
-            FUZZ_CHECK(status == 0);
-            return 0;
-        }
-        FUZZ_CHECK(arguments.size() == 6);
+    const int status = run(arguments);
+    if (question) {
         FUZZ_CHECK(status == 0);
+        return 0;
+    }
+    if (status == 0) {
+        FUZZ_CHECK(arguments.size() == 6);
         FUZZ_CHECK(peakprobe::Messdatzahl >= 1);
         FUZZ_CHECK(fuzz::read_file(arguments[5].c_str()).rfind("Mittlerer quadrat. Fehler: ", 0) ==
                    0);
-    } catch (const fuzz::Exit& end) {
-        FUZZ_CHECK(end.status == peakprobe::Fehlerstatus);
+    } else {
+        FUZZ_CHECK(status == peakprobe::Fehlerstatus);
     }
     // Every output goes again, so the scratch directory does not fill up.
     if (arguments.size() == 6) std::remove(arguments[5].c_str());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/population.h"
+#include "base/system.h"
 #include "common.h"
 #include "formats/problem_file.h"
 #include "optimizer/konfiguration.h"
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         evolvo::zeige_Banner();
         evolvo::lies_Problemdatei();
-    } catch (const fuzz::Exit& end) {
-        // A faulty configuration file ends the program with status 1.
+    } catch (const evolvo::Laufende& end) {
+        // A faulty configuration file leaves the run with status 1.
         FUZZ_CHECK(end.status == 1);
         refused = true;
     }

@@ -7,7 +7,6 @@ namespace {
 
 void skip_pause(int /*sekunden*/) {}
 std::time_t fixed_time() { return 1; }
-void throw_exit(int status) { throw Exit{status}; }
 
 // Every file a target lets the code wait for is there before it looks; a
 // wait for a change would never end.
@@ -22,7 +21,6 @@ void replace_evolvo_seam() {
     evolvo::Systemzugang zugang = evolvo::echter_Systemzugang();
     zugang.warte = skip_pause;
     zugang.uhrzeit = fixed_time;
-    zugang.beende = throw_exit;
     zugang.beobachte = never_watch;
     evolvo::systemzugang() = zugang;
 }

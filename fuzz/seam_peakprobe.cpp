@@ -6,7 +6,6 @@ namespace fuzz {
 namespace {
 
 void skip_pause(int /*sekunden*/) {}
-void throw_exit(int status) { throw Exit{status}; }
 
 }  // namespace
 
@@ -14,7 +13,6 @@ void replace_peakprobe_seam() {
     // From the real hooks, so that one added later is never left unset.
     peakprobe::Systemzugang zugang = peakprobe::echter_Systemzugang();
     zugang.warte = skip_pause;
-    zugang.beende = throw_exit;
     peakprobe::systemzugang() = zugang;
 }
 

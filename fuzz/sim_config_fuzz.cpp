@@ -2,6 +2,7 @@
 // Each input is read from memory and from the file, and both readings must
 // agree; a configuration that is taken must be one evolvo-sim can run, and a
 // refusal names the file and stays short whatever the input.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,12 +37,13 @@ void check_taken(const Configuration& c) {
         FUZZ_CHECK(!c.observations.empty());
         for (const auto& o : c.observations) {
             FUZZ_CHECK(o.weight >= 0);
+            FUZZ_CHECK(o.sigma == 0 || (o.sigma >= 1e-150 && std::isfinite(o.weight)));
             check_locator(o.where);
         }
     }
     if (c.rule == Rule::series)
         FUZZ_CHECK(c.series.x_column >= 1 && c.series.y_column >= 1 && c.series.measured_x >= 1 &&
-                   c.series.measured_y >= 1);
+                   c.series.measured_y >= 1 && c.series.measured_sigma >= 0);
     if (!c.allow_outside)
         for (const auto& t : c.templates) FUZZ_CHECK(!evolvo::coupling::leaves_directory(t.target));
 }

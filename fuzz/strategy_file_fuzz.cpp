@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/population.h"
+#include "base/system.h"
 #include "common.h"
 #include "optimizer/konfiguration.h"
 
@@ -49,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         evolvo::zeige_Banner();
         evolvo::lies_Problemdatei();
-    } catch (const fuzz::Exit&) {
+    } catch (const evolvo::Laufende&) {
         fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);
     }
     try {
         evolvo::lies_Strategiedatei();
         check_strategy();
-    } catch (const fuzz::Exit& end) {
-        // A faulty configuration file ends the program with status 1.
+    } catch (const evolvo::Laufende& end) {
+        // A faulty configuration file leaves the run with status 1.
         FUZZ_CHECK(end.status == 1);
     }
     return 0;

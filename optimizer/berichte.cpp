@@ -130,7 +130,7 @@ void schreibe_Historie(const std::string& zeile) {
     std::printf("\aFile <%s> couldn't be written!!\n", Histofile);
     sende_Stopnachricht();  // the simulator is running and would wait for ever
     warte(5);
-    beende(1);
+    verlasse_Lauf(1);
 }
 
 namespace {

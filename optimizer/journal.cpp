@@ -52,7 +52,7 @@ bool hat_Journal() { return !Journalname().empty(); }
 
 [[noreturn]] void verweigere(const std::string& zeile) {
     melde(zeile);
-    beende(1);
+    verlasse_Lauf(1, zeile);
 }
 
 std::string Versionstext() {
@@ -98,9 +98,10 @@ void lies_Journal() {
     const std::string fehlt = pruefe_Einstellungen(j.Kopf, Journalname());
     if (!fehlt.empty()) verweigere(fehlt);
     if (!j.Kopf.Ende.empty()) {
-        melde("journal " + Journalname() + ": the run is finished, " + j.Kopf.Ende +
-              "; nothing to resume");
-        beende(0);
+        const std::string fertig = "journal " + Journalname() + ": the run is finished, " +
+                                   j.Kopf.Ende + "; nothing to resume";
+        melde(fertig);
+        verlasse_Lauf(0, fertig);
     }
     j.Stop_vermerkt = j.Kopf.Stop_vermerkt;
 }
@@ -129,10 +130,12 @@ Bewertung naechste_Bewertung() {
     } catch (const Lesefehler&) {
         // read through once already; a journal changed since is not this run's
     }
-    melde(formatiere("--resume: journal %s changed while it was replayed", Journalname().c_str()));
+    const std::string geaendert =
+        formatiere("--resume: journal %s changed while it was replayed", Journalname().c_str());
+    melde(geaendert);
     stelle_Dateien_wieder_her();
     sende_Stopnachricht();
-    beende(1);
+    verlasse_Lauf(1, geaendert);
 }
 
 // --- the start of a run --------------------------------------------------------

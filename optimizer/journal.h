@@ -14,9 +14,9 @@
 namespace evolvo {
 
 // After the command line: refuses a --journal that exists, reads a --resume
-// journal through and takes its seed. Every refusal ends the program with
-// status 1; the journal of a finished run ends it with status 0 and names
-// its result.
+// journal through and takes its seed. Every refusal leaves the run with
+// status 1 (verlasse_Lauf); the journal of a finished run leaves it with
+// status 0 and names its result.
 void bereite_Journal_vor();
 
 // After the configuration: a new journal gets its settings; a resumed one is

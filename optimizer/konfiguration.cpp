@@ -38,7 +38,7 @@ struct Datei {
     std::fflush(stdout);
     melde(grund);
     warte(pause);
-    beende(1);
+    verlasse_Lauf(1, grund);
 }
 
 std::string Ort(const char* datei, int zeile) {
@@ -280,7 +280,7 @@ void lies_Problemdatei() {
         Datei datei(Problemdatei);
         if (!datei.f) {
             protokolliere_Fehler(Problemdatei_fehlt);
-            beende(1);
+            verlasse_Lauf(1);
         }
         r = formats::read_problem(datei.f);
     }

@@ -1,6 +1,7 @@
 // The two configuration files of a run: the problem file conditio.dat and the
 // strategy file strateg.dat, read once at start-up from the working directory.
-// Every fault ends the program here with its own message.
+// Every fault is shown here with its own message and leaves the run with
+// status 1 (verlasse_Lauf, its grund the line on standard error).
 #pragma once
 
 namespace evolvo {

@@ -131,10 +131,10 @@ Stopgrund Stop_beim_Warten() {
 namespace {
 
 // What the resume changed goes back: the journal was not this run's.
-[[noreturn]] void verweigere_Fortsetzung() {
+int verweigere_Fortsetzung() {
     stelle_Dateien_wieder_her();
     sende_Stopnachricht();
-    beende(1);
+    return 1;
 }
 
 int Endstatus(Stopgrund grund) {
@@ -158,8 +158,8 @@ int Endstatus(Stopgrund grund) {
 
 }  // namespace
 
-void stoppe(Stopgrund grund) {
-    if (grund == Stopgrund::Verweigert) verweigere_Fortsetzung();
+int stoppe(Stopgrund grund) {
+    if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung();
     vermerke_Stop(grund);
     setze_Text(Ergebfile, "Status.Erg");
     setze_Grabsteine();
@@ -178,7 +178,7 @@ void stoppe(Stopgrund grund) {
         status = Fehlschlagstatus;
     }
     if (!einstellungen().ohne_Pausen) warte(4);
-    beende(status);
+    return status;
 }
 
 namespace {
@@ -210,8 +210,8 @@ void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl) {
 // Each offspring is bred just before it is sent, so that a stop after one
 // of them leaves the rest unbred, as in a run that breeds, sends and files
 // one at a time; with several simulators the whole generation is bred first,
-// with the same draws.
-void generation() {
+// with the same draws. The reason to stop, when one came.
+Stopgrund generation() {
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
@@ -229,7 +229,7 @@ void generation() {
             return Stoptest();
         },
         Stop_beim_Warten);
-    if (grund != Stopgrund::keiner) stoppe(grund);
+    if (grund != Stopgrund::keiner) return grund;
     if (!in_Plaetzen) lege_Beste_ab(kinder, anzahl);
     std::fputs("\n", stdout);
     strategie().erfahre(kinder.data(), anzahl);
@@ -238,24 +238,44 @@ void generation() {
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.
     const char* regel = strategie().erfuellte_Regel();
-    if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return;
-    if (!strategie().starte_neu(regel ? regel : "auto_stop")) stoppe(Stopgrund::Regel);
+    if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return Stopgrund::keiner;
+    if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
     Neustartgeneration = Generation;
     vermerke_Neustart(Generation, strategie().Nachkommenzahl());
+    return Stopgrund::keiner;
+}
+
+int bis_zum_Stop() {
+    Stopgrund grund = init();
+    while (grund == Stopgrund::keiner) grund = generation();
+    return stoppe(grund);
+}
+
+// Whichever way the run is left, the steps at its end are taken here, once.
+template <typename Schritt>
+int bis_zum_Ende(Schritt schritt) {
+    int status;
+    try {
+        status = schritt();
+    } catch (const Laufende& ende) {
+        status = ende.status;
+    }
+    return schliesse_ab(status);
+}
+
+int mit_Optionen(int argc, char** argv) {
+    const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
+    if (!befund.weiter) return befund.status;
+    bereite_Journal_vor();
+    return bis_zum_Stop();
 }
 
 }  // namespace
 
-int lauf() {
-    if (!init()) beende(0);
-    for (;;) generation();
-}
+int lauf() { return bis_zum_Ende(bis_zum_Stop); }
 
 int lauf(int argc, char** argv) {
-    const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
-    if (!befund.weiter) beende(befund.status);
-    bereite_Journal_vor();
-    return lauf();
+    return bis_zum_Ende([argc, argv] { return mit_Optionen(argc, argv); });
 }
 
 }  // namespace evolvo

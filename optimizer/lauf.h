@@ -14,10 +14,11 @@ inline constexpr char Stopmeldung[] =
     "Simulator will also be stopped.\n"
     "*******************************************\n\n";
 
-// The program's whole work; it ends the process itself.
+// The program's whole work; returns the exit status for main, which alone
+// ends the process.
 int lauf();
-// The same after the command line; a bad one ends the program with status 2
-// before anything is shown or started.
+// The same after the command line; a bad one gives status 2 before anything
+// is shown or started.
 int lauf(int argc, char** argv);
 
 // After every offspring: a file named "stop" in the working directory
@@ -29,13 +30,14 @@ bool Abbruch_erreicht();
 // failed.
 constexpr int Fehlschlagstatus = 3;
 
-// The one end of a run that stops in order, whatever noticed the reason:
-// writes Status.Erg, sends the stop message, names the reason on standard
-// error and ends: with status 0, 128 + the signal's number when a signal
-// asked for the stop, Fehlschlagstatus, or 1 when the journal could not be
-// written. A resumed run that is not the journal's (Verweigert) only sends
-// the stop message and ends with status 1.
-[[noreturn]] void stoppe(Stopgrund grund);
+// The one end of a run that stops in order, whatever noticed the reason,
+// run once from the generation loop: writes Status.Erg, sends the stop
+// message, names the reason on standard error, pauses and returns the exit
+// status: 0, 128 + the signal's number when a signal asked for the stop,
+// Fehlschlagstatus, or 1 when the journal could not be written. A resumed
+// run that is not the journal's (Verweigert) only sends the stop message
+// and returns 1.
+int stoppe(Stopgrund grund);
 
 // The stop test after every offspring; the reason when one holds, else
 // Stopgrund::keiner.

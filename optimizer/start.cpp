@@ -28,7 +28,7 @@ namespace {
     std::fflush(stdout);
     if (!grund.empty()) melde(grund);
     warte(4);
-    beende(-1);
+    verlasse_Lauf(-1, grund);
 }
 
 void uebernimm_Fehlerregel(const Einstellungen& e) {
@@ -98,7 +98,7 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
-void bewerte_Eltern() {
+Stopgrund bewerte_Eltern() {
     static Indi kopien[Platzzahl];
     const int anzahl = strategie().beginne();
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
@@ -112,7 +112,7 @@ void bewerte_Eltern() {
         },
         nullptr);
     std::fflush(stdout);
-    if (grund != Stopgrund::keiner) stoppe(grund);
+    return grund;
 }
 
 namespace {
@@ -127,7 +127,7 @@ void zeige_Einstellungen(std::uint32_t saat) {
 
 }  // namespace
 
-int init() {
+Stopgrund init() {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
     srand(saat);
@@ -143,10 +143,12 @@ int init() {
     raeume_Transferdateien();
     starte_Simulator();
     schreibe_Kopfzeile();
-    bewerte_Eltern();
+    // A stop among the parents ends the run as it stands.
+    const Stopgrund grund = bewerte_Eltern();
+    if (grund != Stopgrund::keiner) return grund;
     Bestwert = Individuum[0].Wert;
     Bestgeneration = 0;
-    return 1;
+    return Stopgrund::keiner;
 }
 
 }  // namespace evolvo

@@ -109,17 +109,21 @@ Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : nor
     const Einstellungen& e = einstellungen();
     const Kovarianzgroessen g =
         Kovarianzgroessen_fuer(static_cast<int>(frei_.size()), e.Population, e.Instanzen);
-    melde(
-        formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
-                   "unused; it samples lambda = %d and selects mu = %d",
-                   g.lambda, g.mu));
+    // Every strategy file holds the es sizes; they are worth a word only when
+    // they are not the ones the method takes anyway.
+    if (Indizahl != g.lambda + g.mu || Bestenzahl != g.mu)
+        melde(
+            formatiere("--strategy cma: \"individual_number\" and \"best\" are es settings and "
+                       "unused; it samples lambda = %d and selects mu = %d",
+                       g.lambda, g.mu));
     if (e.Population <= 0 && g.lambda != g.Vorgabe)
         melde(
             formatiere("--strategy cma: lambda = %d, the method's %d raised to a multiple of "
                        "--parallel %d; mu = %d",
                        g.lambda, g.Vorgabe, e.Instanzen, g.mu));
+    // "tau0" and "tau1" must stand in the file, and no value of theirs could
+    // change the method: evolvo(1) says so, and the run keeps quiet about it.
     setze_Groessen(g.lambda, g.mu);
-    melde("--strategy cma: \"tau0\" and \"tau1\" are unused");
     Eigen::VectorXd mitte(frei_.size());
     for (std::size_t k = 0; k < frei_.size(); ++k)
         mitte(static_cast<Eigen::Index>(k)) =

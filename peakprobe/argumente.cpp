@@ -39,13 +39,14 @@ const char* Auskunft(int argc, char** argv) {
     return nullptr;
 }
 
-void nimm_Argumente(int argc, char** argv) {
-    if (argc != Argumentzahl + 1) scheitere("Falsche Anzahl von Parametern!!\n");
+bool nimm_Argumente(int argc, char** argv) {
+    if (argc != Argumentzahl + 1) return scheitere("Falsche Anzahl von Parametern!!\n");
     Reinfilename = argv[1];
     Ampli = zahl_aus(argv[2]);
     Mitte = zahl_aus(argv[3]);
     sigma = zahl_aus(argv[4]);
     Rausfilename = argv[5];
+    return true;
 }
 
 }  // namespace peakprobe

@@ -3,8 +3,8 @@
 namespace peakprobe {
 
 // Takes the data file, amplitude, centre, width and output file from the
-// command line; any other number of arguments ends the run.
-void nimm_Argumente(int argc, char** argv);
+// command line; false, once said so, for any other number of arguments.
+bool nimm_Argumente(int argc, char** argv);
 
 // The help or the version line when the one argument is exactly "--help" or
 // "--version", else nothing. Only then: any other command line, a name or

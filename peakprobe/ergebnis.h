@@ -3,7 +3,8 @@
 namespace peakprobe {
 
 // Writes the mean in Qsum to the output file, created or emptied. Returns the
-// outcome of closing it, 0 or -1; a file that cannot be created ends the run.
+// outcome of closing it, 0 or -1; -1 too, once said so, for a file that
+// cannot be created.
 int schreibe_Ergebnis();
 
 }  // namespace peakprobe

@@ -6,6 +6,7 @@
 #include "peakprobe/ergebnis.h"
 #include "peakprobe/fehlersumme.h"
 #include "peakprobe/messdaten.h"
+#include "peakprobe/scheitern.h"
 
 namespace peakprobe {
 
@@ -16,8 +17,7 @@ int lauf(int argc, char** argv) {
         std::fputs(text, stdout);
         return 0;
     }
-    nimm_Argumente(argc, argv);
-    lies_Messdaten();
+    if (!nimm_Argumente(argc, argv) || !lies_Messdaten()) return Fehlerstatus;
     summiere();
     mittle();
     return schreibe_Ergebnis();

@@ -3,7 +3,7 @@
 namespace peakprobe {
 
 // One whole run from the command line to the output file. Returns the exit
-// status of a run that got through; a failing run ends through beende.
+// status, -1 for a run that failed; only main ends the process.
 int lauf(int argc, char** argv);
 
 }  // namespace peakprobe

@@ -26,16 +26,18 @@ void lies_Paare() {
 
 }  // namespace
 
-void lies_Messdaten() {
+bool lies_Messdaten() {
     file = std::fopen(Reinfilename.c_str(), "r");
-    if (file == nullptr) scheitere("Messdatenfile konnte nicht gelesen werden!!\n");
+    if (file == nullptr) return scheitere("Messdatenfile konnte nicht gelesen werden!!\n");
     lies_Paare();
     std::fclose(file);
     file = nullptr;
     Messdatzahl = ende == EOF ? i - 1 : i;
     // Without a point the mean would be 0/0; the caller gets a failure rather
     // than a number it might take for a fit.
-    if (Messdatzahl == 0) scheitere("Messdatenfile enthaelt keine vollstaendigen Messdaten!!\n");
+    if (Messdatzahl == 0)
+        return scheitere("Messdatenfile enthaelt keine vollstaendigen Messdaten!!\n");
+    return true;
 }
 
 }  // namespace peakprobe

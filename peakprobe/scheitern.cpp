@@ -6,10 +6,10 @@
 
 namespace peakprobe {
 
-void scheitere(const char* meldung) {
+bool scheitere(const char* meldung) {
     std::fputs(meldung, stdout);
     warte(Fehlerpause);
-    beende(Fehlerstatus);
+    return false;
 }
 
 }  // namespace peakprobe

@@ -1,5 +1,6 @@
 // How a run that cannot go on ends: a message, a pause that keeps it readable
-// in a console that closes with the program, and the failure status.
+// in a console that closes with the program, and the failure status, which
+// the caller hands up to main.
 #pragma once
 
 namespace peakprobe {
@@ -7,6 +8,7 @@ namespace peakprobe {
 constexpr int Fehlerpause = 5;  // seconds
 constexpr int Fehlerstatus = -1;
 
-[[noreturn]] void scheitere(const char* meldung);
+// Shows the message, pauses and returns false, for the caller to pass up.
+bool scheitere(const char* meldung);
 
 }  // namespace peakprobe

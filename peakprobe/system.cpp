@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace peakprobe {
@@ -13,11 +12,9 @@ void echt_warten(int sekunden) {
     if (sekunden > 0) std::this_thread::sleep_for(std::chrono::seconds(sekunden));
 }
 
-void echt_beenden(int status) { std::exit(status); }
-
 }  // namespace
 
-Systemzugang echter_Systemzugang() { return {echt_warten, echt_beenden}; }
+Systemzugang echter_Systemzugang() { return {echt_warten}; }
 
 Systemzugang& systemzugang() {
     static Systemzugang zugang = echter_Systemzugang();
@@ -27,12 +24,6 @@ Systemzugang& systemzugang() {
 void warte(int sekunden) {
     std::fflush(stdout);
     systemzugang().warte(sekunden);
-}
-
-void beende(int status) {
-    std::fflush(stdout);
-    systemzugang().beende(status);
-    std::abort();  // a hook that returns would let a failed run carry on
 }
 
 }  // namespace peakprobe

@@ -1,7 +1,6 @@
-// The seam between the evaluator and the process around it: the pauses and
-// the end of the process. The shipped program uses the real ones; tests put
-// in their own, so the failure paths run without waiting and without ending
-// the test process.
+// The seam between the evaluator and the passage of time: the pauses. The
+// shipped program waits for real; tests put in their own, so the failure
+// paths run without waiting.
 #pragma once
 
 #include <functional>
@@ -10,7 +9,6 @@ namespace peakprobe {
 
 struct Systemzugang {
     std::function<void(int sekunden)> warte;  // pause whole seconds
-    std::function<void(int status)> beende;   // end the process; must not return
 };
 
 // The hooks in use. A test double starts from echter_Systemzugang() and
@@ -22,6 +20,5 @@ Systemzugang echter_Systemzugang();
 // Standard output is flushed first, so a message shows up before the pause
 // even when the console is a pipe.
 void warte(int sekunden);
-[[noreturn]] void beende(int status);
 
 }  // namespace peakprobe

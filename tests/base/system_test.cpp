@@ -68,11 +68,6 @@ std::size_t leave_in_buffer(const char* text) {
     return __fpending(stdout);
 }
 
-// Thrown by a hook that ends the program, so that the test goes on.
-struct Ended {
-    int status;
-};
-
 class SystemSeam : public testing::Test {
 protected:
     void TearDown() override { systemzugang() = echter_Systemzugang(); }
@@ -96,29 +91,46 @@ TEST_F(SystemSeam, WaitFlushesStandardOutputBeforeTheHookRuns) {
     EXPECT_EQ(waits, std::vector<int>{4});
 }
 
-TEST_F(SystemSeam, EndFlushesStandardOutputBeforeTheHookRuns) {
+TEST_F(SystemSeam, TheEndTakesEachStepOnceAndFlushesStandardOutput) {
     std::string seen;
+    std::vector<std::string> steps;
     std::size_t buffered = 0;
     int status = 0;
     {
         StdoutPipe out;
-        systemzugang().beende = [&](int given) {
-            seen = out.arrived();
-            throw Ended{given};
-        };
-        // Read after the catch: the analyzer does not follow the exception
-        // out of a call that does not return.
-        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
+        vor_dem_Ende([&] { steps.emplace_back("instances ended"); });
+        vor_dem_Ende([&] { steps.emplace_back("lock removed"); });
         buffered = leave_in_buffer("last words");
-        try {
-            beende(-1);
-        } catch (const Ended& end) {
-            status = end.status;
-        }
+        status = schliesse_ab(-1);
+        seen = out.arrived();
+        EXPECT_EQ(schliesse_ab(3), 3) << "nothing left to take";
     }
     ASSERT_GT(buffered, 0u) << "standard output must be buffered for this test";
     EXPECT_EQ(status, -1);
     EXPECT_EQ(seen, "last words");
+    EXPECT_EQ(steps, (std::vector<std::string>{"instances ended", "lock removed"}));
+}
+
+TEST_F(SystemSeam, AStepThatLeavesTheRunEndsTheEndWithItsOwnStatus) {
+    std::vector<std::string> steps;
+    vor_dem_Ende([&] {
+        steps.emplace_back("first");
+        verlasse_Lauf(1, "the lock file could not be removed");
+    });
+    vor_dem_Ende([&] { steps.emplace_back("second"); });
+    EXPECT_EQ(schliesse_ab(0), 1);
+    EXPECT_EQ(steps, std::vector<std::string>{"first"});
+    EXPECT_EQ(schliesse_ab(0), 0) << "the step not taken is not kept for later";
+}
+
+TEST_F(SystemSeam, LeavingTheRunCarriesItsStatusAndReasonUp) {
+    try {
+        verlasse_Lauf(-1, "no simulator");
+        FAIL() << "verlasse_Lauf returned";
+    } catch (const Laufende& ende) {
+        EXPECT_EQ(ende.status, -1);
+        EXPECT_EQ(ende.grund, "no simulator");
+    }
 }
 
 TEST_F(SystemSeam, AWaitForAFileWatchesItsDirectoryForTheLongestLook) {
@@ -148,10 +160,9 @@ struct Hook {
 #member, [](const Systemzugang& s) { return static_cast<bool>(s.member); } \
     }
 const Hook EveryHook[] = {
-    EVOLVO_HOOK(warte),         EVOLVO_HOOK(uhrzeit),       EVOLVO_HOOK(beende),
-    EVOLVO_HOOK(beobachte),     EVOLVO_HOOK(fange_Signale), EVOLVO_HOOK(starte),
-    EVOLVO_HOOK(ist_beendet),   EVOLVO_HOOK(signalisiere),  EVOLVO_HOOK(beobachte_alle),
-    EVOLVO_HOOK(millisekunden),
+    EVOLVO_HOOK(warte),         EVOLVO_HOOK(uhrzeit),        EVOLVO_HOOK(beobachte),
+    EVOLVO_HOOK(fange_Signale), EVOLVO_HOOK(starte),         EVOLVO_HOOK(ist_beendet),
+    EVOLVO_HOOK(signalisiere),  EVOLVO_HOOK(beobachte_alle), EVOLVO_HOOK(millisekunden),
 };
 #undef EVOLVO_HOOK
 
@@ -188,19 +199,6 @@ TEST(SystemSeamReal, TheMillisecondClockCountsMilliseconds) {
     const long long end = clock();
     EXPECT_GE(end - start, 120);
     EXPECT_LT(end - start, 10000) << "not milliseconds";
-}
-
-TEST(SystemSeamDeathTest, EndAbortsWhenTheHookReturns) {
-    EXPECT_EXIT(
-        {
-            systemzugang().beende = [](int) {};
-            beende(0);
-        },
-        testing::KilledBySignal(SIGABRT), "");
-}
-
-TEST(SystemSeamDeathTest, TheRealEndExitsWithTheStatus) {
-    EXPECT_EXIT(beende(7), testing::ExitedWithCode(7), "");
 }
 
 struct DirectoryCase {

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "coupling/residuals.h"
 #include "files.h"
 #include "programs.h"
 
@@ -54,6 +55,23 @@ const char* const run_cat = "template in.tmpl\ncommand cat in.tmpl\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, CouplingConfigurationMistake,
     ::testing::Values(
+        Mistake{"stderr_outside",
+                "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 2\nstderr "
+                "../err.txt\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: the standard error file \"../err.txt\" leaves the "
+                "evaluation directory (allow it with \"allow_outside yes\")"},
+        Mistake{"stderr_into_stdout",
+                "template in.tmpl\ncommand cat in.tmpl\nstderr evolvo-sim.stdout\nvalue stdout "
+                "line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: standard error cannot share evolvo-sim.stdout; "
+                "write \"2>&1\" in the command"},
+        Mistake{"stderr_twice",
+                "template in.tmpl\ncommand cat in.tmpl\nstderr terminal\nstderr e.txt\nvalue "
+                "stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: \"stderr\" is given twice"},
         Mistake{"unknown_key",
                 "template in.tmpl\ncomand cat in.tmpl\nvalue stdout line 1 word 2\n",
                 {},
@@ -343,6 +361,59 @@ TEST(CouplingConfigurationParse, PathsLeavingTheDirectory) {
     EXPECT_TRUE(leaves_directory("a/.."));  // counted as leaving: no ".." is needed inside
     EXPECT_FALSE(leaves_directory("a/b..c/d"));
     EXPECT_FALSE(leaves_directory("./out.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Standard errors: a sigma column after the measured columns, "sigma S" in
+// place of an observation's weight; either is optional, so that the keys
+// without it read as before.
+TEST(CouplingConfigurationParse, StandardErrorsOfSeriesAndObservations) {
+    using evolvo::coupling::parse_configuration;
+    const auto s =
+        parse_configuration("command m\nseries t.txt 1 2 measured m.dat 1 3 sigma 4\n", "x");
+    EXPECT_EQ(s.series.measured_y, 3);
+    EXPECT_EQ(s.series.measured_sigma, 4);
+    EXPECT_TRUE(evolvo::coupling::errors_given(s));
+    const auto plain = parse_configuration("command m\nseries t.txt 1 2 measured m.dat 1 3\n", "x");
+    EXPECT_EQ(plain.series.measured_sigma, 0);
+    EXPECT_FALSE(evolvo::coupling::errors_given(plain));
+
+    const auto o = parse_configuration(
+        "command m\nobservation a 3 sigma 0.5 stdout line 1 word 2\n"
+        "observation b 1 4 out.txt regex ^b (\\S+)\n",
+        "x");
+    ASSERT_EQ(o.observations.size(), 2u);
+    EXPECT_EQ(o.observations[0].sigma, 0.5);
+    EXPECT_EQ(o.observations[0].weight, 4);
+    EXPECT_EQ(o.observations[0].where.word, 2);
+    EXPECT_EQ(o.observations[1].sigma, 0);
+    EXPECT_EQ(o.observations[1].weight, 4);
+    // Only where every residual has its error are the errors the user's.
+    EXPECT_FALSE(evolvo::coupling::errors_given(o));
+
+    struct Refused {
+        const char* text;
+        const char* message;
+    };
+    for (const Refused& r : {
+             Refused{"series t.txt 1 2 measured m.dat 1 3 sigma 0", "\"0\" is not a whole number"},
+             Refused{"series t.txt 1 2 measured m.dat 1 3 sigma", "[sigma COLUMN]"},
+             Refused{"series t.txt 1 2 measured m.dat 1 3 sd 4", "[sigma COLUMN]"},
+             Refused{"observation a 3 sigma 0 stdout line 1 word 2", "is not positive"},
+             Refused{"observation a 3 sigma -1 stdout line 1 word 2", "\"-1\" is negative"},
+             Refused{"observation a 3 sigma x stdout line 1 word 2", "\"x\" is not a number"},
+             Refused{"observation a 3 sigma 1 stdout", "wants SOURCE regex"},
+         }) {
+        try {
+            parse_configuration(std::string("command m\n") + r.text + "\n", "x");
+            ADD_FAILURE() << r.text;
+        } catch (const evolvo::coupling::ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -213,6 +213,32 @@ TEST(CouplingExtractionSeries, MeasuredDataWithoutAnEndFailsWithTheReason) {
     }
 }
 
+// Each point's standard error from a third column; the deviations in its
+// units. A row of points without a usable error refuses the data, since
+// dropping the point would fit to fewer points than the user measured.
+TEST(CouplingExtractionSeries, DeviationsInUnitsOfEachPointsStandardError) {
+    std::istringstream data("# x y sigma\n3 6.5 0.25\n0.5 0.5 2\n2 5 0.5\n");
+    const auto m = evolvo::coupling::read_points(data, 1, 2, 3, nullptr);
+    ASSERT_EQ(m.failure, "");
+    ASSERT_EQ(m.points.size(), 3u);
+    EXPECT_EQ(m.points[0].sigma, 2);
+    evolvo::coupling::Series s;
+    s.table = "t.txt";
+    std::istringstream table("0 0\n1 2\n3 6\n");
+    // Deviations 0.5/2, -1/0.5, -0.5/0.25: mean of squares (0.0625 + 4 + 4) / 3.
+    const Extracted e = evolvo::coupling::series_deviation(table, s, m.points);
+    ASSERT_TRUE(e.number) << e.failure;
+    EXPECT_DOUBLE_EQ(*e.number, 8.0625 / 3);
+
+    for (const char* bad :
+         {"1 2\n2 3\n", "1 2 0\n", "1 2 -0.1\n", "1 2 x\n", "1 2 1e-200\n", "1 2 inf\n"}) {
+        std::istringstream in(std::string("1 1 1\n") + bad);
+        const auto d = evolvo::coupling::read_points(in, 1, 2, 3, nullptr);
+        EXPECT_EQ(d.failure, "line 2 holds no positive standard error in column 3") << bad;
+        EXPECT_TRUE(d.points.empty());
+    }
+}
+
 TEST(CouplingExtractionSeries, AMeasuredXOutsideTheSimulationFails) {
     EXPECT_EQ(deviation("1 1\n2 2\n", "0.5 1\n").failure,
               "the measured x = 0.500000 lies before the simulated series");

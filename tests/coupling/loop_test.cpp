@@ -546,6 +546,68 @@ TEST_F(CouplingProgram, ASignalEndsTheRunningCommandAndTheProgram) {
 
 // Read as evolvo reads it: the caption word is never compared, and the words
 // may stand on any lines.
+// Eight lines on standard error, the last with a bell and quotes; the run
+// fails when A is 1.
+const char* const talkative =
+    "command i=0; while [ $i -lt 7 ]; do echo \"line $i {{B}}\" >&2; i=$((i+1)); done; "
+    "printf 'bell\\a \"q\"\\n' >&2; [ {{A}} = 1 ] && exit 3; echo value {{A}}\n"
+    "value stdout regex ^value (\\S+)\n"
+    "keep_directories yes\n";
+
+// Nothing of the model reaches the terminal: each run's standard error is
+// kept in its directory, and a failure quotes its last five lines, escaped.
+TEST_F(CouplingProgram, KeepsEachRunsStandardErrorAndQuotesItsEndOnAFailure) {
+    support::write_file(dir_ / "evolvo-sim.cfg", talkative);
+    start();
+    EXPECT_EQ(ask("2", "4", 11), answer(11, "2", "4", "2"));
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(ask("1", "4", 12), answer(12, "1", "4", "nan"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(),
+              "evolvo-sim: evaluation 12: the command ended with exit status 3; answering nan; "
+              "its standard error ends: \"line 3 4\" \"line 4 4\" \"line 5 4\" \"line 6 4\" "
+              "\"bell\\x07 \\\"q\\\"\"\n");
+    for (const char* run : {"11", "12"})
+        EXPECT_EQ(support::read_file(
+                      dir_ / (std::string("evolvo-sim.work/") + run + "/evolvo-sim.stderr")),
+                  "line 0 4\nline 1 4\nline 2 4\nline 3 4\nline 4 4\nline 5 4\nline 6 4\nbell\a "
+                  "\"q\"\n")
+            << run;
+    // The log's failure stays the one line it was.
+    EXPECT_NE(
+        support::read_file(dir_ / "evolvo-sim.csv").find(",the command ended with exit status 3\n"),
+        std::string::npos);
+}
+
+// "stderr terminal": the model's lines go where evolvo-sim's own go, as
+// they did before the key, and no file is made.
+TEST_F(CouplingProgram, StderrTerminalPassesTheModelsLinesThrough) {
+    support::write_file(dir_ / "evolvo-sim.cfg", std::string(talkative) + "stderr terminal\n");
+    start();
+    EXPECT_EQ(ask("1", "4", 12), answer(12, "1", "4", "nan"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(),
+              "line 0 4\nline 1 4\nline 2 4\nline 3 4\nline 4 4\nline 5 4\nline 6 4\nbell\a "
+              "\"q\"\nevolvo-sim: evaluation 12: the command ended with exit status 3; answering "
+              "nan\n");
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-sim.work/12/evolvo-sim.stderr"));
+}
+
+// A long line is cut, and only the end of a large file is read.
+TEST_F(CouplingProgram, AHugeStandardErrorIsQuotedFromItsEnd) {
+    support::write_file(dir_ / "evolvo-sim.cfg",
+                        "command head -c 3000000 /dev/zero | tr '\\0' x >&2; echo >&2; head -c 200 "
+                        "/dev/zero | tr '\\0' y >&2; echo >&2; echo last {{A}} {{B}} >&2; exit "
+                        "1\nvalue stdout line 1 word 1\n");
+    start();
+    EXPECT_EQ(ask("1", "2", 5), answer(5, "1", "2", "nan"));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(errors(),
+              "evolvo-sim: evaluation 5: the command ended with exit status 1; answering nan; "
+              "its standard error ends: \"" +
+                  std::string(120, 'y') + "...\" \"last 1 2\"\n");
+}
+
 TEST(CouplingProblemNames, TakesAnyCaptionAndAnyLines) {
     const auto n = evolvo::coupling::problem_names(
         "Probe\nParameters: 2\nName Start Unten Oben\nBreite 1 0 2\nHoehe 3 0 9\n", "c.dat");
@@ -645,6 +707,27 @@ TEST(CouplingCheck, ShowsEveryNumberAndTheValue) {
     EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv")) << "a check is no evaluation of a run";
 }
 
+// An observation with its standard error: its term is ((x - TARGET)/S)^2,
+// and the check shows the error where the weight would stand.
+TEST(CouplingCheck, AnObservationsStandardErrorScalesItsTerm) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\nA 3 0 9\nB 1.5 0 9\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command printf 'p {{A}}\\nq {{B}}\\n'\n"
+                        "observation p 1 sigma 0.5 stdout regex ^p (\\S+)\n"
+                        "observation q 5 0.5 stdout line 2 word 2\n");
+    const support::Result r =
+        support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // (3 - 1)^2 / 0.25 + 0.5 * (1.5 - 5)^2 = 22.125
+    const std::string tail =
+        "observation p: 3 (target 1, sigma 0.5)\nobservation q: 1.5 (target 5, weight "
+        "0.5)\nvalue: 22.125\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+}
+
 struct BrokenCheck {
     const char* name;
     const char* config;
@@ -675,6 +758,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCheck{"command_fails", "command echo {{A}}; exit 4\nvalue stdout line 1 word 1\n",
                     one_parameter, 1,
                     "evolvo-sim: --check: the command ended with exit status 4\n"},
+        BrokenCheck{"command_fails_saying_why",
+                    "command echo {{A}}; echo 'no licence' >&2; exit 4\nvalue stdout line 1 word "
+                    "1\n",
+                    one_parameter, 1,
+                    "evolvo-sim: --check: the command ended with exit status 4; its standard "
+                    "error ends: \"no licence\"\n"},
         BrokenCheck{"no_number", "command echo v{{A}}\nvalue stdout line 1 word 1\n", one_parameter,
                     1,
                     "evolvo-sim: --check: standard output: line 1 word 1 \"v2\" is not a "

@@ -76,3 +76,55 @@ TEST(CouplingTemplate, AFormatLongerThanAShortBufferIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WrittenCase {
+    const char* text;  // a template's text, or the command's
+    double value;
+    double written, unit;
+};
+
+class CouplingTemplateWritten : public ::testing::TestWithParam<WrittenCase> {};
+
+}  // namespace
+
+// What the model reads of L and how coarse it is, worked by hand from
+// printf's rules.
+TEST_P(CouplingTemplateWritten, IsTheCoarsestPlaceholdersValueReadBack) {
+    const WrittenCase& c = GetParam();
+    const evolvo::coupling::Template file = evolvo::coupling::parse_template(c.text, "t", 1);
+    const evolvo::coupling::Template none = evolvo::coupling::parse_template("run", "command", 1);
+    const evolvo::coupling::Written w = evolvo::coupling::written({file}, none, "L", c.value);
+    EXPECT_DOUBLE_EQ(w.value, c.written);
+    if (c.unit == 0)
+        EXPECT_EQ(w.unit, 0);
+    else
+        EXPECT_NEAR(w.unit / c.unit, 1, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CouplingTemplateWritten,
+    ::testing::Values(WrittenCase{"x {{L:%.5g}}", 9.99993, 9.9999, 1e-4},
+                      // %g's exponent after rounding: 10.000929 is 10.001.
+                      WrittenCase{"x {{L:%.5g}}", 9.99993 * (1 + 1e-4), 10.001, 1e-3},
+                      WrittenCase{"{{L:%.3f}}m", -2.71828, -2.718, 1e-3},
+                      WrittenCase{"{{L:%e}}", 123.456789, 123.4568, 1e-4},
+                      WrittenCase{"{{L:%8.2E}}", 0.0012345, 0.00123, 1e-5},
+                      WrittenCase{"{{L:%g}}", 0, 0, 1e-5}, WrittenCase{"{{L:%.0g}}", 7.6, 8, 1},
+                      WrittenCase{"{{L:%.2a}}", 1.1, 0x1.1ap+0, 0x1p-8},
+                      WrittenCase{"{{L:%a}}", 1.1, 1.1, 0},
+                      // In full: the value itself.
+                      WrittenCase{"{{L}}", 9.99993, 9.99993, 0},
+                      WrittenCase{"{{K:%.1f}}", 9.99993, 9.99993, 0},
+                      // Two placeholders: the coarser writes what the model reads.
+                      WrittenCase{"{{L}} {{L:%.9f}} {{L:%.3g}}", 9.99993, 10.0, 0.1},
+                      WrittenCase{"{{L:%.3g}} {{L:%.9f}}", 1234.5678, 1230, 10}));
+
+TEST(CouplingTemplate, TheCommandLinesPlaceholdersCountToo) {
+    const evolvo::coupling::Template command =
+        evolvo::coupling::parse_template("run {{L:%.2f}}", "command", 1);
+    const evolvo::coupling::Written w = evolvo::coupling::written({}, command, "L", 3.14159);
+    EXPECT_DOUBLE_EQ(w.value, 3.14);
+    EXPECT_NEAR(w.unit, 0.01, 1e-15);
+}

@@ -22,9 +22,8 @@ namespace whole_run {
 
 namespace {
 
-constexpr const char* Unused_taus = "evolvo: --strategy cma: \"tau0\" and \"tau1\" are unused\n";
-
-// The line that says the file's sizes are not the method's.
+// The line that says the file's sizes are not the method's; "tau0" and
+// "tau1", which every file holds and cma never reads, go unmentioned.
 std::string unused_sizes(int lambda, int mu) {
     return "evolvo: --strategy cma: \"individual_number\" and \"best\" are es settings and "
            "unused; it samples lambda = " +
@@ -112,8 +111,8 @@ TEST_P(CmaTarget, ReachesTheTargetWithinTheBounds) {
     const support::Result r = run_with({"--strategy", "cma", "--seed", "1"}, 80);
 
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(messages(r.err), unused_sizes(c.lambda, c.mu) + Unused_taus +
-                                   "evolvo: stopped by the file \"stop\"\n");
+    // The file's sizes are the method's: nothing to say of them.
+    EXPECT_EQ(messages(r.err), "evolvo: stopped by the file \"stop\"\n");
     EXPECT_TRUE(simulator_stopped());
     expect_within(problem);
     const int n = evaluations();
@@ -222,8 +221,7 @@ TEST_F(CmaRun, SaysTheFilesSizesAreUnusedAndTakesTheMethods) {
     const support::Result r = run_with({"--strategy", "cma", "--seed", "4"});
 
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(messages(r.err),
-              unused_sizes(6, 3) + Unused_taus + "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_EQ(messages(r.err), unused_sizes(6, 3) + "evolvo: stopped by the file \"stop\"\n");
     EXPECT_EQ(evaluations(), 21);
     // 1 start, then 6 per generation: request 21 is the second of generation 4.
     EXPECT_EQ(generation_headers(r.out), 4);
@@ -239,8 +237,7 @@ TEST_F(CmaRun, TakesThePopulationTheUserGives) {
     const support::Result r = run_with({"--strategy", "cma", "--seed", "4", "--population", "4"});
 
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(messages(r.err),
-              unused_sizes(4, 2) + Unused_taus + "evolvo: stopped by the file \"stop\"\n");
+    EXPECT_EQ(messages(r.err), unused_sizes(4, 2) + "evolvo: stopped by the file \"stop\"\n");
     // 1 start, then 4 per generation: request 21 is the last of generation 5.
     EXPECT_EQ(generation_headers(r.out), 5);
     EXPECT_EQ(read_result(read("Status.Erg"), "Kugel", {"x1", "x2"}).parents.size(), 2u);
@@ -329,7 +326,7 @@ TEST_F(CmaIdentity, FitsTheSamplesToTheInstancesAndSaysSo) {
               unused_sizes(8, 4) +
                   "evolvo: --strategy cma: lambda = 8, the method's 7 raised to a multiple of "
                   "--parallel 4; mu = 4\n" +
-                  Unused_taus + "evolvo: stopped by the file \"stop\"\n");
+                  "evolvo: stopped by the file \"stop\"\n");
     // 1 start, then 8 per generation: request 33 is the last of generation 4.
     EXPECT_EQ(generation_headers(r.out), 4);
     const Outcome parallel{r.status,           r.out, read("history.txt"), read("result.erg"),
@@ -423,20 +420,24 @@ TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
     write_strategy(s);
     write_simulator("--function rastrigin --stop-below 1e-8");
 
-    const support::Result once = run_with({"--strategy", "cma", "--seed", "4"}, 80);
+    const support::Result once = run_with({"--strategy", "cma", "--seed", "11"}, 80);
     ASSERT_EQ(once.status, 0) << once.err;
     EXPECT_THAT(messages(once.err), ::testing::HasSubstr("stopped by the stopping rule"));
     EXPECT_FALSE(exists("stop"));
     std::filesystem::remove(path("history.txt"));
 
     const support::Result again =
-        run_with({"--strategy", "cma", "--seed", "4", "--restarts", "8"}, 80);
+        run_with({"--strategy", "cma", "--seed", "11", "--restarts", "8"}, 80);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_THAT(messages(again.err),
                 ::testing::HasSubstr("evolvo: --strategy cma: restart 1 of 8 after generation "));
     EXPECT_THAT(messages(again.err), ::testing::HasSubstr(": lambda = 16, mu = 8, from a fresh "
                                                           "point in the bounds\n"));
     EXPECT_THAT(messages(again.err), ::testing::HasSubstr("evolvo: stopped by the file \"stop\""));
+    // The file's sizes are the method's first ones (8 and 4): the restarts'
+    // larger populations are said in their own lines, the file never again.
+    EXPECT_EQ(occurrences(again.err, "\"individual_number\""), 0) << again.err;
+    EXPECT_EQ(occurrences(again.err, "tau0"), 0) << again.err;
     const std::string best = "evolvo: summary: best value ";
     const auto at = again.err.find(best);
     ASSERT_NE(at, std::string::npos) << again.err;

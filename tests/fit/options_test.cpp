@@ -34,6 +34,21 @@ TEST(FitOptions, DefaultsWithoutOptions) {
     EXPECT_EQ(c.options.max_evaluations, 0);
     EXPECT_EQ(c.options.result_file, "evolvo-fit.erg");
     EXPECT_EQ(c.options.config_file, "");
+    EXPECT_EQ(c.options.sigma, evolvo::fit::SigmaMode::automatic);
+    EXPECT_EQ(c.options.confidence, 0);
+    EXPECT_EQ(c.options.correlation_warning, 0.95);
+}
+
+TEST(FitOptions, TheErrorBarsOptions) {
+    const CommandLine a =
+        read({"--absolute-sigma", "--confidence", "0.99", "--correlation-warning=0.5"});
+    ASSERT_TRUE(a.go_on);
+    EXPECT_EQ(a.options.sigma, evolvo::fit::SigmaMode::absolute);
+    EXPECT_EQ(a.options.confidence, 0.99);
+    EXPECT_EQ(a.options.correlation_warning, 0.5);
+    const CommandLine r = read({"--relative-sigma", "--relative-sigma"});
+    ASSERT_TRUE(r.go_on);
+    EXPECT_EQ(r.options.sigma, evolvo::fit::SigmaMode::relative);
 }
 
 TEST(FitOptions, EveryOptionIsRead) {
@@ -127,6 +142,14 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
          "evolvo-fit: --launcher: the first word of \"\"\"'' srun\" is empty to the command "
          "interpreter and names no program\n"},
         {{"-o", ""}, "evolvo-fit: -o wants a file name\n"},
+        {{"--absolute-sigma", "--relative-sigma"},
+         "evolvo-fit: --absolute-sigma and --relative-sigma exclude each other\n"},
+        {{"--confidence", "1"},
+         "evolvo-fit: --confidence wants a level between 0 and 1 such as 0.95, not '1'\n"},
+        {{"--confidence", "0"},
+         "evolvo-fit: --confidence wants a level between 0 and 1 such as 0.95, not '0'\n"},
+        {{"--correlation-warning", "1.5"},
+         "evolvo-fit: --correlation-warning wants a number from 0 to 1, not '1.5'\n"},
         {{"a.cfg", "b.cfg"}, "evolvo-fit: one configuration file at most, not also 'b.cfg'\n"},
         {{"--profile="}, "evolvo-fit: --profile: an empty parameter name in ''\n"},
         {{"--profile=a,,b"}, "evolvo-fit: --profile: an empty parameter name in 'a,,b'\n"},

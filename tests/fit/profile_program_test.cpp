@@ -20,7 +20,8 @@ double ripple(int i) { return 0.1 * std::sin(1.7 * i + 0.3); }
 // The command prints "o<i> <value>" for i = 0..count-1, value an awk
 // expression in t = spacing · i; each observation's target is data(i).
 void write_fit(const support::ScratchDir& dir, const std::string& parameters,
-               const std::string& value, double spacing, int count, double (*data)(int)) {
+               const std::string& value, double spacing, int count, double (*data)(int),
+               const char* weight = "1") {
     support::write_file(dir / "conditio.dat",
                         "Profile\nParameterzahl: 2\nName Start Unten Oben\n" + parameters);
     char head[240];
@@ -31,8 +32,8 @@ void write_fit(const support::ScratchDir& dir, const std::string& parameters,
     std::string cfg = head;
     for (int i = 0; i < count; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line, "observation o%d %.17g 1 stdout regex ^o%d (\\S+)\n", i,
-                      data(i), i);
+        std::snprintf(line, sizeof line, "observation o%d %.17g %s stdout regex ^o%d (\\S+)\n", i,
+                      data(i), weight, i);
         cfg += line;
     }
     support::write_file(dir / "evolvo-sim.cfg", cfg);
@@ -84,6 +85,16 @@ TEST(FitProfileProgram, AStraightLinesProfileIntervalIsItsLinearOne) {
     EXPECT_NE(points.find("\nb,"), std::string::npos) << points;
 }
 
+TEST(FitProfileProgram, TheConfidenceLevelSetsTheThreshold) {
+    // a ± t(0.995, 8)·SE, t = 3.355387.
+    support::ScratchDir dir;
+    write_fit(dir, "a 0 -10 10\nb 0 -10 10\n", "a + b * t", 1, 10, line_data);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--confidence 0.99 --profile=a");
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_within(interval_of(r.out, "a"), {"a", 1.0129186840, 0.8664943253, 1.1593430426}, 1e-4);
+    EXPECT_NE(r.out.find("Profile intervals (99%"), std::string::npos) << r.out;
+}
+
 TEST(FitProfileProgram, AnExponentialDecaysProfileIntervalIsAsymmetricAsTheReference) {
     support::ScratchDir dir;
     write_fit(dir, "a 1 0 10\nb 1 0 5\n", "a * exp(-b * t)", 0.5, 20, decay_data);
@@ -93,6 +104,19 @@ TEST(FitProfileProgram, AnExponentialDecaysProfileIntervalIsAsymmetricAsTheRefer
                               {"a", 3.0324161139, 2.9171302367, 3.1490654769}};
     for (const Reference& ref : refs) expect_within(interval_of(r.out, ref.name), ref, 0.02);
     EXPECT_NE(r.out.find("sum of squares up to 0.12189"), std::string::npos) << r.out;
+}
+
+TEST(FitProfileProgram, WithKnownErrorsTheThresholdIsChiSquaredsOneDegreeQuantile) {
+    // sigma 0.1 on every observation: chi^2 = SSE/0.01, and each side ends
+    // where it has risen by 3.8414588.
+    support::ScratchDir dir;
+    write_fit(dir, "a 1 0 10\nb 1 0 5\n", "a * exp(-b * t)", 0.5, 20, decay_data, "sigma 0.1");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--profile");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Reference refs[] = {{"b", 0.4042306736, 0.3744826084, 0.4362198121},
+                              {"a", 3.0324161139, 2.8868002643, 3.1802141066}};
+    for (const Reference& ref : refs) expect_within(interval_of(r.out, ref.name), ref, 0.02);
+    EXPECT_NE(r.out.find("up to 13.630"), std::string::npos) << r.out;
 }
 
 TEST(FitProfileProgram, AnEndBeyondTheBoundIsOpen) {

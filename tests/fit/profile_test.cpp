@@ -1,6 +1,8 @@
 // The quantiles behind the profile threshold, against printed tables of
-// Student's t.
+// Student's t, of F(1, n) and of the normal distribution.
 #include "fit/profile.h"
+
+#include "fit/statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,13 @@ TEST(FitProfile, TheThresholdIsTheSumOfSquaresTimesOnePlusFOverTheDegreesOfFreed
     EXPECT_NEAR(profile_threshold(10, 8, 0.95), 10 * (1 + 5.3176550 / 8), 1e-6);
     // F(1, 18) at 95% = 4.41387
     EXPECT_NEAR(profile_threshold(2, 18, 0.95), 2 * (1 + 4.4138734 / 18), 1e-6);
+}
+
+TEST(FitProfile, WithKnownErrorsTheThresholdIsChiSquaredPlusItsOneDegreeQuantile) {
+    EXPECT_NEAR(profile_threshold(17, 8, 0.95, true), 17 + 3.8414588, 1e-6);
+    EXPECT_NEAR(profile_threshold(17, 8, 0.99, true), 17 + 6.6348966, 1e-6);
+    EXPECT_NEAR(evolvo::fit::normal_quantile(0.975), 1.95996398, 1e-8);
+    EXPECT_NEAR(evolvo::fit::normal_quantile(0.001), -3.09023231, 1e-8);
 }
 
 }  // namespace

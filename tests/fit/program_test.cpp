@@ -235,10 +235,37 @@ TEST_F(GaussianFit, AModelThatFailsAtTheStartGivesNoEstimate) {
     const auto r = fit(dir_, {"fit.cfg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("evolvo-fit: the model failed at the start point: the command ended with "
-                         "exit status 1; no estimate after 1 model runs\n"),
+                         "exit status 1; no estimate after 1 model run\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
+}
+
+// Every run says a line on standard error and the first fails with a
+// reason: only the failure reaches the terminal, quoting the reason; with
+// "stderr terminal" every run's line does, as before the key.
+TEST_F(GaussianFit, TheModelsStandardErrorIsKeptAndQuotedOnAFailure) {
+    configure(std::string("echo note >&2; [ $EVOLVO_SIM_KENNZAHL != 1 ] || { echo 'no licence' "
+                          ">&2; exit 1; }; ") +
+              awk_curve);
+    const auto r = fit(dir_, {"fit.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("evolvo-fit: evaluation 1: the command ended with exit status 1; taken "
+                         "as failed; its standard error ends: \"note\" \"no licence\"\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("\nnote\n"), std::string::npos) << r.err;
+
+    support::write_file(dir_ / "fit.cfg", support::read_file(dir_ / "fit.cfg") +
+                                              "stderr terminal\nkeep_directories yes\n");
+    const auto passed = fit(dir_, {"fit.cfg"});
+    EXPECT_EQ(passed.status, 1);
+    EXPECT_EQ(passed.err.rfind("note\nno licence\nevolvo-fit: evaluation 1: the command ended with "
+                               "exit status 1; taken as failed\n",
+                               0),
+              0u)
+        << passed.err;
+    EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.work/1/evolvo-sim.stderr"));
 }
 
 TEST_F(GaussianFit, OnlyTheErrorBarsAtAStartFromEvolvosStatusErg) {
@@ -359,7 +386,7 @@ TEST_F(GaussianFit, ASignalEndsTheRunningModelAndTheFit) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 143);
     EXPECT_EQ(support::read_file(dir_ / "err.txt"),
-              "evolvo-fit: ended by signal 15 after 1 model runs; no result file\n");
+              "evolvo-fit: ended by signal 15 after 1 model run; no result file\n");
     EXPECT_FALSE(support::exists(dir_ / "evolvo-fit.erg"));
     EXPECT_NE(support::read_file(dir_ / "evolvo-fit.csv").find(",stopped,"), std::string::npos);
 }
@@ -478,6 +505,84 @@ TEST(FitProgram, ObservationsWithWeightsAsWorkedByHand) {
     EXPECT_NE(result.find("Value: 0.01333333333"), std::string::npos) << result;
 }
 
+// Each point with its own standard error: by default the errors count as
+// the user's (curve_fit's absolute_sigma=True); the reference is
+// tests/fit/absolute_sigma_reference.py.
+TEST_F(GaussianFit, PerPointErrorsGiveCurveFitsAbsoluteSigmaErrors) {
+    fs::copy(fs::path(EVOLVO_SOURCE_DIR) / "tests/fit/data/gauss_sigma.dat",
+             fs::path(dir_.path()) / "gauss_sigma.dat");
+    support::write_file(dir_ / "fit.cfg",
+                        "command awk -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f "
+                        "\"$EVOLVO_SIM_HOME/curve.awk\" \"$EVOLVO_SIM_HOME/gauss_sigma.dat\" > "
+                        "curve.txt\noutput curve.txt\n"
+                        "series curve.txt 1 2 measured gauss_sigma.dat 1 2 sigma 3\n"
+                        "log evolvo-fit.csv\nwork_dir evolvo-fit.work\n");
+    const std::map<std::string, std::pair<double, double>> reference = {
+        {"Amplitude", {4.233676, 0.069970}},
+        {"Mitte", {5.602827, 0.021636}},
+        {"Breite", {1.102519, 0.020618}},
+    };
+    for (const char* option : {"", "--absolute-sigma"}) {
+        std::vector<std::string> args = {"--confidence", "0.95"};
+        if (*option) args.emplace_back(option);
+        args.emplace_back("fit.cfg");
+        const auto r = fit(dir_, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
+        auto e = estimates(result);
+        for (const auto& [name, ref] : reference) {
+            EXPECT_NEAR(e[name].value, ref.first, 1e-4) << name;
+            EXPECT_NEAR(std::stod(e[name].error), ref.second, 0.01 * ref.second) << name;
+        }
+        EXPECT_NE(result.find("Chi^2: 44.90"), std::string::npos) << result;
+        EXPECT_NE(result.find("Reduced chi^2 = chi^2/(m - n): 1.18"), std::string::npos);
+        // P(chi^2_38 >= 44.902) = 0.2052 (scipy.stats.chi2.sf).
+        EXPECT_NE(result.find("P-value of chi^2: 0.205"), std::string::npos) << result;
+        EXPECT_NE(r.out.find("95% confidence intervals"), std::string::npos) << r.out;
+    }
+    // Scaled by s^2 = chi^2/38 on demand, as curve_fit's absolute_sigma=False.
+    const auto r = fit(dir_, {"--relative-sigma", "fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto e = estimates(support::read_file(dir_ / "evolvo-fit.erg"));
+    EXPECT_NEAR(std::stod(e["Mitte"].error), 0.021636 * std::sqrt(44.902044 / 38), 0.0002);
+    EXPECT_NE(r.out.find("s^2 = SSE/(m - n): 1.18"), std::string::npos) << r.out;
+}
+
+// The hand-worked observations below with standard errors in place of the
+// weights (1, 1 and 0.5): the covariance is (JᵀJ)⁻¹ = diag(1/6, 1/2) itself.
+TEST(FitProgram, ObservationsWithStandardErrorsAsWorkedByHand) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Observed\nParameterzahl: 2\nName Start Unten Oben\na 0 -10 10\nb 5 -10 "
+                        "10\n");
+    support::write_file(
+        dir / "evolvo-sim.cfg",
+        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"x %.15g\\ny %.15g\\nz %.15g\\n\", "
+        "a + b, a - b, a }'\n"
+        "observation x 3 sigma 1 stdout regex ^x (\\S+)\n"
+        "observation y 1 sigma 1 stdout regex ^y (\\S+)\n"
+        "observation z 2.1 sigma 0.5 stdout line 3 word 2\n");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--confidence 0.9");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_NEAR(e["a"].value, 31.0 / 15, 1e-7);
+    EXPECT_NEAR(std::stod(e["a"].error), 0.408248, 1e-6);
+    EXPECT_NEAR(std::stod(e["b"].error), 0.707107, 1e-6);
+    // chi^2 = 1/75 over one degree of freedom: P = erfc(sqrt(1/150)).
+    EXPECT_NE(result.find("P-value of chi^2: 0.908073\n"), std::string::npos) << result;
+    // t(0.95, 1) = 6.313752: a = 2.0667 +/- 2.5776.
+    EXPECT_NE(r.out.find("t = 6.31375):\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a           -0.51"), std::string::npos) << r.out;
+    // A weight of 0 is allowed; a standard error of 0 is not.
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command true\nobservation x 3 sigma 0 stdout line 1 word 1\n");
+    const auto bad = support::run(EVOLVO_FIT, dir.path(), "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("the standard error \"0\" is not positive"), std::string::npos)
+        << bad.err;
+}
+
 TEST(FitProgram, HelpAndVersion) {
     support::ScratchDir dir;
     const auto help = support::run(EVOLVO_FIT, dir.path(), "--help");
@@ -511,3 +616,52 @@ TEST(FitProgram, TheFilterFitThroughNgspiceMatchesTheClosedForm) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RoundedCase {
+    const char* name;
+    const char* start;
+    const char* option;
+    double data;  // x measures L, y 2 L
+    double estimate;
+    double error;
+};
+
+class RoundedInputs : public ::testing::TestWithParam<RoundedCase> {};
+
+}  // namespace
+
+// The model reads L as {{L:%.5g}} writes it and prints L and 2 L: the
+// Jacobian is (1, 2) only when it divides by the steps as written, and the
+// standard error is then sqrt(SSE / 1 / 5) at the value written.
+TEST_P(RoundedInputs, GiveTheErrorBarsOfTheWrittenSteps) {
+    const RoundedCase& c = GetParam();
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat", std::string("Observed\nParameterzahl: 1\nName Start "
+                                                          "Unten Oben\nL ") +
+                                                  c.start + " 0 100\n");
+    std::ostringstream cfg;
+    cfg.precision(17);
+    cfg << "command awk -v L={{L:%.5g}} 'BEGIN { printf \"x %.15g\\ny %.15g\\n\", L, 2 * L }'\n"
+        << "observation x " << c.data << " 1 stdout regex ^x (\\S+)\n"
+        << "observation y " << 2 * c.data << " 1 stdout regex ^y (\\S+)\n";
+    support::write_file(dir / "evolvo-sim.cfg", cfg.str());
+    const auto r = support::run(EVOLVO_FIT, dir.path(), c.option);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    auto e = estimates(result);
+    EXPECT_DOUBLE_EQ(e["L"].value, c.estimate) << result;
+    EXPECT_NEAR(std::stod(e["L"].error) / c.error, 1, 1e-6) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoundedInputs,
+                         ::testing::Values(
+                             // 9.99993 is written 9.9999 and 9.99993 (1 + 1e-4) 10.001: residuals
+                             // -(1e-4, 2e-4), SSE 5e-8.
+                             RoundedCase{"AtTheStart", "9.99993", "--uncertainty-only", 10, 9.9999,
+                                         1e-4},
+                             // The optimum 10.00037 lies between 10 and 10.001: the model reads
+                             // 10 at best, residuals -(3.7e-4, 7.4e-4), SSE 6.845e-7.
+                             RoundedCase{"Fitted", "3", "", 10.00037, 10, 3.7e-4}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -83,4 +83,46 @@ TEST(FitReport, AnUnwritableResultFileIsFalse) {
     EXPECT_FALSE(evolvo::fit::write_result("/nonexistent/fit.erg", r));
 }
 
+// With the user's errors: the covariance unscaled, chi^2 and its p-value in
+// place of s^2, the intervals from Student's t and the strongly correlated
+// pair named; the covariance's columns apart where entries are negative.
+TEST(FitReport, ErrorsOfTheUsersOwnWithIntervalsAndCorrelations) {
+    Report r = line_fit(fit_test::box({-10, -10}, {10, 10}), fit_test::vec({1.1, 1.1}));
+    r.uncertainty = evolvo::fit::uncertainty(r.solution.x, r.solution.J, r.solution.r,
+                                             fit_test::box({-10, -10}, {10, 10}), 1e-6, true);
+    r.confidence = 0.95;
+    r.correlation_warning = 0.8;
+    const std::string text = evolvo::fit::result_text(r);
+    // (JᵀJ)⁻¹ of J = [1 0; 1 1; 1 2; 1 3]: [0.7 -0.3; -0.3 0.2], not times s^2 = 1.35.
+    EXPECT_EQ(evolvo::fit::error_text(r, 0), "0.83666");
+    EXPECT_EQ(evolvo::fit::error_text(r, 1), "0.447214");
+    for (const char* part : {
+             "Standard errors from the covariance (J^T J)^-1, the residuals in units of the given "
+             "standard errors\n",
+             "Chi^2: 2.7\nReduced chi^2 = chi^2/(m - n): 1.35\n",
+             // P(chi^2_2 >= 2.7) = exp(-1.35).
+             "P-value of chi^2: 0.25924\n",
+             "Covariance:\n               Offset         Slope          \n"
+             "Offset         7.000000e-01   -3.000000e-01  \n",
+             "Strongly correlated: Offset and Slope (-0.8018)\n",
+             // t(0.975, 2) = 4.302653: 1.1 -/+ 4.302653 * 0.83666.
+             "95% confidence intervals (estimate +/- t * standard error, Student's t of 2 degrees "
+             "of freedom, t = 4.30265):\nOffset      -2.499857547 to 4.699857547\n",
+             "Slope       -0.8242047975 to 3.024204797\n",
+         })
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("s^2 = SSE"), std::string::npos);
+    r.correlation_warning = 0.95;
+    EXPECT_EQ(evolvo::fit::summary_text(r).find("Strongly correlated"), std::string::npos);
+
+    // A parameter without an error bar has no interval either, but the words.
+    Report bound = line_fit(fit_test::box({-10, -10}, {10, 0.8}), fit_test::vec({1.55, 0.8}));
+    bound.confidence = 0.95;
+    const std::string summary = evolvo::fit::summary_text(bound);
+    EXPECT_NE(summary.find("of 3 degrees of freedom, t = 3.18245):\nOffset      "),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\nSlope       at its upper bound\n"), std::string::npos) << summary;
+}
+
 }  // namespace

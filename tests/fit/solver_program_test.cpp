@@ -103,7 +103,7 @@ TEST(FitSolverProgram, NumbersThatOverflowEndWithTheTrueReasonAndStatusOne) {
     const Case cases[] = {
         {"sum", "1e155 * (1 + p)",
          "evolvo-fit: the sum of squares of the residuals is not a finite number (the residuals "
-         "are too large to square and add, or not numbers); no estimate after 1 model runs\n"},
+         "are too large to square and add, or not numbers); no estimate after 1 model run\n"},
         {"normal matrix", "1e153 * exp(20 * (p - 0.5))",
          "evolvo-fit: J^T J is not a finite number (the Jacobian's columns are too large to "
          "multiply, or not numbers); no estimate after 2 model runs\n"},

@@ -1,5 +1,6 @@
 // The configuration files: their echo and clamps inside the test process, and
-// every refusal end to end, with the real program in a scratch directory.
+// every refusal end to end, with the real program in a scratch directory, and
+// again inside the test process, handed up to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/population.h"
+#include "base/system.h"
 #include "files.h"
 #include "fixed_texts.h"
 #include "in_process.h"
@@ -584,6 +586,64 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigurationRefusal, testing::ValuesIn(refusals
                          [](const testing::TestParamInfo<Refusal>& info) {
                              return support::case_name(info.param.name);
                          });
+
+// The same refusals inside the test process: the reading hands its status
+// and the line it names on standard error up to its caller, the console and
+// pauses as in the whole run, and the test process goes on.
+class ConfigurationRefusalInProcess : public support::InProcessTest,
+                                      public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ConfigurationRefusalInProcess, HandsStatusOneAndItsReasonUpWithoutEndingTheProcess) {
+    const Refusal& r = GetParam();
+    if (r.problem != "-") write("conditio.dat", r.problem);
+    if (r.strategy != "-") write("strateg.dat", r.strategy);
+    Laufende ende{-1000, ""};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        zeige_Banner();
+        lies_Problemdatei();
+        lies_Strategiedatei();
+    } catch (const Laufende& verlassen) {
+        ende = verlassen;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ende.status, 1);
+    // The refusal's line is the last; a warning may come before it.
+    const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    EXPECT_TRUE(matches("evolvo: " + ende.grund + "\n", last)) << ende.grund;
+    EXPECT_TRUE(matches(err, r.err)) << err;
+    if (r.before == Before::anything)
+        EXPECT_TRUE(ends_with(out, r.output)) << out;
+    else
+        EXPECT_EQ(out, support::Banner + (r.before == Before::problem_echo ? ProblemEcho : "") +
+                           r.output);
+    std::string shown;
+    for (int seconds : pauses)
+        if (seconds > 0) shown += "#pause " + std::to_string(seconds) + "\n";
+    EXPECT_EQ(shown, r.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConfigurationRefusalInProcess, testing::ValuesIn(refusals()),
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                             return support::case_name(info.param.name);
+                         });
+
+TEST_F(Configuration, AMissingProblemFileHandsStatusOneUpWithTheErrorLogsLine) {
+    write("strateg.dat", GoodStrategy);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exit_status([] {
+                  zeige_Banner();
+                  lies_Problemdatei();
+              }),
+              1);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read("Errors.Msg"), NoProblemFile);
+    EXPECT_TRUE(pauses.empty());
+}
 
 TEST(ConfigurationEndToEnd, WithoutAProblemFileOnlyTheBannerAndALineInTheErrorLog) {
     support::ScratchDir dir;

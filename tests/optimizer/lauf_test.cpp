@@ -27,7 +27,7 @@ protected:
     // Runs to the end; the exit status.
     int run_to_the_end() {
         testing::internal::CaptureStdout();
-        const int status = exit_status([] { lauf(); });
+        const int status = lauf();
         output = testing::internal::GetCapturedStdout();
         return status;
     }

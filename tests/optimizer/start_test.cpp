@@ -1,10 +1,13 @@
 // Start-up: the simulator's command line, the history heading, the first
 // parents and their evaluation, with a test that plays the simulator.
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "base/population.h"
+#include "base/system.h"
 #include "exchange/austausch.h"
 #include "in_process.h"
 #include "optimizer/start.h"
@@ -38,7 +41,7 @@ protected:
     }
     std::string init_output() {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(init(), 1);
+        EXPECT_EQ(init(), Stopgrund::keiner);
         return testing::internal::GetCapturedStdout();
     }
     std::vector<double> values = {5, 9, 7, 1};
@@ -136,6 +139,28 @@ TEST_F(Startup, ASingleParent) {
     const std::string out = init_output();
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(out.find("Parent result no. 1"), std::string::npos);
+}
+
+TEST_F(Startup, ASignalWhileTheParentsAreOutIsHandedUpAndTheStopLeftToTheLoop) {
+    const auto answer_request = on_pause;
+    // The first parent is answered; the signal comes while the second is out.
+    on_pause = [this, answer_request] {
+        if (requests.empty())
+            answer_request();
+        else
+            setze_Signal(SIGTERM);
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const Stopgrund grund = init();
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    setze_Signal(0);
+    EXPECT_EQ(grund, Stopgrund::Signal);
+    EXPECT_FALSE(exists("Status.Erg")) << "the stop sequence is the loop's";
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) EXPECT_NE(request.count, 0) << "no stop message yet";
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 4), 0) << "no stop pause yet";
 }
 
 TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {

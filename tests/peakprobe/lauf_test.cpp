@@ -1,5 +1,5 @@
-// The whole run in the test process, with the pauses and the end of the
-// process caught by the seam.
+// The whole run in the test process, with the pauses caught by the seam; a
+// failing run returns its status instead of ending the test process.
 #include "peakprobe/lauf.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +13,12 @@
 
 namespace {
 
-// Thrown by the end-of-process hook, so that a failing run unwinds back
-// into the test instead of ending it.
-struct RunEnded {
-    int status;
-};
-
 class PeakprobeRun : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = peakprobe::systemzugang();
         peakprobe::Systemzugang hooks = peakprobe::echter_Systemzugang();
         hooks.warte = [this](int seconds) { pauses.push_back(seconds); };
-        hooks.beende = [](int status) { throw RunEnded{status}; };
         peakprobe::systemzugang() = hooks;
         peakprobe::setze_zurueck();
     }
@@ -39,12 +32,7 @@ protected:
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         ::testing::internal::CaptureStdout();
-        int status;
-        try {
-            status = peakprobe::lauf(static_cast<int>(argv.size()), argv.data());
-        } catch (const RunEnded& ended) {
-            status = ended.status;
-        }
+        const int status = peakprobe::lauf(static_cast<int>(argv.size()), argv.data());
         console = ::testing::internal::GetCapturedStdout();
         return status;
     }

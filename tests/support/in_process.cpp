@@ -37,7 +37,6 @@ void InProcessTest::SetUp() {
         if (on_pause) on_pause();
     };
     hooks.uhrzeit = [] { return std::time_t{1}; };
-    hooks.beende = [](int status) { throw ProgramEnd{status}; };
     // The simulator is the test's: started in name only, and ended by any
     // signal, so that the run's end never waits for it.
     hooks.starte = [this](const std::vector<std::string>& program,
@@ -94,8 +93,8 @@ bool InProcessTest::exists(const std::string& name) const { return support::exis
 int InProcessTest::exit_status(const std::function<void()>& f) {
     try {
         f();
-    } catch (const ProgramEnd& end) {
-        return end.status;
+    } catch (const evolvo::Laufende& ende) {
+        return evolvo::schliesse_ab(ende.status);
     }
     return -1000;
 }

@@ -1,8 +1,8 @@
 // A test fixture that runs evolvo's real steps inside the test process: the
 // run state as at program start, a scratch directory as working directory,
-// and the seam replaced, so that pauses are recorded instead of waited, the
-// end of the program becomes an exception, and a test can act as simulator
-// whenever the program pauses.
+// and the seam replaced, so that pauses are recorded instead of waited and a
+// test can act as simulator whenever the program pauses. A run that is left
+// (verlasse_Lauf) comes back to the test as its exit status.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,11 +17,6 @@
 
 namespace support {
 
-// Thrown where the program would end.
-struct ProgramEnd {
-    int status;
-};
-
 class InProcessTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -32,7 +27,8 @@ protected:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-    // The exit status of f, which must end the program; -1000 when it returns.
+    // The exit status of f, which must leave the run, after the steps at the
+    // end of a run; -1000 when it returns.
     int exit_status(const std::function<void()>& f);
 
     // Plays the simulator at every pause: each request is taken, recorded in
