@@ -29,6 +29,8 @@ const char* const usage =
     "      --xtol X              stop when the step is relatively smaller (default 1e-8)\n"
     "      --gtol X              stop when the gradient is smaller (default 1e-8)\n"
     "      --singular-limit X    J counts as singular below this condition (default 1e-6)\n"
+    "      --profile[=NAMES]     profile intervals of these parameters (comma-separated;\n"
+    "                            default all) after the fit\n"
     "      --absolute-sigma      the residuals' errors are the given ones: no s^2 scaling\n"
     "                            (the default where every residual has an error given)\n"
     "      --relative-sigma      scale the covariance by s^2 even where errors are given\n"
@@ -53,6 +55,7 @@ enum {
     xtol_option,
     gtol_option,
     singular_limit_option,
+    profile_option,
     absolute_sigma_option,
     relative_sigma_option,
     confidence_option,
@@ -76,6 +79,7 @@ const option options[] = {
     {"xtol", required_argument, nullptr, xtol_option},
     {"gtol", required_argument, nullptr, gtol_option},
     {"singular-limit", required_argument, nullptr, singular_limit_option},
+    {"profile", optional_argument, nullptr, profile_option},
     {"absolute-sigma", no_argument, nullptr, absolute_sigma_option},
     {"relative-sigma", no_argument, nullptr, relative_sigma_option},
     {"confidence", required_argument, nullptr, confidence_option},
@@ -138,6 +142,21 @@ std::string launcher(const std::string& name, const char* value) {
     return text;
 }
 
+// --profile alone: every parameter; --profile=a,b: these, once each.
+void read_profile(const std::string& name, const char* value, Options& f) {
+    f.profile = true;
+    if (!value) return;
+    const std::string text = value;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string one = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (one.empty()) throw UsageError{name + ": an empty parameter name in '" + text + "'"};
+        f.profile_names.push_back(one);
+        if (comma == std::string::npos) return;
+        at = comma + 1;
+    }
+}
+
 void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
@@ -183,6 +202,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case multistart_option:
             f.multistart = whole(name, value, 1, 100000);
+            break;
+        case profile_option:
+            read_profile(name, value, f);
             break;
         default:
             read_error_option(o, name, value, f);
@@ -230,6 +252,8 @@ CommandLine read_command_line(int argc, char** argv) {
         }
         if (c.options.multistart > 0 && c.options.uncertainty_only)
             throw UsageError{"--multistart fits and --uncertainty-only does not; give one of them"};
+        if (c.options.profile && c.options.uncertainty_only)
+            throw UsageError{"--profile needs a fit, not --uncertainty-only"};
         int rest = reader.index();
         if (rest < argc) c.options.config_file = argv[rest++];
         if (rest < argc)

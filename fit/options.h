@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/option_reader.h"
 
@@ -36,6 +37,11 @@ struct Options {
     // The smallest ratio of J's singular values (columns scaled to length 1)
     // that still counts as a determined problem.
     double singular_limit = 1e-6;
+    // Profile intervals after the fit (fit/profile.h): of these parameters,
+    // of all when profile is set and the list is empty.
+    bool profile = false;
+    std::vector<std::string> profile_names;
+    std::string profile_file = "evolvo-fit.profile.csv";
     SigmaMode sigma = SigmaMode::automatic;
     double confidence = 0;  // 0: no intervals
     double correlation_warning = 0.95;

@@ -12,6 +12,7 @@
 #include "fit/model.h"
 #include "fit/multistart.h"
 #include "fit/options.h"
+#include "fit/profile.h"
 #include "fit/report.h"
 #include "fit/start_file.h"
 #include "fit/uncertainty.h"
@@ -152,6 +153,10 @@ int fit(const Options& o, Seam& seam) {
                       " is less than the start and its Jacobian need (" +
                       std::to_string(1 + columns) + ")"};
     setenv("EVOLVO_SIM_HOME", s.home.c_str(), 1);
+    std::string unknown;
+    const std::vector<Eigen::Index> profiled =
+        chosen_parameters(o.profile_names, names_of(p), &unknown);
+    if (!unknown.empty()) throw Refusal{"--profile: " + p.name + " has no parameter " + unknown};
     CoupledModel model(s, names_of(p), seam, o.jobs, o.launcher);
     Report r;
     r.problem = p.name;
@@ -189,6 +194,10 @@ int fit(const Options& o, Seam& seam) {
                  " cannot be written: " + std::strerror(errno));
         return 1;
     }
+    // Without --confidence the profiles take the customary 95%.
+    if (o.profile)
+        return report_profiles(model, sol, box, st, r.uncertainty, profiled, r.names,
+                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95);
     return 0;
 }
 

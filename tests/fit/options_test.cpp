@@ -92,6 +92,17 @@ TEST(FitOptions, EveryOptionIsRead) {
 
 // Quotes are the command interpreter's: only a first word they leave empty
 // is refused.
+TEST(FitOptions, ProfileTakesAllParametersOrTheNamedOnes) {
+    const CommandLine none = read({});
+    EXPECT_FALSE(none.options.profile);
+    const CommandLine all = read({"--profile", "x.cfg"});
+    EXPECT_TRUE(all.options.profile);
+    EXPECT_TRUE(all.options.profile_names.empty());
+    EXPECT_EQ(all.options.config_file, "x.cfg");
+    const CommandLine some = read({"--profile=k,a"});
+    EXPECT_EQ(some.options.profile_names, (std::vector<std::string>{"k", "a"}));
+}
+
 TEST(FitOptions, AQuotedLauncherIsTakenAsWritten) {
     for (const char* launcher : {"'srun' -N1", "\"\"srun", " 'my launcher' -x", "''x", "\"'\""}) {
         const CommandLine c = read({"--launcher", launcher});
@@ -144,6 +155,10 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
          "evolvo-fit: --multistart wants a whole number from 1 to 100000, not '0'\n"},
         {{"--multistart", "3", "--uncertainty-only"},
          "evolvo-fit: --multistart fits and --uncertainty-only does not; give one of them\n"},
+        {{"--profile="}, "evolvo-fit: --profile: an empty parameter name in ''\n"},
+        {{"--profile=a,,b"}, "evolvo-fit: --profile: an empty parameter name in 'a,,b'\n"},
+        {{"--profile", "--uncertainty-only"},
+         "evolvo-fit: --profile needs a fit, not --uncertainty-only\n"},
     };
     for (const auto& [args, message] : cases) {
         std::string err;
