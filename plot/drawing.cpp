@@ -164,6 +164,7 @@ bool draw_fit_alone(const Options& o, const Seam& seam, const std::string& gnupl
     p.fit = read_fit(o.run_dir, sim_configuration(o), notes);
     if (p.fit.measured.empty() || p.fit.simulated.empty()) return false;
     drawn.notes.push_back("no history file in " + o.run_dir + ": fit.png drawn alone");
+    drawn.notes.insert(drawn.notes.end(), notes.begin(), notes.end());
     choose_axes(p.fit, o.log_x, o.log_y, drawn.notes);
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return true;

@@ -69,14 +69,31 @@ SeriesRule read_series_rule(const std::string& configuration) {
         const auto w = words(line);
         if (w.size() == 2 && w[0] == "work_dir") r.work_dir = w[1];
         if (w.size() == 2 && w[0] == "keep_best") r.keep_best = w[1] == "yes";
-        if (w.size() == 8 && w[0] == "series" && w[4] == "measured" && column(w[2], r.x_column) &&
-            column(w[3], r.y_column) && column(w[6], r.measured_x) && column(w[7], r.measured_y)) {
+        const bool sigma = w.size() == 10 && w[8] == "sigma";
+        if ((w.size() == 8 || sigma) && w[0] == "series" && w[4] == "measured" &&
+            column(w[2], r.x_column) && column(w[3], r.y_column) && column(w[6], r.measured_x) &&
+            column(w[7], r.measured_y) && (!sigma || column(w[9], r.measured_sigma))) {
             r.present = true;
             r.table = w[1];
             r.measured = w[5];
+            if (!sigma) r.measured_sigma = 0;
         }
     }
     return r;
+}
+
+std::string heading_word(const std::string& text, int column) {
+    const auto lines = text_lines(text);
+    if (lines.empty()) return "";
+    std::string first = lines[0].text;
+    const auto start = first.find_first_not_of(" \t");
+    if (start != std::string::npos && first[start] == '#') first[start] = ' ';
+    const auto w = words(first);
+    double x = 0;
+    for (const std::string& word : w)
+        if (as_number(word, x)) return "";  // a row of numbers, or numbers in the heading
+    const auto at = static_cast<std::size_t>(column) - 1;
+    return at < w.size() ? w[at] : "";
 }
 
 std::vector<Point> table_points(const std::string& text, int x_column, int y_column) {
@@ -89,6 +106,28 @@ std::vector<Point> table_points(const std::string& text, int x_column, int y_col
         if (x_at < w.size() && y_at < w.size() && as_number(w[x_at], p.x) &&
             as_number(w[y_at], p.y) && std::isfinite(p.x) && std::isfinite(p.y))
             points.push_back(p);
+    }
+    return points;
+}
+
+std::vector<Point> table_points(const std::string& text, int x_column, int y_column,
+                                int sigma_column, std::vector<double>& sigmas) {
+    std::vector<Point> points;
+    sigmas.clear();
+    const auto x_at = static_cast<std::size_t>(x_column) - 1;
+    const auto y_at = static_cast<std::size_t>(y_column) - 1;
+    const auto s_at = static_cast<std::size_t>(sigma_column) - 1;
+    for (const TextLine& line : text_lines(text)) {
+        const auto w = words(line.text);
+        Point p;
+        if (!(x_at < w.size() && y_at < w.size() && as_number(w[x_at], p.x) &&
+              as_number(w[y_at], p.y) && std::isfinite(p.x) && std::isfinite(p.y)))
+            continue;
+        double sigma = 0;
+        if (!(s_at < w.size() && as_number(w[s_at], sigma) && sigma > 0 && std::isfinite(sigma)))
+            sigma = NAN;
+        points.push_back(p);
+        sigmas.push_back(sigma);
     }
     return points;
 }
@@ -118,6 +157,29 @@ bool best_kept(const std::string& work, const SeriesRule& r, Kept& best, bool& b
     return any;
 }
 
+// The measured file's heading word for the column where it has one, since
+// it names the quantity; else where the column comes from.
+std::string axis_label(const std::string& heading, const SeriesRule& r, int column,
+                       int measured_column) {
+    if (!heading.empty()) return heading;
+    return "column " + std::to_string(column) + " of " + r.table + ", column " +
+           std::to_string(measured_column) + " of " + r.measured;
+}
+
+// The errors are drawn only where every point has one: evolvo-sim refuses
+// such a file, and bars on some points would show them as exact.
+void take_errors(Fit& fit, const std::vector<double>& sigmas, const std::string& measured,
+                 int column, std::vector<std::string>& notes) {
+    for (std::size_t i = 0; i < sigmas.size(); ++i)
+        if (std::isnan(sigmas[i])) {
+            notes.push_back("fit.png: no error bars: measured point " + std::to_string(i + 1) +
+                            " of " + measured + " has no positive standard error in column " +
+                            std::to_string(column));
+            return;
+        }
+    fit.measured_sigma = sigmas;
+}
+
 }  // namespace
 
 Fit read_fit(const std::string& run_dir, const std::string& configuration,
@@ -139,7 +201,13 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
         notes.push_back("fit.png not drawn: the measured data " + measured + " cannot be read");
         return fit;
     }
-    const std::vector<Point> m = table_points(text, r.measured_x, r.measured_y);
+    std::vector<double> sigmas;
+    const std::vector<Point> m =
+        r.measured_sigma > 0
+            ? table_points(text, r.measured_x, r.measured_y, r.measured_sigma, sigmas)
+            : table_points(text, r.measured_x, r.measured_y);
+    const std::string x_heading = heading_word(text, r.measured_x);
+    const std::string y_heading = heading_word(text, r.measured_y);
     if (!read_whole_file(best.table, text)) {
         notes.push_back("fit.png not drawn: the kept table " + best.table + " cannot be read");
         return fit;
@@ -158,10 +226,9 @@ Fit read_fit(const std::string& run_dir, const std::string& configuration,
     fit.simulated_label = "simulated, best evaluation " + std::to_string(best.kennzahl) +
                           (by_fit ? " of evolvo-fit" : "") + " (value " + value_text(best.value) +
                           ")";
-    fit.x_label = "column " + std::to_string(r.x_column) + " of " + r.table + ", column " +
-                  std::to_string(r.measured_x) + " of " + r.measured;
-    fit.y_label = "column " + std::to_string(r.y_column) + " of " + r.table + ", column " +
-                  std::to_string(r.measured_y) + " of " + r.measured;
+    fit.x_label = axis_label(x_heading, r, r.x_column, r.measured_x);
+    fit.y_label = axis_label(y_heading, r, r.y_column, r.measured_y);
+    if (r.measured_sigma > 0) take_errors(fit, sigmas, measured, r.measured_sigma, notes);
     return fit;
 }
 

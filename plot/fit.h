@@ -23,6 +23,7 @@ struct SeriesRule {
     bool keep_best = false;
     std::string table, measured, work_dir = "evolvo-sim.work";
     int x_column = 1, y_column = 2, measured_x = 1, measured_y = 2;
+    int measured_sigma = 0;  // the standard errors' column, 0 where none is named
 };
 
 SeriesRule read_series_rule(const std::string& configuration);
@@ -30,6 +31,16 @@ SeriesRule read_series_rule(const std::string& configuration);
 // The points of a table: the two columns (from 1) of each line where both
 // are finite numbers; other lines (headings, comments) are skipped.
 std::vector<Point> table_points(const std::string& text, int x_column, int y_column);
+
+// The measured points with their standard errors: as table_points, the
+// error in sigma_column beside each point; a point whose error is no
+// positive finite number has nan there.
+std::vector<Point> table_points(const std::string& text, int x_column, int y_column,
+                                int sigma_column, std::vector<double>& sigmas);
+
+// A column's word in the heading: the file's first line when it is no row
+// of numbers, a leading '#' set aside; empty where there is none.
+std::string heading_word(const std::string& text, int column);
 
 // The fit of the run in run_dir: evolvo-fit's kept table where there is
 // one, else the lowest kept value over the search's instances; a Fit without points when there is

@@ -195,9 +195,20 @@ std::string parameters_picture(const Pictures& p, const PictureFile& f) {
     return s + "unset multiplot\n";
 }
 
+// The measured points with their errors as a third column.
+std::string error_block(const std::string& name, const std::vector<Point>& points,
+                        const std::vector<double>& sigmas) {
+    std::string text = "$" + name + " << EOD\n";
+    for (std::size_t i = 0; i < points.size(); ++i)
+        text += number(points[i].x) + " " + number(points[i].y) + " " + number(sigmas[i]) + "\n";
+    return text + "EOD\n";
+}
+
 std::string fit_picture(const Pictures& p, const PictureFile& f) {
     const Fit& fit = p.fit;
-    std::string s = data_block("fit_measured", fit.measured) +
+    const bool errors = fit.measured_sigma.size() == fit.measured.size();
+    std::string s = (errors ? error_block("fit_measured", fit.measured, fit.measured_sigma)
+                            : data_block("fit_measured", fit.measured)) +
                     data_block("fit_simulated", fit.simulated) + begin_picture(f, 900, 600);
     s += "set title " + quoted(title(p, "Measured and best simulated series")) + "\n";
     s += "set xlabel " + quoted(fit.x_label) + "\nset ylabel " + quoted(fit.y_label) + "\n";
@@ -207,7 +218,8 @@ std::string fit_picture(const Pictures& p, const PictureFile& f) {
          range("x", all, false, fit.x_log) + range("y", all, true, fit.y_log);
     s += "set key top right\n";
     s += "plot $fit_simulated using 1:2 with lines lw 2 lc rgb '" + colour(0) + "' title " +
-         quoted(fit.simulated_label) + ", $fit_measured using 1:2 with points pt 7 ps " +
+         quoted(fit.simulated_label) + ", $fit_measured " +
+         (errors ? "using 1:2:3 with yerrorbars" : "using 1:2 with points") + " pt 7 ps " +
          point_size(fit.measured.size()) + " lc rgb '" + colour(1) + "' title " +
          quoted(fit.measured_label) + "\n";
     return s + "unset logscale x\n";

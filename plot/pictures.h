@@ -19,6 +19,7 @@ struct Point {
 // of the best evaluation, as evolvo-sim keeps it ("keep_best yes").
 struct Fit {
     std::vector<Point> measured, simulated;
+    std::vector<double> measured_sigma;  // one per measured point where every one has an error
     std::string measured_label, simulated_label;
     std::string x_label, y_label;
     bool x_log = false, y_log = false;

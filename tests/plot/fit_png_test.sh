@@ -162,5 +162,32 @@ PATH=$top/bin:$PATH "$evolvo_plot" --log-x "$fit" >/dev/null 2>"$top/plot.err" |
     fail "evolvo-plot --log-x ended with status $?: $(cat "$top/plot.err")"
 grep -qx "set logscale x" "$top/script.gp" || fail "--log-x: fit.png's x axis is not logarithmic"
 
+# Measured errors in a third column under a heading: error bars, and the
+# axes named by the heading's words.
+awk 'BEGIN { print "# frequency gain sd" } { print $1, $2, 0.5 }' "$fit/messdaten.dat" \
+    >"$fit/messdaten_sd.dat"
+sed 's/^series .*/series response.txt 1 2 measured messdaten_sd.dat 1 2 sigma 3/' \
+    "$fit/evolvo-sim.cfg" >"$fit/cfg.new" && mv "$fit/cfg.new" "$fit/evolvo-sim.cfg"
+rm -f "$fit/fit.png"
+PATH=$top/bin:$PATH "$evolvo_plot" "$fit" >/dev/null 2>"$top/plot.err" ||
+    fail "evolvo-plot with errors ended with status $?: $(cat "$top/plot.err")"
+[ "$(head -c 4 "$fit/fit.png" 2>/dev/null | tail -c 3)" = PNG ] || fail "errors: fit.png is no PNG picture"
+grep -qF "\$fit_measured using 1:2:3 with yerrorbars " "$top/script.gp" ||
+    fail "errors: fit.png draws no error bars"
+[ "$(block "$top/script.gp" fit_measured | awk '$3 != 0.5' | wc -l)" -eq 0 ] ||
+    fail "errors: the script's errors are not those of messdaten_sd.dat"
+for axis in "xlabel 'frequency'" "ylabel 'gain'"; do
+    grep -qx "set $axis" "$top/script.gp" || fail "errors: fit.png's axes are not named by the heading"
+done
+# A point without a positive error: no bars, and the note says which.
+awk 'NR == 3 { $3 = 0 } { print }' "$fit/messdaten_sd.dat" >"$fit/sd.new" &&
+    mv "$fit/sd.new" "$fit/messdaten_sd.dat"
+PATH=$top/bin:$PATH "$evolvo_plot" "$fit" >/dev/null 2>"$top/plot.err" ||
+    fail "evolvo-plot with an error missing ended with status $?: $(cat "$top/plot.err")"
+grep -qF "\$fit_measured using 1:2 with points " "$top/script.gp" ||
+    fail "an error missing: fit.png draws error bars"
+grep -qx "evolvo-plot: fit.png: no error bars: measured point 2 of $fit/messdaten_sd.dat has no positive standard error in column 3" \
+    "$top/plot.err" || fail "an error missing: no note: $(cat "$top/plot.err")"
+
 [ "$failed" -eq 0 ] && echo "fit.png: all checks passed"
 exit "$failed"

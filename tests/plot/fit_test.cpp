@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files.h"
+#include "plot/gnuplot_script.h"
 
 namespace plot_test {
 namespace {
@@ -148,6 +149,88 @@ TEST_F(PlotFit, WhatIsMissingIsANote) {
         want.replace(want.find("RUN"), 3, run.path());
         EXPECT_EQ(n, std::vector<std::string>{want});
     }
+}
+
+// The heading of the measured file names the axes; without one the columns
+// are named where they come from.
+TEST_F(PlotFit, AxesNamedByTheMeasuredFilesHeading) {
+    keep(run, "evolvo-sim.work/best", "100 0 -2\n", "3 0.5\n");
+    const std::string config = std::string(Series) + "keep_best yes\n";
+    Fit f = read_fit(run.path(), config, notes);
+    EXPECT_EQ(f.x_label, "f");
+    EXPECT_EQ(f.y_label, "gain");
+    support::write_file(run / "m.dat", "-3 100\n-1 1000\n");
+    f = read_fit(run.path(), config, notes);
+    EXPECT_EQ(f.x_label, "column 1 of out/resp.txt, column 2 of m.dat");
+    EXPECT_EQ(f.y_label, "column 3 of out/resp.txt, column 1 of m.dat");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(PlotFitHeading, TheFirstLineWhenItHoldsNoNumber) {
+    struct Case {
+        const char* text;
+        int column;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"#t conc sd\n1 2 3\n", 2, "conc"},
+        {"# t conc\n1 2\n", 1, "t"},
+        {"t conc\n1 2\n", 2, "conc"},
+        {"t conc\n1 2\n", 3, ""},
+        {"1 2\nt conc\n", 1, ""},
+        {"t 2\n1 2\n", 1, ""},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(evolvo::plot::heading_word(c.text, c.column), c.word) << c.text << c.column;
+}
+
+const char* const WithSigma =
+    "command ngspice -b f.cir\nseries out/resp.txt 1 3 measured m.dat 2 1 sigma 3\nkeep_best "
+    "yes\n";
+
+TEST_F(PlotFit, StandardErrorsFromTheNamedColumn) {
+    keep(run, "evolvo-sim.work/best", "100 0 -2\n", "3 0.5\n");
+    support::write_file(run / "m.dat", "# gain f sd\n-3 100 0.5\n-1 1000 0.25\n");
+    const Fit f = read_fit(run.path(), WithSigma, notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(pairs(f.measured), (std::vector<std::pair<double, double>>{{100, -3}, {1000, -1}}));
+    EXPECT_EQ(f.measured_sigma, (std::vector<double>{0.5, 0.25}));
+}
+
+// evolvo-sim refuses a point without a positive error; what it refuses is
+// drawn without any bars rather than as exact beside the others.
+TEST_F(PlotFit, AMissingErrorDrawsNoBarsWithANote) {
+    keep(run, "evolvo-sim.work/best", "100 0 -2\n", "3 0.5\n");
+    for (const char* bad : {"", "0", "-1", "nan", "x"}) {
+        support::write_file(run / "m.dat",
+                            std::string("-3 100 0.5\n-1 1000 ") + bad + "\n-4 10000 1\n");
+        std::vector<std::string> n;
+        const Fit f = read_fit(run.path(), WithSigma, n);
+        EXPECT_EQ(f.measured.size(), 3U) << bad;
+        EXPECT_TRUE(f.measured_sigma.empty()) << bad;
+        EXPECT_EQ(n, std::vector<std::string>{"fit.png: no error bars: measured point 2 of " +
+                                              (run / "m.dat") +
+                                              " has no positive standard error in column 3"})
+            << bad;
+    }
+}
+
+TEST(PlotFitScript, ErrorBarsAndAxisNames) {
+    evolvo::plot::Pictures p;
+    p.fit.measured = {{1, 2}, {3, 4}};
+    p.fit.simulated = {{1, 2.5}, {3, 3.5}};
+    p.fit.x_label = "t";
+    p.fit.y_label = "conc";
+    std::string s = evolvo::plot::gnuplot_script(p, "out").text;
+    EXPECT_NE(s.find("set xlabel 't'\nset ylabel 'conc'\n"), std::string::npos);
+    EXPECT_NE(s.find("$fit_measured << EOD\n1 2\n3 4\nEOD\n"), std::string::npos);
+    EXPECT_NE(s.find("$fit_measured using 1:2 with points"), std::string::npos);
+    EXPECT_EQ(s.find("yerrorbars"), std::string::npos);
+    p.fit.measured_sigma = {0.5, 0.25};
+    s = evolvo::plot::gnuplot_script(p, "out").text;
+    EXPECT_NE(s.find("$fit_measured << EOD\n1 2 0.5\n3 4 0.25\nEOD\n"), std::string::npos);
+    EXPECT_NE(s.find("$fit_measured using 1:2:3 with yerrorbars pt 7"), std::string::npos);
 }
 
 }  // namespace
