@@ -1,5 +1,6 @@
 // The run's data model: individuals, parameter definitions, the population and
 // the run state that every step of the optimizer reads and writes.
+// German–English: Indi = individual; Kondition = parameter definition; Limits = all of them.
 #pragma once
 
 #include <cstddef>

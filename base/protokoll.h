@@ -1,4 +1,5 @@
 // Lines that outlive the run: appending to the history file and the error log.
+// German–English: Protokoll = log; schreibe_ganz = write whole; haenge_an = append; melde = tell.
 #pragma once
 
 #include <string>

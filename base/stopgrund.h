@@ -1,6 +1,7 @@
 // Why a run ends in order. The parts of a run that notice a reason to stop
 // (the stop tests, a signal, the failure rule, the journal) hand it to the
 // generation loop, which runs the one stop sequence for all of them.
+// German–English: Stopgrund = stop reason; keiner = none; Fehlschlaege = failures; Regel = rule.
 #pragma once
 
 namespace evolvo {

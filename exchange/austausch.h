@@ -5,6 +5,7 @@
 // The functions that take the prefix, the parameter count and the pause as
 // arguments do the work; verschicke, empfange and lasse_bewerten are the
 // run's own calls, on Transdir, Parazahl and sleeptime.
+// German–English: Austausch = exchange; verschicke = send; empfange = receive; Anfrage = request.
 #pragma once
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 // run on one simulator and a run on many file the same values in the same
 // order. The simulators behind the transfer files are one implementation;
 // the journal wraps it.
+// German–English: Bewerter = evaluator; bewerte = evaluate; Zucht = breeding; Ablage = filing.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 // Each runs in a process group of its own and ends with evolvo. The
 // individuals of a batch are handed to whichever simulator is free and filed
 // strictly in their own order, so that a parallel run stays the serial one.
+// German–English: Instanz = simulator instance; Fehlerregel = failure rule; Stapel = batch.
 #pragma once
 
 #include <string>

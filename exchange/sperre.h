@@ -3,6 +3,7 @@
 // <prefix>evolvo.lock from start-up to its end; the file is removed when the
 // run ends. It names the run's process and, once they run, its simulators,
 // so that a run after a crash can end a simulator the crashed run left.
+// German–English: Sperre = lock; belege = take; raeume = clear; Transferdateien = transfer files.
 #pragma once
 
 #include <string>

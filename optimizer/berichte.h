@@ -1,5 +1,6 @@
 // What a run leaves behind: the console report after every generation, the
 // history file, the result file and the error log.
+// German–English: berichte = report; Grabsteine = tombstones (result file); Historie = history.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // What a run has done, told on standard error when it ends: evaluations
 // filed, failed and replayed, the time it took, the best individual, the
 // files written. A user reads it without opening a file.
+// German–English: Bilanz = balance (the run's summary); beginne = begin; vermerke = note.
 #pragma once
 
 #include "base/population.h"

@@ -3,6 +3,7 @@
 // with its own checksum (the format: journalformat.h). --resume FILE repeats
 // the recorded run from it without asking the simulator, reading the
 // records as it goes, then goes on live, appending to it.
+// German–English: Journal = journal; im_Nachspielen = replaying; vermerke = note.
 #pragma once
 
 #include <string>

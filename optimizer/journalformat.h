@@ -16,6 +16,7 @@
 //   end      <best value> <generation>  (the stop sequence is done)
 // Reading a journal never ends the program: what does not read is a
 // Lesefehler, with its reason.
+// German–English: maskiere = escape; zerlege = split; Zeile = line; Bewertung = evaluation.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // complete and unfinished, that the command line, the configuration files
 // and the history file fit it. Each check gives the refusal's line, empty
 // when it passes.
+// German–English: pruefe = check; Einstellungen = settings; Saat = seed; Historie = history.
 #pragma once
 
 #include <cstdint>

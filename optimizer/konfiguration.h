@@ -2,6 +2,7 @@
 // strategy file strateg.dat, read once at start-up from the working directory.
 // Every fault is shown here with its own message and leaves the run with
 // status 1 (verlasse_Lauf, its grund the line on standard error).
+// German–English: Konfiguration = configuration; lies = read; Problemdatei = problem file.
 #pragma once
 
 namespace evolvo {

@@ -1,5 +1,6 @@
 // The run as a whole: start-up, then generation after generation until the
 // stop file or the stopping rule ends it.
+// German–English: Lauf = run; stoppe = stop; Stopdatei = stop file; Stopmeldung = stop message.
 #pragma once
 
 #include "base/stopgrund.h"

@@ -1,5 +1,6 @@
 // The command line. Without options a run is exactly what it always was; the
 // options add a fixed seed and several simulator instances side by side.
+// German–English: Optionen = options; Einstellungen = settings; Strategieart = kind of strategy.
 #pragma once
 
 #include <cstdint>

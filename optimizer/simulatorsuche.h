@@ -1,6 +1,7 @@
 // Finding the simulator before it is started. A command put in the
 // background always "starts", so a name that the command interpreter cannot
 // run would otherwise be waited for without end.
+// German–English: Simulatorsuche = simulator search; Simulatorfehler = simulator fault.
 #pragma once
 
 #include <string>

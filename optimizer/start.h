@@ -1,5 +1,6 @@
 // Start-up of a run: seed, configuration, the simulator in the background,
 // the history heading and the first parents, built and evaluated.
+// German–English: Start = start-up; erzeuge_Eltern = make the first parents; Kopfzeile = heading.
 #pragma once
 
 #include "base/stopgrund.h"

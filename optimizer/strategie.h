@@ -4,6 +4,7 @@
 // and hands it their values. A strategy never evaluates anything itself. The
 // evolution strategy (es) breeds as it always has; covariance matrix
 // adaptation (cma) samples a search distribution and adapts it.
+// German–English: Strategie = strategy; erzeuge = make; erfahre = learn; Nachkommen = offspring.
 #pragma once
 
 #include <cstdint>

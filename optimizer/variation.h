@@ -1,5 +1,6 @@
 // Breeding one offspring: the choice of two parents, discrete recombination
 // and log-normal self-adaptive mutation within the parameter bounds.
+// German–English: Variation = variation; waehle = choose parents; zeuge = breed an offspring.
 #pragma once
 
 #include "base/population.h"

@@ -1,5 +1,6 @@
 // The run's one source of randomness: a 15-bit linear congruential generator
 // whose sequence is fixed by its seed, whatever the platform's own rand does.
+// German–English: Zufall = chance; Zufallszustand = generator state; Bruchteil = fraction.
 #pragma once
 
 #include <cstdint>

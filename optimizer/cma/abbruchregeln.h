@@ -1,6 +1,7 @@
 // The stopping rules of covariance matrix adaptation (Abbruchregeln:
 // stopping rules), each a function of the method's numbers alone, so that
 // each can be judged on numbers put in by hand.
+// German–English: Abbruchregeln = stopping rules; Werteverlauf = course of the values.
 #pragma once
 
 #include <Eigen/Dense>

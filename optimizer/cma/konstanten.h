@@ -1,5 +1,6 @@
 // The constants of covariance matrix adaptation (Konstanten: constants):
 // the recombination weights and learning rates, with the method's defaults.
+// German–English: Konstanten = constants; Kovarianzkonstanten = the method's constants.
 #pragma once
 
 #include <vector>

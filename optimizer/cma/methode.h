@@ -5,6 +5,7 @@
 // ranks (the active update), all with the method's default constants. It
 // knows nothing of the population or of bounds: it hands out samples (ask,
 // ziehe) and learns from their ranking (tell, aktualisiere).
+// German–English: Methode = method; Kovarianzanpassung = covariance adaptation; ziehe = draw.
 #pragma once
 
 #include <Eigen/Dense>

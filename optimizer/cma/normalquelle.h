@@ -1,5 +1,6 @@
 // The normal source of covariance matrix adaptation (Normalquelle: normal
 // source): standard normal deviates that a seed fixes on every platform.
+// German–English: Normalquelle = normal source; Bruchteil = fraction; gleichverteilt = uniform.
 #pragma once
 
 #include <cstdint>

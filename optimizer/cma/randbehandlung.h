@@ -1,6 +1,7 @@
 // The bounds of covariance matrix adaptation (Randbehandlung: handling of
 // the bounds): the repair of samples outside the unit box and the penalty
 // that ranks them, with a weight of its own for each coordinate.
+// German–English: Randbehandlung = bound handling; bestrafe = penalize; Gewichte = weights.
 #pragma once
 
 #include <Eigen/Dense>
