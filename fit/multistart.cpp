@@ -103,7 +103,7 @@ std::map<long, StartOutcome> read_back(const MultistartSettings& ms, const std::
     return done;
 }
 
-StartOutcome outcome_of(long k, const Solution& sol, const Box& box, double singular_limit) {
+StartOutcome outcome_of(long k, const Solution& sol, const Box& box, const MultistartSettings& ms) {
     StartOutcome o;
     o.start = k;
     o.calls = sol.calls;
@@ -114,7 +114,7 @@ StartOutcome outcome_of(long k, const Solution& sol, const Box& box, double sing
     if (!o.ok) return o;
     o.sse = sol.sse;
     if (sol.J.size() == 0) return o;
-    const Uncertainty u = uncertainty(sol.x, sol.J, sol.r, box, singular_limit);
+    const Uncertainty u = uncertainty(sol.x, sol.J, sol.r, box, ms.singular_limit, ms.absolute);
     o.s2 = u.s2;
     for (size_t i = 0; i < o.x.size(); ++i)
         o.standard_error[i] = u.standard_error[static_cast<Eigen::Index>(i)];
@@ -209,7 +209,7 @@ Solution multistart(Model& model, const Eigen::VectorXd& start, const Box& box,
         const Eigen::VectorXd x0 = k == 0 ? start : multistart_point(k, box);
         Solution sol = solve(model, x0, box, settings);
         if (sol.rule == StopRule::signal) return sol;
-        done[k] = outcome_of(k, sol, box, ms.singular_limit);
+        done[k] = outcome_of(k, sol, box, ms);
         out << row(done[k]) << "\n" << std::flush;
         fitted[k] = std::move(sol);
     }

@@ -19,6 +19,9 @@ struct MultistartSettings {
     std::string problem;
     std::vector<std::string> names;
     double singular_limit = 1e-6;
+    // The minima's error bars as the summary's: without the s^2 factor where
+    // the errors are taken as absolute.
+    bool absolute = false;
 };
 
 // A file of another run, or a parameter without finite bounds.

@@ -123,6 +123,7 @@ MultistartSettings multistart_settings(const Options& o, const coupling::Setup& 
     ms.problem = p.name;
     ms.names = names_of(p);
     ms.singular_limit = o.singular_limit;
+    ms.absolute = absolute_sigma(o, s);
     return ms;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,38 @@ TEST_F(TwoDecays, FindsBothMinimaAndSaysTheParametersAreNotUnique) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("multistart: 0 starts fitted now, 3 read back"), std::string::npos)
         << again.out;
+}
+
+// With the errors taken as absolute, the minima's error bars are the
+// summary's: both without the s^2 factor (s^2 is about 5e-6 here, so scaled
+// ones would be some 450 times smaller). The two minima are the swapped
+// pair, so the bars are compared as a set.
+TEST_F(TwoDecays, MinimaHaveTheSummarysErrorBarsUnderAbsoluteSigma) {
+    const auto r = fit({"--multistart", "1", "--absolute-sigma", "fit.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::regex in_minimum("^  \\S+:  \\S+  \\+/-  (\\S+)$");
+    const std::regex in_summary("^[ak][12] +\\S+ +(\\S+)$");
+    // Minimum 1's block ends where minimum 2's begins; the summary follows.
+    const size_t first = r.out.find("minimum 1: "), second = r.out.find("minimum 2: ");
+    const size_t fit_of = r.out.find("Fit of ");
+    ASSERT_TRUE(first < second && second < fit_of) << r.out;
+    const auto bars = [](const std::string& text, const std::regex& line_form) {
+        std::vector<double> found;
+        std::istringstream in(text);
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_match(line, m, line_form)) found.push_back(std::stod(m[1]));
+        return found;
+    };
+    std::vector<double> minimum_bars = bars(r.out.substr(first, second - first), in_minimum);
+    std::vector<double> summary_bars = bars(r.out.substr(fit_of), in_summary);
+    ASSERT_EQ(minimum_bars.size(), 4u) << r.out;
+    ASSERT_EQ(summary_bars.size(), 4u) << r.out;
+    std::sort(minimum_bars.begin(), minimum_bars.end());
+    std::sort(summary_bars.begin(), summary_bars.end());
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(minimum_bars[k], summary_bars[k], 1e-3 * summary_bars[k]) << r.out;
+    EXPECT_GT(minimum_bars[0], 0.1) << r.out;
 }
 
 // Bounds are finite by the problem file's reader, so the refusal of an
