@@ -1,5 +1,6 @@
 #include "runfiles/evaluation_log.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -58,6 +59,9 @@ bool read_record(const std::vector<std::string>& f, std::size_t count, std::size
     double kennzahl = 0;
     if (f.size() != count + observed + 1 + trailing_columns || !as_number(f[0], kennzahl))
         return false;
+    // A forged number beyond long long's range would not convert; no run
+    // comes near 2^62 evaluations.
+    if (!(std::fabs(kennzahl) < 0x1p62) || kennzahl != std::trunc(kennzahl)) return false;
     r.kennzahl = static_cast<long long>(kennzahl);
     r.parameters.resize(count);
     for (std::size_t i = 0; i < count; ++i)

@@ -34,13 +34,15 @@ TEST(PlotEvaluationLog, MalformedLinesAreCountedAndACutOneLeftOut) {
     const EvaluationLog log = read_evaluation_log(
         "Kennzahl,\"a,b\",c,value,exit_status,seconds,failure\n"
         "1,2,3,4,0,0.1,\n"
-        "2,2,3,0,0.1,\n"    // a field short
-        "3,x,3,4,0,0.1,\n"  // not a number
+        "2,2,3,0,0.1,\n"         // a field short
+        "3,x,3,4,0,0.1,\n"       // not a number
+        "8.9e57,2,3,4,0,0.1,\n"  // a Kennzahl beyond any count
+        "6.5,2,3,4,0,0.1,\n"     // nor a whole one
         "4,2,3,\"4\",0,0.1,\"\"\"q\"\"\"\n"
         "5,2,3,4,0,0.");  // being written
     ASSERT_TRUE(log.recognised);
     EXPECT_EQ(log.series.names, (std::vector<std::string>{"a,b", "c"}));
-    EXPECT_EQ(log.malformed_lines, 2);
+    EXPECT_EQ(log.malformed_lines, 4);
     ASSERT_EQ(log.series.evaluations.size(), 2u);
     EXPECT_EQ(log.series.evaluations[1].kennzahl, 4);
     EXPECT_EQ(log.series.evaluations[1].value, 4);
