@@ -42,14 +42,13 @@ case $jobs in '' | *[!0-9]* | 0) usage ;; esac
     echo "mgh.sh: no evolvo-fit at $fit; build it or name it with --fit" >&2
     exit 2
 }
-if [ -z "$python" ]; then
-    for p in /usr/bin/python3 python3; do
-        if "$p" -c 'import scipy' 2>/dev/null; then
-            python=$p
-            break
-        fi
-    done
-fi
+for p in ${python:-/usr/bin/python3 python3}; do
+    if "$p" -c 'import scipy' 2>/dev/null; then
+        python=$p
+        break
+    fi
+    python=""
+done
 peers=()
 if [ -z "$python" ]; then
     echo "mgh.sh: scipy is missing (Debian: apt-get install python3-scipy); the scipy and lmfit columns stay empty" >&2
