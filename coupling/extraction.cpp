@@ -107,8 +107,7 @@ private:
         gcount_ = in_.gcount();
         bytes_since_ += static_cast<size_t>(gcount_);
         const bool line_end = !in_.fail() && !in_.eof();  // taken, but not stored
-        count_.take(buffer_.data(), static_cast<size_t>(gcount_) - (line_end ? 1 : 0));
-        if (line_end) count_.take('\n');
+        count_.take_line(static_cast<size_t>(gcount_) - (line_end ? 1 : 0), line_end);
         if (count_.file_too_large()) {
             failure_ = "it is longer than " + std::to_string(bounds_.most_bytes) + " bytes";
             return false;

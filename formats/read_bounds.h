@@ -22,16 +22,18 @@ class BoundedCount {
 public:
     explicit BoundedCount(ReadLimits limits = {}) : limits_(limits) {}
 
+    // Counts size more bytes of the line under way, none of them a line
+    // end, and then its line end when ended: a reader that reads a line at a
+    // time says so without the bytes being looked at again.
+    void take_line(std::size_t size, bool ended) {
+        if (size == 0 && !ended) return;
+        if (after_end_) ++line_;
+        line_bytes_ = ended ? 0 : line_bytes_ + size;
+        bytes_ += size + (ended ? 1 : 0);
+        after_end_ = ended;
+    }
     // Counts one more byte; a line end closes its line.
-    void take(char c) {
-        if (last_ == '\n') ++line_;
-        last_ = c;
-        line_bytes_ = c == '\n' ? 0 : line_bytes_ + 1;
-        ++bytes_;
-    }
-    void take(const char* piece, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) take(piece[i]);
-    }
+    void take(char c) { take_line(c == '\n' ? 0 : 1, c == '\n'); }
 
     // Past a bound with the bytes taken so far; each reader decides which
     // bound it names first.
@@ -46,14 +48,14 @@ public:
 
     // The line, counted from 1, of the last byte taken (a line end belongs
     // to the line it ends); 1 before any byte.
-    int line() const { return line_; }
+    std::size_t line() const { return line_; }
     std::size_t bytes() const { return bytes_; }
     const ReadLimits& limits() const { return limits_; }
 
 private:
     ReadLimits limits_;
-    int line_ = 1;
-    int last_ = -1;  // the last byte taken; none yet
+    std::size_t line_ = 1;
+    bool after_end_ = false;  // the last byte taken was a line end
     std::size_t line_bytes_ = 0;
     std::size_t bytes_ = 0;
 };

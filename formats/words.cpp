@@ -16,7 +16,7 @@ int WordSource::read_char() {
     count_.take(static_cast<char>(c));
     overrun_ = count_.overrun();
     if (overrun_ == Overrun::none) return c;
-    overrun_line_ = count_.line();
+    overrun_line_ = static_cast<int>(count_.line());
     return EOF;
 }
 
@@ -26,7 +26,7 @@ bool WordSource::next(std::string& word) {
     int c;
     do c = read_char();
     while (c != EOF && std::isspace(c));
-    line_ = count_.line();
+    line_ = static_cast<int>(count_.line());
     if (c == EOF) return false;
     for (; c != EOF && !std::isspace(c); c = read_char()) {
         if (word.size() < longest_word)

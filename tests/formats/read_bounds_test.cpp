@@ -17,7 +17,7 @@ using evolvo::formats::ReadLimits;
 struct Stop {
     Overrun overrun;
     std::size_t byte;  // counted from 1; the bytes of the text when none
-    int line;
+    std::size_t line;
 };
 
 // Takes the text byte by byte up to the first bound passed.
@@ -54,15 +54,27 @@ TEST(ReadBounds, NamesTheBoundTheByteAndTheLine) {
     }
 }
 
-TEST(ReadBounds, APieceCountsAsItsBytes) {
-    BoundedCount c({3, 0});
-    EXPECT_EQ(c.line(), 1);
-    c.take("ab\ncde", 6);
-    EXPECT_EQ(c.line(), 2);
+// A reader that reads a line at a time counts it as its bytes one by one.
+TEST(ReadBounds, ALineTakenWholeCountsAsItsBytes) {
+    BoundedCount c({3, 8});
+    c.take_line(2, true);  // "ab\n"
+    c.take_line(0, true);  // "\n"
+    EXPECT_EQ(c.line(), 2u);
+    EXPECT_EQ(c.bytes(), 4u);
+    c.take_line(0, false);  // nothing
+    EXPECT_EQ(c.line(), 2u);
+    c.take_line(2, false);  // "cd", the line under way
+    EXPECT_EQ(c.line(), 3u);
     EXPECT_FALSE(c.line_too_long());
-    c.take('f');
+    EXPECT_FALSE(c.file_too_large());
+    c.take_line(2, false);  // "ef": four bytes on line 3, eight in all
     EXPECT_TRUE(c.line_too_long());
     EXPECT_FALSE(c.file_too_large());
+    c.take_line(0, true);  // its line end closes it
+    EXPECT_EQ(c.line(), 3u);
+    EXPECT_EQ(c.bytes(), 9u);
+    EXPECT_FALSE(c.line_too_long());
+    EXPECT_TRUE(c.file_too_large());
 }
 
 }  // namespace
