@@ -583,6 +583,37 @@ TEST(FitProgram, ObservationsWithStandardErrorsAsWorkedByHand) {
         << bad.err;
 }
 
+// Observations a + b, a + 1.2 b and a + 1.4 b: JᵀJ = [[3, 3.6], [3.6, 4.4]],
+// whose inverse correlates a and b by -3.6/sqrt(13.2) = -0.990867, beyond
+// the default limit of the report and short of 0.9999.
+TEST(FitProgram, TheTerminalNamesTheCorrelatedPairsAtTheReportsLimit) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Correlated\nParameterzahl: 2\nName Start Unten Oben\na 0 -10 10\nb 1 -10 "
+                        "10\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"%.15g %.15g "
+                        "%.15g\\n\", a + b, a + 1.2 * b, a + 1.4 * b }'\n"
+                        "observation x 3 1 stdout line 1 word 1\n"
+                        "observation y 3.5 1 stdout line 1 word 2\n"
+                        "observation z 3.9 1 stdout line 1 word 3\n");
+    const std::string named =
+        "evolvo-fit: a and b are correlated by -0.990867: the data hardly tell them apart\n";
+    const struct {
+        const char* options;
+        bool warned;
+    } cases[] = {
+        {"", true}, {"--correlation-warning 0.99", true}, {"--correlation-warning 0.995", false}};
+    for (const auto& c : cases) {
+        const auto r = support::run(EVOLVO_FIT, dir.path(), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(named) != std::string::npos, c.warned) << c.options << r.err;
+        EXPECT_EQ(r.out.find("Strongly correlated: a and b (-0.9909)") != std::string::npos,
+                  c.warned)
+            << c.options << r.out;
+    }
+}
+
 TEST(FitProgram, HelpAndVersion) {
     support::ScratchDir dir;
     const auto help = support::run(EVOLVO_FIT, dir.path(), "--help");
