@@ -22,6 +22,7 @@
 #include "coupling/evaluation_log.h"
 #include "coupling/model_output.h"
 #include "coupling/process.h"
+#include "coupling/residuals.h"
 #include "runfiles/evaluation_log.h"
 
 namespace evolvo::coupling {
@@ -111,36 +112,11 @@ std::string seconds_text(double s) {
 
 // report: where --check shows each number taken; nullptr in a run.
 // observed: each observation's number as it is found.
-Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
-                  std::ostream* report, std::vector<double>& observed) {
+Extracted extract(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,
+                  const Bounds& bounds, std::ostream* report, std::vector<double>& observed) {
     const Configuration& c = s.config;
     if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
-    if (c.rule == Rule::series) {
-        std::ifstream table(dir + "/" + c.series.table);
-        if (!table) return {std::nullopt, c.series.table + " cannot be read"};
-        std::vector<Compared> compared;
-        Extracted e =
-            series_deviation(table, c.series, s.measured, bounds, report ? &compared : nullptr);
-        for (const Compared& p : compared)
-            *report << "point: x " << p.x << ", measured " << p.measured << ", simulated "
-                    << p.simulated << "\n";
-        if (!e.number) e.failure = c.series.table + ": " + e.failure;
-        return e;
-    }
-    double sum = 0;
-    observed.assign(c.observations.size(), std::nan(""));
-    for (size_t i = 0; i < c.observations.size(); ++i) {
-        const Observation& o = c.observations[i];
-        Extracted e = number_at(dir, o.where, bounds);
-        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
-        observed[i] = *e.number;
-        if (report)
-            *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
-                    << (o.sigma > 0 ? ", sigma " : ", weight ")
-                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
-        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
-    }
-    return {sum, ""};
+    return rules_value(c, s.measured, r.parameters, dir, bounds, report, observed);
 }
 
 const char* const told_to_end = "evolvo-sim was told to end";
@@ -187,7 +163,7 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
             return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
         return "";
     };
-    Extracted e = extract(s, dir, bounds, report, line.observed);
+    Extracted e = extract(s, r, dir, bounds, report, line.observed);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;
@@ -321,6 +297,7 @@ void check_names(const Setup& s, const Names& n) {
                                   "the parameter " + n.names[i] + " begins with \"" +
                                       observation_prefix +
                                       "\", which the evaluation log keeps for the observations");
+    check_prior_names(s.config, n.names);
     for (const Template& t : s.templates) check_placeholders(t, n.names, n.file);
     check_placeholders(s.command, n.names, n.file);
     for (size_t i = 0; i < n.names.size(); ++i) {
@@ -362,7 +339,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
     const Configuration& c = s.config;
     for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
     s.command = parse_template(c.command, c.file, c.command_line);
-    if (c.rule == Rule::series) s.measured = load_measured(c, stop);
+    if (c.has_series()) s.measured = load_measured(c, stop);
     if (!c.case_dir.empty() && !fs::is_directory(c.case_dir))
         throw ConfigError(c.file, c.case_dir_line,
                           "the case directory " + c.case_dir + " is not a directory");

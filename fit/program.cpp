@@ -180,7 +180,7 @@ int fit(const Options& o, Seam& seam) {
         complain(sol.why + "; no estimate after " + runs_text(sol.calls));
         return 1;
     }
-    r.value = coupling::value_of(s.config.rule,
+    r.value = coupling::value_of(s.config, s.measured.size(),
                                  std::vector<double>(sol.r.data(), sol.r.data() + sol.r.size()));
     r.uncertainty = uncertainty(sol.x, sol.J, sol.r, box, o.singular_limit, absolute_sigma(o, s));
     r.confidence = o.confidence;
