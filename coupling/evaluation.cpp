@@ -13,6 +13,7 @@
 #include "coupling/extraction.h"
 #include "coupling/model_output.h"
 #include "coupling/process.h"
+#include "coupling/residuals.h"
 
 namespace evolvo::coupling {
 
@@ -56,36 +57,11 @@ Extracted number_at(const std::string& dir, const Locator& where, const Bounds& 
 
 // report: where --check shows each number taken; nullptr in a run.
 // observed: each observation's number as it is found.
-Extracted extract(const Setup& s, const std::string& dir, const Bounds& bounds,
-                  std::ostream* report, std::vector<double>& observed) {
+Extracted extract(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,
+                  const Bounds& bounds, std::ostream* report, std::vector<double>& observed) {
     const Configuration& c = s.config;
     if (c.rule == Rule::value) return number_at(dir, c.value, bounds);
-    if (c.rule == Rule::series) {
-        std::ifstream table(dir + "/" + c.series.table);
-        if (!table) return {std::nullopt, c.series.table + " cannot be read"};
-        std::vector<Compared> compared;
-        Extracted e =
-            series_deviation(table, c.series, s.measured, bounds, report ? &compared : nullptr);
-        for (const Compared& p : compared)
-            *report << "point: x " << p.x << ", measured " << p.measured << ", simulated "
-                    << p.simulated << "\n";
-        if (!e.number) e.failure = c.series.table + ": " + e.failure;
-        return e;
-    }
-    double sum = 0;
-    observed.assign(c.observations.size(), std::nan(""));
-    for (size_t i = 0; i < c.observations.size(); ++i) {
-        const Observation& o = c.observations[i];
-        Extracted e = number_at(dir, o.where, bounds);
-        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
-        observed[i] = *e.number;
-        if (report)
-            *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
-                    << (o.sigma > 0 ? ", sigma " : ", weight ")
-                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
-        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
-    }
-    return {sum, ""};
+    return rules_value(c, s.measured, r.parameters, dir, bounds, report, observed);
 }
 
 const char* const told_to_end = "evolvo-sim was told to end";
@@ -134,7 +110,7 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
             return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
         return "";
     };
-    Extracted e = extract(s, dir, bounds, report, line.observed);
+    Extracted e = extract(s, r, dir, bounds, report, line.observed);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;
     result.value = *e.number;

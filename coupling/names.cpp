@@ -48,6 +48,7 @@ void check_names(const Setup& s, const Names& n) {
                                   "the parameter " + n.names[i] + " begins with \"" +
                                       observation_prefix +
                                       "\", which the evaluation log keeps for the observations");
+    check_prior_names(s.config, n.names);
     for (const Template& t : s.templates) check_placeholders(t, n.names, n.file);
     check_placeholders(s.command, n.names, n.file);
     for (size_t i = 0; i < n.names.size(); ++i) {

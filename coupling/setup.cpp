@@ -85,7 +85,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
     const Configuration& c = s.config;
     for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
     s.command = parse_template(c.command, c.file, c.command_line);
-    if (c.rule == Rule::series) s.measured = load_measured(c, stop);
+    if (c.has_series()) s.measured = load_measured(c, stop);
     if (!c.case_dir.empty() && !fs::is_directory(c.case_dir))
         throw ConfigError(c.file, c.case_dir_line,
                           "the case directory " + c.case_dir + " is not a directory");
