@@ -1,5 +1,6 @@
 #include "fit/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +135,14 @@ void walk_all(Model& model, const Solution& best, const Box& box, const SolverSe
                           : ProfileEnd{NAN, false, "ended by signal " + std::to_string(run.signal)};
         p.points.insert(p.points.end(), side.points.begin(), side.points.end());
     }
+    // After a signal, the profiles so far: none that no side of was begun.
+    size_t kept = run.profiles.size();
+    if (run.signal != 0) {
+        kept = 0;
+        for (const Side& side : sides)
+            if (side.walked) kept = std::max(kept, side.profile + 1);
+    }
+    run.profiles.resize(kept);
 }
 
 }  // namespace
