@@ -23,6 +23,7 @@ const char* const usage =
     "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
     "      --multistart K        also fit from K Halton points in the bounds\n"
+    "      --fits-at-once N      fits of --multistart and --profile side by side (default 2)\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --log FILE            the fit's evaluation log (default evolvo-fit.csv)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
@@ -62,6 +63,7 @@ enum {
     correlation_warning_option,
     log_option,
     multistart_option,
+    fits_at_once_option,
 };
 
 const option options[] = {
@@ -86,6 +88,7 @@ const option options[] = {
     {"correlation-warning", required_argument, nullptr, correlation_warning_option},
     {"log", required_argument, nullptr, log_option},
     {"multistart", required_argument, nullptr, multistart_option},
+    {"fits-at-once", required_argument, nullptr, fits_at_once_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -205,6 +208,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case profile_option:
             read_profile(name, value, f);
+            break;
+        case fits_at_once_option:
+            f.fits_at_once = whole(name, value, 1, 1024);
             break;
         default:
             read_error_option(o, name, value, f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/option_reader.h"
+#include "fit/together.h"
 
 namespace evolvo::fit {
 
@@ -46,6 +47,9 @@ struct Options {
     double confidence = 0;  // 0: no intervals
     double correlation_warning = 0.95;
     long multistart = 0;  // 0: the given start alone
+    // Fits run side by side under --multistart and --profile, whatever -j
+    // (fit/together.h): with -j alone deciding, the files would depend on it.
+    long fits_at_once = default_fits_at_once;
 };
 
 struct CommandLine : cli::Verdict {

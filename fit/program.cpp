@@ -126,6 +126,7 @@ MultistartSettings multistart_settings(const Options& o, const coupling::Setup& 
     ms.names = names_of(p);
     ms.singular_limit = o.singular_limit;
     ms.absolute = absolute_sigma(o, s);
+    ms.at_once = o.fits_at_once;
     return ms;
 }
 
@@ -200,7 +201,8 @@ int fit(const Options& o, Seam& seam) {
     // Without --confidence the profiles take the customary 95%.
     if (o.profile)
         return report_profiles(model, sol, box, st, r.uncertainty, profiled, r.names,
-                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95);
+                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95,
+                               o.fits_at_once);
     return 0;
 }
 

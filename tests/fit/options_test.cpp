@@ -169,4 +169,15 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
     }
 }
 
+// Two fits side by side unless told otherwise, whatever -j.
+TEST(FitOptions, FitsAtOnce) {
+    EXPECT_EQ(read({"-j", "8"}).options.fits_at_once, 2);
+    EXPECT_EQ(read({"--fits-at-once", "6"}).options.fits_at_once, 6);
+    std::string err;
+    const CommandLine none = read({"--fits-at-once=0"}, &err);
+    EXPECT_FALSE(none.go_on);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(err, "evolvo-fit: --fits-at-once wants a whole number from 1 to 1024, not '0'\n");
+}
+
 }  // namespace
