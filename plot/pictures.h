@@ -25,6 +25,20 @@ struct Fit {
     bool x_log = false, y_log = false;
 };
 
+// An observation rule's target and error beside the number the fit gave.
+struct ObservedValue {
+    std::string name;
+    double target = 0;
+    double error = 0;    // its sigma, or 1/sqrt(weight); 0 for weight 0
+    bool sigma = false;  // the error is a given sigma
+    double fitted = 0;   // nan where the evaluation found no number
+};
+
+struct ObservationFit {
+    std::vector<ObservedValue> values;
+    std::string fitted_label;  // which evaluation gave the fitted numbers
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -46,6 +60,7 @@ struct Pictures {
     bool values_log = false;
     std::vector<ParameterCourse> parameters;
     Fit fit;                         // drawn as fit.png when both parts have points
+    ObservationFit observations;     // observations.png
     std::vector<std::string> notes;  // what was left out of a picture, and why
 };
 

@@ -221,6 +221,27 @@ TEST_F(PlotDrawing, EvaluationLogsOfAParallelRunNamedByTheConfiguration) {
               std::string::npos);
 }
 
+// A polish by evolvo-fit in the search's directory: its pictures beside the
+// search's, with the history's last run only, as fit.png.
+TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "observation T 300 sigma 2 stdout regex ^T (\\S+)\n"
+                        "observation P 5 4 stdout regex ^P (\\S+)\n");
+    support::write_file(dir / "evolvo-fit.csv",
+                        "Kennzahl,a,obs:T,obs:P,value,exit_status,seconds,failure\n"
+                        "1,1,304,6,5,0,0.1,\n2,2,301,5.5,1.25,0,0.1,\n");
+    const Outcome o = plot({});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n");
+    const std::string s = script();
+    EXPECT_NE(s.find("$obs_fitted_1 << EOD\n2 5.5\nEOD\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("Observations: each target with its error beside the fitted value, best "
+                     "evaluation 2 of evolvo-fit (value 1.25)"),
+              std::string::npos);
+
+    EXPECT_EQ(plot({"--run", "1"}).out, picture("best.png") + "\n");
+}
+
 TEST_F(PlotDrawing, GnuplotFailingPassesItsMessageOn) {
     system.gnuplot_status = 1;
     system.gnuplot_err = "line 12: undefined variable: x\n";

@@ -1,0 +1,70 @@
+#include "plot/fit_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "plot/script_text.h"
+
+namespace evolvo::plot {
+
+namespace {
+
+std::string short_number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+// A grid of n panels, each about 450 × 260 pixels.
+std::string begin_panels(const PictureFile& f, std::size_t n, const std::string& title) {
+    const std::size_t columns = panel_columns(n);
+    const std::size_t rows = (n + columns - 1) / columns;
+    return begin_picture(f, static_cast<int>(std::max<std::size_t>(900, 450 * columns)),
+                         static_cast<int>(120 + 260 * rows)) +
+           "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) +
+           " title " + quoted(title) + "\n";
+}
+
+std::string error_text(const ObservedValue& v) {
+    if (v.sigma) return "target " + short_number(v.target) + " +/- " + short_number(v.error);
+    if (v.error > 0)
+        return "target " + short_number(v.target) + " +/- " + short_number(v.error) +
+               " = 1/sqrt(weight)";
+    return "target " + short_number(v.target) + ", weight 0";
+}
+
+std::string observation_panel(const ObservedValue& v, std::size_t k) {
+    const std::string target = "obs_target_" + std::to_string(k);
+    const std::string fitted = "obs_fitted_" + std::to_string(k);
+    std::string s =
+        "$" + target + " << EOD\n1 " + number(v.target) + " " + number(v.error) + "\nEOD\n";
+    if (std::isfinite(v.fitted)) s += data_block(fitted, {{2, v.fitted}});
+    std::vector<Point> span = {{1, v.target - v.error}, {1, v.target + v.error}};
+    if (std::isfinite(v.fitted)) span.push_back({2, v.fitted});
+    s +=
+        "set title " + quoted(v.name + ": " + error_text(v)) + "\n" + range("y", span, true, false);
+    s += "plot $" + target + " using 1:2:3 with yerrorbars pt 7 ps 1.2 lc rgb '" + colour(1) +
+         "' notitle";
+    if (std::isfinite(v.fitted))
+        s += ", $" + fitted + " using 1:2 with points pt 9 ps 1.8 lc rgb '" + colour(0) +
+             "' notitle";
+    return s + "\n";
+}
+
+}  // namespace
+
+std::string observations_picture(const Pictures& p, const PictureFile& f) {
+    const auto& values = p.observations.values;
+    const std::size_t n = std::min(values.size(), most_parameter_panels);
+    std::string s =
+        begin_panels(f, n,
+                     "Observations: each target with its error beside the fitted value, " +
+                         p.observations.fitted_label);
+    s += "unset logscale y\nset key off\nset xlabel ''\nset ylabel ''\nset xrange [0.5:2.5]\n"
+         "set xtics ('target' 1, 'fitted' 2)\nset offsets 0, 0, graph 0.08, graph 0.08\n";
+    for (std::size_t k = 0; k < n; ++k) s += observation_panel(values[k], k);
+    return s + "unset multiplot\nset xtics autofreq\nset offsets 0, 0, 0, 0\n";
+}
+
+}  // namespace evolvo::plot

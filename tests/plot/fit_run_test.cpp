@@ -1,0 +1,106 @@
+// What evolvo-plot takes from evolvo-fit's own files: the observation rules
+// of the configuration and the last run of its log with the best
+// evaluation's numbers.
+#include "plot/fit_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files.h"
+
+namespace plot_test {
+namespace {
+
+using evolvo::plot::FitLog;
+using evolvo::plot::ObservationRule;
+
+const char* const Heading = "Kennzahl,a,obs:T,obs:P,value,exit_status,seconds,failure\n";
+
+TEST(PlotObservationRules, BothFormsInTheirOrderAndOtherLinesPassedOver) {
+    const auto rules = evolvo::plot::read_observation_rules(
+        "command ./md\n"
+        "observation T 300 sigma 2.5 stdout regex ^T (\\S+)\n"
+        "observation P 1e5 4 out.txt line 3 word 2\n"
+        "observation off 7 0 stdout regex ^x (\\S+)\n"
+        "observation bad 7 sigma 0 stdout regex ^x (\\S+)\n"  // no error
+        "observation bad 7 -1 stdout regex ^x (\\S+)\n"       // no weight
+        "observation bad x 1 stdout regex ^x (\\S+)\n"        // no target
+        "# observation commented 1 1 stdout regex ^x (\\S+)\n");
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].name, "T");
+    EXPECT_EQ(rules[0].target, 300);
+    EXPECT_EQ(rules[0].sigma, 2.5);
+    EXPECT_EQ(rules[1].name, "P");
+    EXPECT_EQ(rules[1].target, 1e5);
+    EXPECT_EQ(rules[1].weight, 4);
+    EXPECT_EQ(rules[1].sigma, 0);
+    EXPECT_EQ(rules[2].weight, 0);
+}
+
+class PlotFitRun : public testing::Test {
+protected:
+    FitLog log(const std::string& text) {
+        support::write_file(run / "evolvo-fit.csv", text);
+        return evolvo::plot::read_fit_log(run.path(), notes);
+    }
+    support::ScratchDir run;
+    std::vector<std::string> notes;
+};
+
+TEST_F(PlotFitRun, NoLogIsNoFitAndNoNote) {
+    EXPECT_FALSE(evolvo::plot::read_fit_log(run.path(), notes).present);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(PlotFitRun, AFileThatIsNoLogIsANote) {
+    EXPECT_FALSE(log("Kennzahl,a\n1,2\n").present);
+    EXPECT_EQ(notes, std::vector<std::string>{run / "evolvo-fit.csv" +
+                                              ": not an evaluation log of evolvo-fit, not drawn"});
+}
+
+// Each run of evolvo-fit appends its model runs numbered from 1.
+TEST_F(PlotFitRun, TheLastRunOfTheLogAndItsBestEvaluationsNumbers) {
+    const FitLog f = log(std::string(Heading) +
+                         "1,1,290,2e5,9,0,0.1,\n"
+                         "2,2,301,1e5,0.5,0,0.1,\n"  // run 1
+                         "1,3,310,3e5,4,0,0.1,\n"
+                         "2,4,nan,nan,nan,1,0.1,failed\n"
+                         "3,5,302,1.1e5,1.5,0,0.1,\n"
+                         "4,6,303,1.2e5,1.5,0,0.1,\n");  // equal: the first counts
+    ASSERT_TRUE(f.present);
+    EXPECT_EQ(f.runs, 2);
+    EXPECT_EQ(f.evaluations.size(), 4u);
+    EXPECT_EQ(notes,
+              std::vector<std::string>{run / "evolvo-fit.csv" +
+                                       ": 2 runs of evolvo-fit in the log; drawing the last"});
+    notes.clear();
+    const std::vector<ObservationRule> rules = {
+        {"T", 300, 0.16, 2.5}, {"P", 1e5, 4, 0}, {"V", 1, 0, 0}};
+    const auto fit = evolvo::plot::observation_fit(rules, f, notes);
+    EXPECT_EQ(fit.fitted_label, "best evaluation 3 of evolvo-fit (value 1.5)");
+    ASSERT_EQ(fit.values.size(), 3u);
+    EXPECT_EQ(fit.values[0].fitted, 302);
+    EXPECT_EQ(fit.values[0].error, 2.5);
+    EXPECT_TRUE(fit.values[0].sigma);
+    EXPECT_EQ(fit.values[1].fitted, 1.1e5);
+    EXPECT_EQ(fit.values[1].error, 0.5);  // 1/sqrt(4)
+    EXPECT_FALSE(fit.values[1].sigma);
+    EXPECT_EQ(fit.values[2].error, 0);  // weight 0
+    EXPECT_TRUE(std::isnan(fit.values[2].fitted));
+    EXPECT_EQ(notes, std::vector<std::string>{"observations.png: " + run / "evolvo-fit.csv" +
+                                              " has no column obs:V"});
+}
+
+TEST_F(PlotFitRun, NoObservationsWithoutAValue) {
+    const FitLog f = log(std::string(Heading) + "1,1,nan,nan,nan,1,0.1,failed\n");
+    const auto fit = evolvo::plot::observation_fit({{"T", 300, 1, 0}}, f, notes);
+    EXPECT_TRUE(fit.values.empty());
+    EXPECT_EQ(notes, std::vector<std::string>{"observations.png not drawn: no model run in " +
+                                              run / "evolvo-fit.csv" + " gave a value yet"});
+}
+
+}  // namespace
+}  // namespace plot_test

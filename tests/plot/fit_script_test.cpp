@@ -1,0 +1,91 @@
+// The script's part for a fit's picture beyond fit.png: where a fit gets
+// it, what its data blocks hold, and that the real gnuplot draws it without
+// a word on standard error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "plot/gnuplot_script.h"
+#include "plot/seam.h"
+
+namespace plot_test {
+namespace {
+
+using evolvo::plot::Pictures;
+
+std::string block(const std::string& script, const std::string& name) {
+    const std::string begin = "$" + name + " << EOD\n";
+    const auto at = script.find(begin);
+    if (at == std::string::npos) return "(no block " + name + ")";
+    const auto from = at + begin.size();
+    return script.substr(from, script.find("EOD\n", from) - from);
+}
+
+std::vector<std::string> names(const evolvo::plot::Script& s) {
+    std::vector<std::string> out;
+    for (const auto& f : s.files) out.push_back(f.path);
+    return out;
+}
+
+Pictures fitted() {
+    Pictures p;
+    p.observations.fitted_label = "best evaluation 3 of evolvo-fit (value 1.5)";
+    p.observations.values = {
+        {"T", 300, 2.5, true, 305}, {"it's", 10, 0.5, false, 9}, {"off", 1, 0, false, NAN}};
+    return p;
+}
+
+TEST(PlotFitScript, ThePictureWhereItHasPoints) {
+    EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")),
+              std::vector<std::string>{"out/observations.png"});
+    EXPECT_TRUE(names(evolvo::plot::gnuplot_script(Pictures{}, "out")).empty());
+}
+
+TEST(PlotFitScript, TheDataOfThePicture) {
+    const std::string s = evolvo::plot::gnuplot_script(fitted(), "out").text;
+    // The target with its error at 1, the fitted number beside it at 2.
+    EXPECT_EQ(block(s, "obs_target_0"), "1 300 2.5\n");
+    EXPECT_EQ(block(s, "obs_fitted_0"), "2 305\n");
+    EXPECT_EQ(block(s, "obs_target_2"), "1 1 0\n");
+    EXPECT_EQ(s.find("$obs_fitted_2"), std::string::npos);  // no number: nothing drawn
+    EXPECT_NE(s.find("set title 'it''s: target 10 +/- 0.5 = 1/sqrt(weight)'\n"), std::string::npos);
+    EXPECT_NE(s.find("set title 'off: target 1, weight 0'\n"), std::string::npos);
+}
+
+TEST(PlotFitScript, AtMostSixteenPanels) {
+    Pictures p;
+    for (int i = 0; i < 20; ++i)
+        p.observations.values.push_back({"o" + std::to_string(i), 1, 1, true, 1});
+    const std::string s = evolvo::plot::gnuplot_script(p, "out").text;
+    EXPECT_NE(s.find("$obs_target_15 "), std::string::npos);
+    EXPECT_EQ(s.find("$obs_target_16 "), std::string::npos);
+    EXPECT_NE(s.find("set multiplot layout 4,4 "), std::string::npos);
+}
+
+// gnuplot's warnings (an empty range, a plot without points) would show on
+// its standard error, which evolvo-plot passes on to the user.
+TEST(PlotFitScript, TheRealGnuplotDrawsThemWithoutAWord) {
+    const evolvo::plot::Seam seam = evolvo::plot::real_seam();
+    const std::string gnuplot = seam.find_program("gnuplot");
+    if (gnuplot.empty())
+        GTEST_SKIP() << "gnuplot is not installed (Debian: apt-get install gnuplot-nox)";
+    support::ScratchDir dir;
+    Pictures p = fitted();
+    p.problem = "Kalibrierung";
+    const auto script = evolvo::plot::gnuplot_script(p, dir.path());
+    const auto finished = seam.run(gnuplot, script.text);
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, "");
+    for (const auto& f : script.files) {
+        const std::string png = support::read_file(f.part);
+        EXPECT_EQ(png.substr(1, 3), "PNG") << f.part;
+        EXPECT_GT(png.size(), 5000u) << f.part;
+    }
+}
+
+}  // namespace
+}  // namespace plot_test
