@@ -12,6 +12,7 @@
 #include "plot/history.h"
 #include "plot/journal.h"
 #include "plot/pictures.h"
+#include "plot/residuals.h"
 #include "plot/run_files.h"
 #include "plot/text_lines.h"
 
@@ -161,13 +162,16 @@ void note_panels(const std::string& picture, std::size_t count, const std::strin
                         std::to_string(count) + " " + what + " drawn");
 }
 
-// What a fit leaves beside fit.png: from evolvo-fit's own files the
-// observations beside their targets.
+// What a fit leaves beside fit.png: the residuals of the series drawn
+// there, and evolvo-fit's own files: the observations beside their targets
+// and their residuals.
 void add_fit_pictures(const Options& o, const std::string& configuration, Pictures& p,
                       std::vector<std::string>& notes) {
     choose_axes(p.fit, o.log_x, o.log_y, notes);
+    p.residuals = series_residuals(p.fit, notes);
     const FitLog log = read_fit_log(o.run_dir, notes);
     p.observations = observation_fit(read_observation_rules(configuration), log, notes);
+    if (p.residuals.points.empty()) p.residuals = observation_residuals(p.observations, notes);
     note_panels("observations.png", p.observations.values.size(), "observations", notes);
 }
 

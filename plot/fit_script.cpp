@@ -10,6 +10,10 @@ namespace evolvo::plot {
 
 namespace {
 
+std::string titled(const Pictures& p, const std::string& what) {
+    return "set title " + quoted(p.problem.empty() ? what : what + " - " + p.problem) + "\n";
+}
+
 std::string short_number(double x) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", x);
@@ -52,6 +56,13 @@ std::string observation_panel(const ObservedValue& v, std::size_t k) {
     return s + "\n";
 }
 
+std::string xtics_of(const Residuals& r) {
+    std::string s = "set xtics (";
+    for (std::size_t i = 0; i < r.points.size(); ++i)
+        s += (i ? ", " : "") + quoted(r.names[i]) + " " + number(r.points[i].x);
+    return s + ") rotate by -30\n";
+}
+
 }  // namespace
 
 std::string observations_picture(const Pictures& p, const PictureFile& f) {
@@ -65,6 +76,23 @@ std::string observations_picture(const Pictures& p, const PictureFile& f) {
          "set xtics ('target' 1, 'fitted' 2)\nset offsets 0, 0, graph 0.08, graph 0.08\n";
     for (std::size_t k = 0; k < n; ++k) s += observation_panel(values[k], k);
     return s + "unset multiplot\nset xtics autofreq\nset offsets 0, 0, 0, 0\n";
+}
+
+std::string residuals_picture(const Pictures& p, const PictureFile& f) {
+    const Residuals& r = p.residuals;
+    const bool by_observation = !r.names.empty();
+    std::string s = data_block("residuals", r.points) + begin_picture(f, 900, 600);
+    s += titled(p, r.title) + "set xlabel " + quoted(r.x_label) + "\nset ylabel " +
+         quoted("residual " + r.y_label) + "\n";
+    s += std::string(r.x_log ? "set logscale x\n" : "unset logscale x\n") + log_axis(false);
+    s += by_observation ? xtics_of(r) + "set xrange [0.5:" + number(r.points.back().x + 0.5) + "]\n"
+                        : range("x", r.points, false, r.x_log);
+    s += range("y", r.points, true, false) + "set key off\nset xzeroaxis lt -1 lw 1\n";
+    s += "plot $residuals using 1:2 with " +
+         std::string(by_observation ? "impulses lw 3"
+                                    : "points pt 7 ps " + point_size(r.points.size())) +
+         " lc rgb '" + colour(0) + "' notitle\n";
+    return s + "unset logscale x\nunset xzeroaxis\nset xtics autofreq norotate\n";
 }
 
 }  // namespace evolvo::plot

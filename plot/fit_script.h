@@ -1,6 +1,6 @@
-// The part of the gnuplot script that draws a fit's picture beyond
-// fit.png: the observations beside their targets, drawn where there are
-// any.
+// The parts of the gnuplot script that draw a fit's pictures beyond
+// fit.png: the observations beside their targets and the residuals. Each
+// is drawn where it has points.
 #pragma once
 
 #include <string>
@@ -13,5 +13,8 @@ namespace evolvo::plot {
 // One panel per observation (at most most_parameter_panels): the target
 // with its error as a bar, the fitted number beside it.
 std::string observations_picture(const Pictures& p, const PictureFile& f);
+
+// The residuals as points around the zero line; by observation, named on the x axis.
+std::string residuals_picture(const Pictures& p, const PictureFile& f);
 
 }  // namespace evolvo::plot

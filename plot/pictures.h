@@ -39,6 +39,14 @@ struct ObservationFit {
     std::string fitted_label;  // which evaluation gave the fitted numbers
 };
 
+// Residuals over x (a series) or by observation (x its number from 1).
+struct Residuals {
+    std::vector<Point> points;
+    std::vector<std::string> names;  // the observations' names; empty for a series
+    std::string x_label, y_label, title;
+    bool x_log = false;
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -61,6 +69,7 @@ struct Pictures {
     std::vector<ParameterCourse> parameters;
     Fit fit;                         // drawn as fit.png when both parts have points
     ObservationFit observations;     // observations.png
+    Residuals residuals;             // residuals.png
     std::vector<std::string> notes;  // what was left out of a picture, and why
 };
 

@@ -232,9 +232,10 @@ TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
                         "1,1,304,6,5,0,0.1,\n2,2,301,5.5,1.25,0,0.1,\n");
     const Outcome o = plot({});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n");
+    EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n" +
+                         picture("residuals.png") + "\n");
     const std::string s = script();
-    EXPECT_NE(s.find("$obs_fitted_1 << EOD\n2 5.5\nEOD\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("$residuals << EOD\n1 0.5\n2 1\nEOD\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Observations: each target with its error beside the fitted value, best "
                      "evaluation 2 of evolvo-fit (value 1.25)"),
               std::string::npos);

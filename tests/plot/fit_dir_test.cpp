@@ -1,8 +1,10 @@
 // evolvo-plot in the directory of a real evolvo-fit run (awk models, one
 // with a series and its errors, one with observation rules), with the real
 // gnuplot behind a wrapper that keeps the script: the pictures drawn alone
-// without a history, and the observations the best evaluation's numbers in
-// evolvo-fit's log. Without gnuplot the cases report themselves skipped.
+// without a history, and their data as evolvo-fit left them: the
+// residuals' squares add up to the best value of the log, and the
+// observations are the best evaluation's numbers. Without gnuplot the
+// cases report themselves skipped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +35,12 @@ std::vector<std::vector<double>> rows(const std::string& script, const std::stri
         for (double x = 0; words >> x;) out.back().push_back(x);
     }
     return out;
+}
+
+double sum_of_squares(const std::vector<std::vector<double>>& r) {
+    double sum = 0;
+    for (const auto& row : r) sum += row.at(1) * row.at(1);
+    return sum;
 }
 
 // The fields of the log's line with the lowest value, by the heading's names.
@@ -124,9 +132,15 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
         "series curve.txt 1 2 measured data.dat 1 2 sigma 3\nkeep_best yes\n");
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"fit.png"});
+    expect_pictures(r, {"fit.png", "residuals.png"});
     EXPECT_EQ(r.err, "evolvo-plot: no history file in .: fit.png drawn alone\n");
     const std::string s = script();
+    // The series' value is the mean of the squared deviations in units of the errors.
+    const auto residuals = rows(s, "residuals");
+    ASSERT_EQ(residuals.size(), 12u);
+    const double best = lowest_in(support::read_file(dir / "evolvo-fit.csv")).field("value");
+    EXPECT_NEAR(sum_of_squares(residuals) / 12, best, 1e-9 * best);
+    EXPECT_NE(s.find("set ylabel 'residual (simulated - measured) / sigma'\n"), std::string::npos);
     EXPECT_NE(s.find("set xlabel 'time'\n"), std::string::npos);
 }
 
@@ -144,8 +158,10 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     fit(Decay, cfg);
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"observations.png"});
-    EXPECT_EQ(r.err, "evolvo-plot: no history file in .: evolvo-fit's pictures drawn alone\n");
+    expect_pictures(r, {"observations.png", "residuals.png"});
+    EXPECT_EQ(r.err,
+              "evolvo-plot: no history file in .: evolvo-fit's pictures drawn alone\n"
+              "evolvo-plot: residuals.png: observation o4 not drawn: weight 0\n");
     const std::string s = script();
     const Best best = lowest_in(support::read_file(dir / "evolvo-fit.csv"));
     for (int i = 0; i < 6; ++i) {
@@ -155,6 +171,10 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     }
     EXPECT_EQ(rows(s, "obs_target_2").at(0).at(2), 0.5);  // weight 4
     EXPECT_EQ(rows(s, "obs_target_3").at(0).at(2), 0.05);
+    // The observations' value is the sum of the weighted squares.
+    const double value = best.field("value");
+    EXPECT_NEAR(sum_of_squares(rows(s, "residuals")), value, 1e-9 * value);
+    EXPECT_NE(s.find("set xtics ('o0' 1, 'o1' 2, 'o2' 3, 'o3' 4, 'o5' 6)"), std::string::npos);
 }
 
 }  // namespace

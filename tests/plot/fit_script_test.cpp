@@ -1,6 +1,6 @@
-// The script's part for a fit's picture beyond fit.png: where a fit gets
-// it, what its data blocks hold, and that the real gnuplot draws it without
-// a word on standard error.
+// The script's parts for a fit's pictures beyond fit.png: which pictures a
+// fit gets, what their data blocks hold, and that the real gnuplot draws
+// them without a word on standard error.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,16 +36,27 @@ Pictures fitted() {
     p.observations.fitted_label = "best evaluation 3 of evolvo-fit (value 1.5)";
     p.observations.values = {
         {"T", 300, 2.5, true, 305}, {"it's", 10, 0.5, false, 9}, {"off", 1, 0, false, NAN}};
+    p.residuals.points = {{1, 2}, {2, -2}};
+    p.residuals.names = {"T", "it's"};
+    p.residuals.x_label = "observation";
+    p.residuals.y_label = "(fitted - target) / error";
+    p.residuals.title = "Residuals (best evaluation 3 of evolvo-fit (value 1.5))";
     return p;
 }
 
-TEST(PlotFitScript, ThePictureWhereItHasPoints) {
-    EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")),
-              std::vector<std::string>{"out/observations.png"});
+TEST(PlotFitScript, EachPictureWhereItHasPointsInItsOrder) {
+    EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")), (std::vector<std::string>{
+                                                                        "out/observations.png",
+                                                                        "out/residuals.png",
+                                                                    }));
+    Pictures p = fitted();
+    p.observations.values.clear();
+    EXPECT_EQ(names(evolvo::plot::gnuplot_script(p, "out")),
+              (std::vector<std::string>{"out/residuals.png"}));
     EXPECT_TRUE(names(evolvo::plot::gnuplot_script(Pictures{}, "out")).empty());
 }
 
-TEST(PlotFitScript, TheDataOfThePicture) {
+TEST(PlotFitScript, TheDataOfEachPicture) {
     const std::string s = evolvo::plot::gnuplot_script(fitted(), "out").text;
     // The target with its error at 1, the fitted number beside it at 2.
     EXPECT_EQ(block(s, "obs_target_0"), "1 300 2.5\n");
@@ -54,6 +65,9 @@ TEST(PlotFitScript, TheDataOfThePicture) {
     EXPECT_EQ(s.find("$obs_fitted_2"), std::string::npos);  // no number: nothing drawn
     EXPECT_NE(s.find("set title 'it''s: target 10 +/- 0.5 = 1/sqrt(weight)'\n"), std::string::npos);
     EXPECT_NE(s.find("set title 'off: target 1, weight 0'\n"), std::string::npos);
+    EXPECT_NE(s.find("set xtics ('T' 1, 'it''s' 2) rotate by -30\n"), std::string::npos);
+    EXPECT_EQ(block(s, "residuals"), "1 2\n2 -2\n");
+    EXPECT_NE(s.find("set ylabel 'residual (fitted - target) / error'\n"), std::string::npos);
 }
 
 TEST(PlotFitScript, AtMostSixteenPanels) {
