@@ -9,6 +9,7 @@
 #include "plot/evaluation_log.h"
 #include "plot/text_lines.h"
 #include "runfiles/evaluation_log.h"
+#include "runfiles/profile_points.h"
 
 namespace evolvo::plot {
 
@@ -127,6 +128,41 @@ ObservationFit observation_fit(const std::vector<ObservationRule>& rules, const 
     fit.fitted_label = "best evaluation " + std::to_string(best->kennzahl) +
                        " of evolvo-fit (value " + value_text(best->value) + ")";
     return fit;
+}
+
+Profiles read_profiles(const std::string& run_dir, std::vector<std::string>& notes) {
+    Profiles out;
+    const std::string path = run_dir + "/" + profile_points_file;
+    runfiles::Reading r = runfiles::read_bounded(path, runfiles::profile_points_limits);
+    if (!r.opened) return out;
+    if (!r.fault.empty()) {
+        notes.push_back(r.fault + "; profiles.png not drawn");
+        return out;
+    }
+    const runfiles::ProfilePointsFile f = runfiles::parse_profile_points(r.text);
+    if (!f.recognised) {
+        notes.push_back(path + ": not evolvo-fit's profile points, not drawn");
+        return out;
+    }
+    if (f.malformed_lines > 0)
+        notes.push_back(path + ": " + std::to_string(f.malformed_lines) +
+                        " malformed lines skipped");
+    for (const runfiles::ParameterProfile& p : f.profiles) {
+        ProfileCurve c{p.name, {p.estimate.value, p.estimate.sse}, {}};
+        c.points.push_back(c.estimate);
+        for (const runfiles::ProfilePoint& q : p.points) c.points.push_back({q.value, q.sse});
+        std::stable_sort(c.points.begin(), c.points.end(),
+                         [](const Point& a, const Point& b) { return a.x < b.x; });
+        out.curves.push_back(c);
+    }
+    if (f.has_threshold) {
+        out.threshold = f.threshold;
+        out.confidence = f.confidence;
+    } else if (!out.curves.empty()) {
+        notes.push_back("profiles.png: " + path +
+                        " gives no threshold; the intervals' line is not drawn");
+    }
+    return out;
 }
 
 }  // namespace evolvo::plot

@@ -1,7 +1,8 @@
 // What evolvo-fit leaves in the directory it ran in, as evolvo-plot draws
 // it: its evaluation log evolvo-fit.csv (evolvo-sim's layout, each run of
-// evolvo-fit appended and numbered from 1), and the configuration's
-// "observation" lines, read as a user's script would:
+// evolvo-fit appended and numbered from 1), with --profile its profile
+// points evolvo-fit.profile.csv (runfiles/profile_points.h), and the
+// configuration's "observation" lines, read as a user's script would:
 //   observation NAME TARGET WEIGHT SOURCE ...
 //   observation NAME TARGET sigma S SOURCE ...
 #pragma once
@@ -16,6 +17,7 @@
 namespace evolvo::plot {
 
 inline constexpr const char* fit_log_file = "evolvo-fit.csv";
+inline constexpr const char* profile_points_file = "evolvo-fit.profile.csv";
 
 struct ObservationRule {
     std::string name;
@@ -44,5 +46,8 @@ FitLog read_fit_log(const std::string& run_dir, std::vector<std::string>& notes)
 // where no evaluation succeeded.
 ObservationFit observation_fit(const std::vector<ObservationRule>& rules, const FitLog& log,
                                std::vector<std::string>& notes);
+
+// The profile points in run_dir, no curves (and no note) where there are none.
+Profiles read_profiles(const std::string& run_dir, std::vector<std::string>& notes);
 
 }  // namespace evolvo::plot

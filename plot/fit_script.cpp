@@ -63,6 +63,32 @@ std::string xtics_of(const Residuals& r) {
     return s + ") rotate by -30\n";
 }
 
+std::string threshold_title(const Profiles& p) {
+    return quoted("threshold of the " + short_number(100 * p.confidence) + "% interval");
+}
+
+std::string profile_panel(const Profiles& p, std::size_t k) {
+    const ProfileCurve& c = p.curves[k];
+    const std::string id = std::to_string(k);
+    std::string s =
+        data_block("profile_" + id, c.points) + data_block("estimate_" + id, {c.estimate});
+    std::vector<Point> span = c.points;
+    if (p.threshold > 0) {
+        s += data_block("threshold_" + id,
+                        {{c.points.front().x, p.threshold}, {c.points.back().x, p.threshold}});
+        span.push_back({c.estimate.x, p.threshold});
+    }
+    s += "set title " + quoted(c.name) + "\n" + range("x", span, false, false) +
+         range("y", span, true, false);
+    s += "plot $profile_" + id + " using 1:2 with linespoints pt 7 ps 0.7 lw 2 lc rgb '" +
+         colour(0) + "' title 'profile', $estimate_" + id +
+         " using 1:2 with points pt 9 ps 2 lc rgb '" + colour(1) + "' title 'estimate'";
+    if (p.threshold > 0)
+        s += ", $threshold_" + id + " using 1:2 with lines dt 2 lw 2 lc rgb '#000000' title " +
+             threshold_title(p);
+    return s + "\n";
+}
+
 }  // namespace
 
 std::string observations_picture(const Pictures& p, const PictureFile& f) {
@@ -93,6 +119,22 @@ std::string residuals_picture(const Pictures& p, const PictureFile& f) {
                                     : "points pt 7 ps " + point_size(r.points.size())) +
          " lc rgb '" + colour(0) + "' notitle\n";
     return s + "unset logscale x\nunset xzeroaxis\nset xtics autofreq norotate\n";
+}
+
+std::string profiles_picture(const Pictures& p, const PictureFile& f) {
+    const Profiles& pr = p.profiles;
+    const std::size_t n = std::min(pr.curves.size(), most_parameter_panels);
+    std::string s =
+        begin_panels(f, n,
+                     p.problem.empty() ? "Profiles of the sum of squares"
+                                       : "Profiles of the sum of squares - " + p.problem);
+    s += "unset logscale y\nset xlabel 'held value'\nset ylabel 'sum of squares'\n"
+         "set key top center\n";
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 1) s += "set key off\n";  // the first panel's key names the lines
+        s += profile_panel(pr, k);
+    }
+    return s + "unset multiplot\n";
 }
 
 }  // namespace evolvo::plot

@@ -1,6 +1,6 @@
 // The parts of the gnuplot script that draw a fit's pictures beyond
-// fit.png: the observations beside their targets and the residuals. Each
-// is drawn where it has points.
+// fit.png: the observations beside their targets, the residuals and the
+// profiles. Each is drawn where it has points.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ std::string observations_picture(const Pictures& p, const PictureFile& f);
 
 // The residuals as points around the zero line; by observation, named on the x axis.
 std::string residuals_picture(const Pictures& p, const PictureFile& f);
+
+// One panel per profile (at most most_parameter_panels): the sum of squares
+// over the held value, the estimate marked, and the threshold as a line.
+std::string profiles_picture(const Pictures& p, const PictureFile& f);
 
 }  // namespace evolvo::plot

@@ -47,6 +47,18 @@ struct Residuals {
     bool x_log = false;
 };
 
+struct ProfileCurve {
+    std::string name;
+    Point estimate;             // the parameter's estimate and the fit's sum of squares
+    std::vector<Point> points;  // by held value, rising
+};
+
+struct Profiles {
+    std::vector<ProfileCurve> curves;
+    double threshold = 0;  // 0 where the file gives none
+    double confidence = 0;
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -70,6 +82,7 @@ struct Pictures {
     Fit fit;                         // drawn as fit.png when both parts have points
     ObservationFit observations;     // observations.png
     Residuals residuals;             // residuals.png
+    Profiles profiles;               // profiles.png
     std::vector<std::string> notes;  // what was left out of a picture, and why
 };
 

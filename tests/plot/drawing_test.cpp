@@ -230,10 +230,17 @@ TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
     support::write_file(dir / "evolvo-fit.csv",
                         "Kennzahl,a,obs:T,obs:P,value,exit_status,seconds,failure\n"
                         "1,1,304,6,5,0,0.1,\n2,2,301,5.5,1.25,0,0.1,\n");
+    std::string profiles = "name,value,sse\n";
+    for (int i = 0; i < 17; ++i) profiles += "p" + std::to_string(i) + ",1,1.25\n";
+    support::write_file(dir / "evolvo-fit.profile.csv",
+                        profiles + "sum of squares threshold,0.95,5.09\n");
     const Outcome o = plot({});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n" +
-                         picture("residuals.png") + "\n");
+                         picture("residuals.png") + "\n" + picture("profiles.png") + "\n");
+    EXPECT_NE(o.err.find("evolvo-plot: profiles.png: the first 16 of 17 profiles drawn\n"),
+              std::string::npos)
+        << o.err;
     const std::string s = script();
     EXPECT_NE(s.find("$residuals << EOD\n1 0.5\n2 1\nEOD\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Observations: each target with its error beside the fitted value, best "

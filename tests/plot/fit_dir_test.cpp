@@ -1,10 +1,11 @@
 // evolvo-plot in the directory of a real evolvo-fit run (awk models, one
-// with a series and its errors, one with observation rules), with the real
-// gnuplot behind a wrapper that keeps the script: the pictures drawn alone
-// without a history, and their data as evolvo-fit left them: the
-// residuals' squares add up to the best value of the log, and the
-// observations are the best evaluation's numbers. Without gnuplot the
-// cases report themselves skipped.
+// with a series and its errors, one with observation rules, both with
+// --profile), with the real gnuplot behind a wrapper that keeps the script:
+// the pictures drawn alone without a history, and their data as evolvo-fit
+// left them: the residuals' squares add up to the best value of the log,
+// the observations are the best evaluation's numbers, and the profiles'
+// line is the threshold evolvo-fit printed. Without gnuplot the cases
+// report themselves skipped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -90,8 +91,9 @@ protected:
     void fit(const std::string& problem, const std::string& configuration) {
         support::write_file(dir / "conditio.dat", problem);
         support::write_file(dir / "evolvo-sim.cfg", configuration);
-        const support::Result r = support::run(EVOLVO_FIT, dir.path());
+        const support::Result r = support::run(EVOLVO_FIT, dir.path(), "--profile");
         ASSERT_EQ(r.status, 0) << r.err;
+        fit_out = r.out;
     }
     support::Result plot() {
         const char* path = std::getenv("PATH");
@@ -101,6 +103,11 @@ protected:
                                      "."});
     }
     std::string script() const { return support::read_file(dir / "script.gp"); }
+    // "sum of squares up to X" of evolvo-fit's profile block.
+    double printed_threshold() const {
+        const auto at = fit_out.find("sum of squares up to ");
+        return at == std::string::npos ? NAN : std::strtod(fit_out.c_str() + at + 21, nullptr);
+    }
     void expect_pictures(const support::Result& r, const std::vector<std::string>& names) {
         std::string want;
         for (const std::string& n : names) {
@@ -111,7 +118,7 @@ protected:
         EXPECT_EQ(r.out, want);
     }
 
-    std::string gnuplot;
+    std::string gnuplot, fit_out;
     support::ScratchDir dir;
 };
 
@@ -132,7 +139,7 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
         "series curve.txt 1 2 measured data.dat 1 2 sigma 3\nkeep_best yes\n");
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"fit.png", "residuals.png"});
+    expect_pictures(r, {"fit.png", "residuals.png", "profiles.png"});
     EXPECT_EQ(r.err, "evolvo-plot: no history file in .: fit.png drawn alone\n");
     const std::string s = script();
     // The series' value is the mean of the squared deviations in units of the errors.
@@ -142,6 +149,9 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
     EXPECT_NEAR(sum_of_squares(residuals) / 12, best, 1e-9 * best);
     EXPECT_NE(s.find("set ylabel 'residual (simulated - measured) / sigma'\n"), std::string::npos);
     EXPECT_NE(s.find("set xlabel 'time'\n"), std::string::npos);
+    const auto threshold = rows(s, "threshold_1");
+    ASSERT_EQ(threshold.size(), 2u);
+    EXPECT_NEAR(threshold[0][1], printed_threshold(), 1e-5 * threshold[0][1]);
 }
 
 TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
@@ -158,7 +168,7 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     fit(Decay, cfg);
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"observations.png", "residuals.png"});
+    expect_pictures(r, {"observations.png", "residuals.png", "profiles.png"});
     EXPECT_EQ(r.err,
               "evolvo-plot: no history file in .: evolvo-fit's pictures drawn alone\n"
               "evolvo-plot: residuals.png: observation o4 not drawn: weight 0\n");
@@ -175,6 +185,8 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     const double value = best.field("value");
     EXPECT_NEAR(sum_of_squares(rows(s, "residuals")), value, 1e-9 * value);
     EXPECT_NE(s.find("set xtics ('o0' 1, 'o1' 2, 'o2' 3, 'o3' 4, 'o5' 6)"), std::string::npos);
+    EXPECT_NEAR(rows(s, "threshold_0").at(0).at(1), printed_threshold(),
+                1e-5 * printed_threshold());
 }
 
 }  // namespace

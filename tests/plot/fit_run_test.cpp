@@ -1,12 +1,13 @@
 // What evolvo-plot takes from evolvo-fit's own files: the observation rules
-// of the configuration and the last run of its log with the best
-// evaluation's numbers.
+// of the configuration, the last run of its log with the best evaluation's
+// numbers, and the profile points.
 #include "plot/fit_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files.h"
@@ -16,8 +17,15 @@ namespace {
 
 using evolvo::plot::FitLog;
 using evolvo::plot::ObservationRule;
+using evolvo::plot::Point;
 
 const char* const Heading = "Kennzahl,a,obs:T,obs:P,value,exit_status,seconds,failure\n";
+
+std::vector<std::pair<double, double>> pairs(const std::vector<Point>& points) {
+    std::vector<std::pair<double, double>> out;
+    for (const Point& p : points) out.emplace_back(p.x, p.y);
+    return out;
+}
 
 TEST(PlotObservationRules, BothFormsInTheirOrderAndOtherLinesPassedOver) {
     const auto rules = evolvo::plot::read_observation_rules(
@@ -52,6 +60,8 @@ protected:
 
 TEST_F(PlotFitRun, NoLogIsNoFitAndNoNote) {
     EXPECT_FALSE(evolvo::plot::read_fit_log(run.path(), notes).present);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(evolvo::plot::read_profiles(run.path(), notes).curves.empty());
     EXPECT_TRUE(notes.empty());
 }
 
@@ -100,6 +110,38 @@ TEST_F(PlotFitRun, NoObservationsWithoutAValue) {
     EXPECT_TRUE(fit.values.empty());
     EXPECT_EQ(notes, std::vector<std::string>{"observations.png not drawn: no model run in " +
                                               run / "evolvo-fit.csv" + " gave a value yet"});
+}
+
+TEST_F(PlotFitRun, ProfilesByHeldValueWithTheThreshold) {
+    support::write_file(run / "evolvo-fit.profile.csv",
+                        "name,value,sse\nk,0.4,5\nk,0.39,6\nk,0.37,9.5\nk,0.41,6.1\n"
+                        "a,3,5\nsum of squares threshold,0.95,8.84\n");
+    const auto p = evolvo::plot::read_profiles(run.path(), notes);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(p.curves.size(), 2u);
+    EXPECT_EQ(p.curves[0].name, "k");
+    EXPECT_EQ(p.curves[0].estimate.x, 0.4);
+    EXPECT_EQ(p.curves[0].estimate.y, 5);
+    EXPECT_EQ(pairs(p.curves[0].points), (std::vector<std::pair<double, double>>{
+                                             {0.37, 9.5}, {0.39, 6}, {0.4, 5}, {0.41, 6.1}}));
+    EXPECT_EQ(pairs(p.curves[1].points), (std::vector<std::pair<double, double>>{{3, 5}}));
+    EXPECT_EQ(p.threshold, 8.84);
+    EXPECT_EQ(p.confidence, 0.95);
+}
+
+TEST_F(PlotFitRun, ProfilesWithoutThresholdOrOfAnotherLayoutAreANote) {
+    const std::string file = run / "evolvo-fit.profile.csv";
+    support::write_file(file, "name,value,sse\nk,0.4,5\nk,x,6\n");
+    EXPECT_EQ(evolvo::plot::read_profiles(run.path(), notes).curves.size(), 1u);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         file + ": 1 malformed lines skipped",
+                         "profiles.png: " + file +
+                             " gives no threshold; the intervals' line is not drawn"}));
+    notes.clear();
+    support::write_file(file, "name;value;sse\n");
+    EXPECT_TRUE(evolvo::plot::read_profiles(run.path(), notes).curves.empty());
+    EXPECT_EQ(notes,
+              std::vector<std::string>{file + ": not evolvo-fit's profile points, not drawn"});
 }
 
 }  // namespace

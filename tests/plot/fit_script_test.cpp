@@ -41,16 +41,20 @@ Pictures fitted() {
     p.residuals.x_label = "observation";
     p.residuals.y_label = "(fitted - target) / error";
     p.residuals.title = "Residuals (best evaluation 3 of evolvo-fit (value 1.5))";
+    p.profiles.curves = {{"k", {0.5, 5}, {{0.375, 9.5}, {0.5, 5}, {0.625, 6.5}}},
+                         {"a", {3, 5}, {{3, 5}}}};
+    p.profiles.threshold = 8.75;
+    p.profiles.confidence = 0.95;
     return p;
 }
 
 TEST(PlotFitScript, EachPictureWhereItHasPointsInItsOrder) {
-    EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")), (std::vector<std::string>{
-                                                                        "out/observations.png",
-                                                                        "out/residuals.png",
-                                                                    }));
+    EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")),
+              (std::vector<std::string>{"out/observations.png", "out/residuals.png",
+                                        "out/profiles.png"}));
     Pictures p = fitted();
     p.observations.values.clear();
+    p.profiles.curves.clear();
     EXPECT_EQ(names(evolvo::plot::gnuplot_script(p, "out")),
               (std::vector<std::string>{"out/residuals.png"}));
     EXPECT_TRUE(names(evolvo::plot::gnuplot_script(Pictures{}, "out")).empty());
@@ -68,6 +72,18 @@ TEST(PlotFitScript, TheDataOfEachPicture) {
     EXPECT_NE(s.find("set xtics ('T' 1, 'it''s' 2) rotate by -30\n"), std::string::npos);
     EXPECT_EQ(block(s, "residuals"), "1 2\n2 -2\n");
     EXPECT_NE(s.find("set ylabel 'residual (fitted - target) / error'\n"), std::string::npos);
+    // The threshold spans the profile's held values; the estimate stands alone.
+    EXPECT_EQ(block(s, "profile_0"), "0.375 9.5\n0.5 5\n0.625 6.5\n");
+    EXPECT_EQ(block(s, "estimate_0"), "0.5 5\n");
+    EXPECT_EQ(block(s, "threshold_0"), "0.375 8.75\n0.625 8.75\n");
+    EXPECT_NE(s.find("title 'threshold of the 95% interval'"), std::string::npos);
+}
+
+TEST(PlotFitScript, AProfileWithoutThresholdHasNoLine) {
+    Pictures p = fitted();
+    p.profiles.threshold = 0;
+    const std::string s = evolvo::plot::gnuplot_script(p, "out").text;
+    EXPECT_EQ(s.find("threshold"), std::string::npos);
 }
 
 TEST(PlotFitScript, AtMostSixteenPanels) {
