@@ -164,7 +164,7 @@ void note_panels(const std::string& picture, std::size_t count, const std::strin
 
 // What a fit leaves beside fit.png: the residuals of the series drawn
 // there, and evolvo-fit's own files: the observations beside their targets
-// (and their residuals) and the profiles.
+// (and their residuals), the profiles and the progress of its last run.
 void add_fit_pictures(const Options& o, const std::string& configuration, Pictures& p,
                       std::vector<std::string>& notes) {
     choose_axes(p.fit, o.log_x, o.log_y, notes);
@@ -172,6 +172,7 @@ void add_fit_pictures(const Options& o, const std::string& configuration, Pictur
     const FitLog log = read_fit_log(o.run_dir, notes);
     p.observations = observation_fit(read_observation_rules(configuration), log, notes);
     if (p.residuals.points.empty()) p.residuals = observation_residuals(p.observations, notes);
+    p.fit_progress = fit_progress(log, o.scale, notes);
     p.profiles = read_profiles(o.run_dir, notes);
     note_panels("observations.png", p.observations.values.size(), "observations", notes);
     note_panels("profiles.png", p.profiles.curves.size(), "profiles", notes);
@@ -179,7 +180,8 @@ void add_fit_pictures(const Options& o, const std::string& configuration, Pictur
 
 bool fit_drawn(const Pictures& p) {
     return (!p.fit.measured.empty() && !p.fit.simulated.empty()) ||
-           !p.observations.values.empty() || !p.profiles.curves.empty();
+           !p.observations.values.empty() || !p.profiles.curves.empty() ||
+           !p.fit_progress.values.empty();
 }
 
 // evolvo-fit leaves no history, only its own files and, with "keep_best

@@ -24,6 +24,10 @@ std::vector<std::string> words(const std::string& text) {
 
 bool finite(const std::string& word, double& x) { return as_number(word, x) && std::isfinite(x); }
 
+std::string counted(std::size_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string value_text(double x) {
     std::ostringstream out;
     out << x;
@@ -128,6 +132,42 @@ ObservationFit observation_fit(const std::vector<ObservationRule>& rules, const 
     fit.fitted_label = "best evaluation " + std::to_string(best->kennzahl) +
                        " of evolvo-fit (value " + value_text(best->value) + ")";
     return fit;
+}
+
+FitProgress fit_progress(const FitLog& log, Scale scale, std::vector<std::string>& notes) {
+    FitProgress p;
+    if (!log.present) return p;
+    std::size_t failed = 0;
+    for (const Evaluation& e : log.evaluations) {
+        const Point here{static_cast<double>(e.kennzahl), e.value};
+        if (!std::isfinite(e.value)) {
+            ++failed;
+            continue;
+        }
+        p.values.push_back(here);
+        if (p.best_so_far.empty() || e.value < p.best_so_far.back().y)
+            p.best_so_far.push_back(here);
+    }
+    if (!p.values.empty() && p.values.back().x > p.best_so_far.back().x)
+        p.best_so_far.push_back({p.values.back().x, p.best_so_far.back().y});
+    p.log = logarithmic_axis(p.values, scale);
+    if (p.log) {
+        const auto before = p.values.size();
+        p.values.erase(std::remove_if(p.values.begin(), p.values.end(),
+                                      [](const Point& q) { return !(q.y > 0); }),
+                       p.values.end());
+        if (p.values.size() < before)
+            notes.push_back("fit-progress.png: " + counted(before - p.values.size(), "value") +
+                            " of 0 or below not drawn on a logarithmic axis");
+        p.best_so_far.erase(std::remove_if(p.best_so_far.begin(), p.best_so_far.end(),
+                                           [](const Point& q) { return !(q.y > 0); }),
+                            p.best_so_far.end());
+    }
+    if (failed > 0)
+        notes.push_back("fit-progress.png: " + counted(failed, "failed model run") + " not drawn");
+    if (log.runs > 1)
+        p.label = "run " + std::to_string(log.runs) + " of " + std::to_string(log.runs);
+    return p;
 }
 
 Profiles read_profiles(const std::string& run_dir, std::vector<std::string>& notes) {

@@ -47,6 +47,8 @@ FitLog read_fit_log(const std::string& run_dir, std::vector<std::string>& notes)
 ObservationFit observation_fit(const std::vector<ObservationRule>& rules, const FitLog& log,
                                std::vector<std::string>& notes);
 
+FitProgress fit_progress(const FitLog& log, Scale scale, std::vector<std::string>& notes);
+
 // The profile points in run_dir, no curves (and no note) where there are none.
 Profiles read_profiles(const std::string& run_dir, std::vector<std::string>& notes);
 

@@ -137,4 +137,19 @@ std::string profiles_picture(const Pictures& p, const PictureFile& f) {
     return s + "unset multiplot\n";
 }
 
+std::string fit_progress_picture(const Pictures& p, const PictureFile& f) {
+    const FitProgress& g = p.fit_progress;
+    std::string s = data_block("fit_values", g.values) + data_block("fit_best", g.best_so_far);
+    s += begin_picture(f, 900, 600);
+    s += titled(p, g.label.empty() ? "evolvo-fit: every model run's value"
+                                   : "evolvo-fit: every model run's value (" + g.label + ")");
+    s += "set xlabel 'model run (Kennzahl)'\nset ylabel 'value (minimized)'\n";
+    s += log_axis(g.log) + range("x", g.values, false, false) + range("y", g.values, true, g.log) +
+         "set key top right\n";
+    return s + "plot $fit_values using 1:2 with points pt 7 ps " + point_size(g.values.size()) +
+           " lc rgb '" + colour(0) +
+           "' title 'model run', $fit_best using 1:2 with steps lw 2 lc rgb '#000000' title "
+           "'best so far'\n";
+}
+
 }  // namespace evolvo::plot

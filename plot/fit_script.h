@@ -1,6 +1,6 @@
 // The parts of the gnuplot script that draw a fit's pictures beyond
-// fit.png: the observations beside their targets, the residuals and the
-// profiles. Each is drawn where it has points.
+// fit.png: the observations beside their targets, the residuals, the
+// profiles and evolvo-fit's progress. Each is drawn where it has points.
 #pragma once
 
 #include <string>
@@ -20,5 +20,8 @@ std::string residuals_picture(const Pictures& p, const PictureFile& f);
 // One panel per profile (at most most_parameter_panels): the sum of squares
 // over the held value, the estimate marked, and the threshold as a line.
 std::string profiles_picture(const Pictures& p, const PictureFile& f);
+
+// Every model run's value and the best so far, over the Kennzahl.
+std::string fit_progress_picture(const Pictures& p, const PictureFile& f);
 
 }  // namespace evolvo::plot

@@ -124,7 +124,7 @@ std::string help_text() {
            "generation, from the history file) and, where a journal or evolvo-sim's evaluation\n"
            "log is there, evaluations.png (every evaluation's value) and parameters.png (each\n"
            "parameter's course over the run). Of a calibration also fit.png and residuals.png,\n"
-           "and from evolvo-fit's files observations.png and profiles.png.\n"
+           "and from evolvo-fit's files observations.png, profiles.png and fit-progress.png.\n"
            "\n"
            "  -H, --history FILE      the history file (default: history_file of strateg.dat)\n"
            "  -j, --journal FILE      the run's journal (default: the one *.journal in RUN_DIR)\n"

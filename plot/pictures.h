@@ -59,6 +59,13 @@ struct Profiles {
     double confidence = 0;
 };
 
+// The values of an evolvo-fit run's model runs, by Kennzahl.
+struct FitProgress {
+    std::vector<Point> values, best_so_far;
+    bool log = false;
+    std::string label;  // "run 2 of 2 in FILE" where the log holds several
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -83,6 +90,7 @@ struct Pictures {
     ObservationFit observations;     // observations.png
     Residuals residuals;             // residuals.png
     Profiles profiles;               // profiles.png
+    FitProgress fit_progress;        // fit-progress.png
     std::vector<std::string> notes;  // what was left out of a picture, and why
 };
 
@@ -98,5 +106,9 @@ struct RunData {
 };
 
 Pictures make_pictures(const RunData& data, Scale scale);
+
+// Whether the values' axis is logarithmic under scale: where asked and a
+// value is positive, or, automatic, where all are and span a factor of 10.
+bool logarithmic_axis(const std::vector<Point>& points, Scale scale);
 
 }  // namespace evolvo::plot

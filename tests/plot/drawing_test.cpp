@@ -237,7 +237,8 @@ TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
     const Outcome o = plot({});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n" +
-                         picture("residuals.png") + "\n" + picture("profiles.png") + "\n");
+                         picture("residuals.png") + "\n" + picture("profiles.png") + "\n" +
+                         picture("fit-progress.png") + "\n");
     EXPECT_NE(o.err.find("evolvo-plot: profiles.png: the first 16 of 17 profiles drawn\n"),
               std::string::npos)
         << o.err;

@@ -139,7 +139,7 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
         "series curve.txt 1 2 measured data.dat 1 2 sigma 3\nkeep_best yes\n");
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"fit.png", "residuals.png", "profiles.png"});
+    expect_pictures(r, {"fit.png", "residuals.png", "profiles.png", "fit-progress.png"});
     EXPECT_EQ(r.err, "evolvo-plot: no history file in .: fit.png drawn alone\n");
     const std::string s = script();
     // The series' value is the mean of the squared deviations in units of the errors.
@@ -152,6 +152,7 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
     const auto threshold = rows(s, "threshold_1");
     ASSERT_EQ(threshold.size(), 2u);
     EXPECT_NEAR(threshold[0][1], printed_threshold(), 1e-5 * threshold[0][1]);
+    EXPECT_EQ(rows(s, "fit_values").size(), rows(s, "fit_values").back().at(0));  // every run
 }
 
 TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
@@ -168,7 +169,7 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     fit(Decay, cfg);
     const support::Result r = plot();
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_pictures(r, {"observations.png", "residuals.png", "profiles.png"});
+    expect_pictures(r, {"observations.png", "residuals.png", "profiles.png", "fit-progress.png"});
     EXPECT_EQ(r.err,
               "evolvo-plot: no history file in .: evolvo-fit's pictures drawn alone\n"
               "evolvo-plot: residuals.png: observation o4 not drawn: weight 0\n");

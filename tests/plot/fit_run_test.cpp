@@ -1,6 +1,6 @@
 // What evolvo-plot takes from evolvo-fit's own files: the observation rules
 // of the configuration, the last run of its log with the best evaluation's
-// numbers, and the profile points.
+// numbers, its progress, and the profile points.
 #include "plot/fit_run.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +102,16 @@ TEST_F(PlotFitRun, TheLastRunOfTheLogAndItsBestEvaluationsNumbers) {
     EXPECT_TRUE(std::isnan(fit.values[2].fitted));
     EXPECT_EQ(notes, std::vector<std::string>{"observations.png: " + run / "evolvo-fit.csv" +
                                               " has no column obs:V"});
+
+    notes.clear();
+    const auto progress = evolvo::plot::fit_progress(f, evolvo::plot::Scale::automatic, notes);
+    EXPECT_EQ(pairs(progress.values),
+              (std::vector<std::pair<double, double>>{{1, 4}, {3, 1.5}, {4, 1.5}}));
+    EXPECT_EQ(pairs(progress.best_so_far),
+              (std::vector<std::pair<double, double>>{{1, 4}, {3, 1.5}, {4, 1.5}}));
+    EXPECT_FALSE(progress.log);  // less than a factor of 10
+    EXPECT_EQ(progress.label, "run 2 of 2");
+    EXPECT_EQ(notes, std::vector<std::string>{"fit-progress.png: 1 failed model run not drawn"});
 }
 
 TEST_F(PlotFitRun, NoObservationsWithoutAValue) {
@@ -110,6 +120,18 @@ TEST_F(PlotFitRun, NoObservationsWithoutAValue) {
     EXPECT_TRUE(fit.values.empty());
     EXPECT_EQ(notes, std::vector<std::string>{"observations.png not drawn: no model run in " +
                                               run / "evolvo-fit.csv" + " gave a value yet"});
+}
+
+TEST_F(PlotFitRun, ProgressOnALogarithmicAxisLeavesOutZero) {
+    const FitLog f =
+        log(std::string(Heading) + "1,1,1,1,100,0,0.1,\n2,1,1,1,0,0,0.1,\n3,1,1,1,2,0,0.1,\n");
+    const auto progress = evolvo::plot::fit_progress(f, evolvo::plot::Scale::logarithmic, notes);
+    EXPECT_TRUE(progress.log);
+    EXPECT_EQ(pairs(progress.values), (std::vector<std::pair<double, double>>{{1, 100}, {3, 2}}));
+    EXPECT_EQ(pairs(progress.best_so_far), (std::vector<std::pair<double, double>>{{1, 100}}));
+    EXPECT_EQ(notes,
+              std::vector<std::string>{
+                  "fit-progress.png: 1 value of 0 or below not drawn on a logarithmic axis"});
 }
 
 TEST_F(PlotFitRun, ProfilesByHeldValueWithTheThreshold) {

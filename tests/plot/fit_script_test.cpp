@@ -45,18 +45,20 @@ Pictures fitted() {
                          {"a", {3, 5}, {{3, 5}}}};
     p.profiles.threshold = 8.75;
     p.profiles.confidence = 0.95;
+    p.fit_progress.values = {{1, 4}, {2, 9}, {3, 1.5}};
+    p.fit_progress.best_so_far = {{1, 4}, {3, 1.5}};
     return p;
 }
 
 TEST(PlotFitScript, EachPictureWhereItHasPointsInItsOrder) {
     EXPECT_EQ(names(evolvo::plot::gnuplot_script(fitted(), "out")),
               (std::vector<std::string>{"out/observations.png", "out/residuals.png",
-                                        "out/profiles.png"}));
+                                        "out/profiles.png", "out/fit-progress.png"}));
     Pictures p = fitted();
     p.observations.values.clear();
     p.profiles.curves.clear();
     EXPECT_EQ(names(evolvo::plot::gnuplot_script(p, "out")),
-              (std::vector<std::string>{"out/residuals.png"}));
+              (std::vector<std::string>{"out/residuals.png", "out/fit-progress.png"}));
     EXPECT_TRUE(names(evolvo::plot::gnuplot_script(Pictures{}, "out")).empty());
 }
 
@@ -77,6 +79,8 @@ TEST(PlotFitScript, TheDataOfEachPicture) {
     EXPECT_EQ(block(s, "estimate_0"), "0.5 5\n");
     EXPECT_EQ(block(s, "threshold_0"), "0.375 8.75\n0.625 8.75\n");
     EXPECT_NE(s.find("title 'threshold of the 95% interval'"), std::string::npos);
+    EXPECT_EQ(block(s, "fit_values"), "1 4\n2 9\n3 1.5\n");
+    EXPECT_EQ(block(s, "fit_best"), "1 4\n3 1.5\n");
 }
 
 TEST(PlotFitScript, AProfileWithoutThresholdHasNoLine) {
@@ -106,6 +110,7 @@ TEST(PlotFitScript, TheRealGnuplotDrawsThemWithoutAWord) {
     support::ScratchDir dir;
     Pictures p = fitted();
     p.problem = "Kalibrierung";
+    p.fit_progress.log = true;
     const auto script = evolvo::plot::gnuplot_script(p, dir.path());
     const auto finished = seam.run(gnuplot, script.text);
     EXPECT_EQ(finished.status, 0);
