@@ -42,6 +42,10 @@ struct Systemzugang {
         beobachte_alle;
     // A clock that only goes forward, in milliseconds.
     std::function<long long()> millisekunden;
+    // How long by that clock a pause of whole seconds lasts where the run
+    // keeps working beside it (a parallel run's reading): 1000 a second. A
+    // test build whose pauses are only logged makes it 0.
+    std::function<long long(int sekunden)> pausendauer;
 };
 
 // The hooks in use. A test double starts from echter_Systemzugang() and

@@ -43,6 +43,8 @@ std::string Startbefehl;
 int Instanzzahl = 0;
 
 long long jetzt() { return systemzugang().millisekunden(); }
+// When a pause of so many seconds from now is over.
+long long nach_Pause(int sekunden) { return jetzt() + systemzugang().pausendauer(sekunden); }
 
 bool seriell() { return Instanzen().size() == 1 && !Instanzen()[0].eigenes_Verzeichnis; }
 
@@ -427,7 +429,7 @@ void beginne_Lesung(Instanz& instanz, const Stapel& stapel) {
     instanz.abgeholt = Abgeholt{};
     instanz.abgeholt.Parazahl = Anfrage_Parazahl(stapel);
     const int pause = erste_Lesung_ohne_Pause() ? 0 : instanz.sleeptime;
-    instanz.Lesung_ab = jetzt() + 1000LL * pause;
+    instanz.Lesung_ab = nach_Pause(pause);
 }
 
 // One reading once it is due; true when the answer came to an end.
@@ -445,7 +447,7 @@ bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
         instanz.abgeholt.Grund = art;
     } else if (schritt == Leseschritt::unvollstaendig &&
                static_cast<int>(instanz.abgeholt.Lesungen.size()) < Lesegrenze) {
-        instanz.Lesung_ab = jetzt() + 1000LL * instanz.sleeptime;
+        instanz.Lesung_ab = nach_Pause(instanz.sleeptime);
         return false;
     }
     grund = schliesse_ab(instanz, stapel, instanz.abgeholt);

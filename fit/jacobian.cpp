@@ -1,5 +1,6 @@
 #include "fit/jacobian.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fit/scale.h"
@@ -75,7 +76,8 @@ void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::Ve
     std::vector<Probe> probes;
     std::vector<Eigen::VectorXd> points;
     for (Eigen::Index j = 0; j < x.size(); ++j) {
-        if (!(box.lower[j] < box.upper[j]) || out.J.col(j).squaredNorm() > 0) continue;
+        const Eigen::Index ran = std::max<Eigen::Index>(0, out.J.rows() - model.known_rows());
+        if (!(box.lower[j] < box.upper[j]) || out.J.col(j).head(ran).squaredNorm() > 0) continue;
         probes.push_back({j, side_step(x, j, 100 * h[j], box)});
         points.push_back(moved(x, j, probes.back().step));
     }
@@ -179,6 +181,7 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
         if (!out.failure.empty()) break;
     }
     if (out.failure.empty()) widen_blind_columns(model, x, r, box, h, seen, out);
+    if (out.failure.empty()) model.exact_rows(out.J);
     return out;
 }
 
