@@ -168,10 +168,13 @@ void note_panels(const std::string& picture, std::size_t count, const std::strin
 void add_fit_pictures(const Options& o, const std::string& configuration, Pictures& p,
                       std::vector<std::string>& notes) {
     choose_axes(p.fit, o.log_x, o.log_y, notes);
-    p.residuals = series_residuals(p.fit, notes);
+    const Residuals series = series_residuals(p.fit, notes);
+    if (!series.points.empty()) p.residuals.push_back(series);
     const FitLog log = read_fit_log(o.run_dir, notes);
     p.observations = observation_fit(read_observation_rules(configuration), log, notes);
-    if (p.residuals.points.empty()) p.residuals = observation_residuals(p.observations, notes);
+    // A series and observations may stand in one configuration: a panel each.
+    const Residuals observed = observation_residuals(p.observations, notes);
+    if (!observed.points.empty()) p.residuals.push_back(observed);
     p.fit_progress = fit_progress(log, o.scale, notes);
     p.profiles = read_profiles(o.run_dir, notes);
     note_panels("observations.png", p.observations.values.size(), "observations", notes);

@@ -63,6 +63,22 @@ std::string xtics_of(const Residuals& r) {
     return s + ") rotate by -30\n";
 }
 
+std::string residuals_panel(const Pictures& p, const Residuals& r, std::size_t k) {
+    const bool by_observation = !r.names.empty();
+    const std::string block = "residuals_" + std::to_string(k);
+    std::string s = data_block(block, r.points) + titled(p, r.title) + "set xlabel " +
+                    quoted(r.x_label) + "\nset ylabel " + quoted("residual " + r.y_label) + "\n";
+    s += r.x_log ? "set logscale x\n" : "unset logscale x\n";
+    // Points on the frame would hide behind it.
+    s += by_observation ? xtics_of(r) + "set xrange [0.5:" + number(r.points.back().x + 0.5) + "]\n"
+                        : range("x", r.points, false, r.x_log) +
+                              "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n";
+    s += range("y", r.points, true, false) + "plot $" + block + " using 1:2 with " +
+         (by_observation ? "impulses lw 3" : "points pt 7 ps " + point_size(r.points.size())) +
+         " lc rgb '" + colour(0) + "' notitle\n";
+    return s + "unset logscale x\nset offsets 0, 0, 0, 0\nset xtics autofreq norotate\n";
+}
+
 std::string threshold_title(const Profiles& p) {
     return quoted("threshold of the " + short_number(100 * p.confidence) + "% interval");
 }
@@ -105,20 +121,13 @@ std::string observations_picture(const Pictures& p, const PictureFile& f) {
 }
 
 std::string residuals_picture(const Pictures& p, const PictureFile& f) {
-    const Residuals& r = p.residuals;
-    const bool by_observation = !r.names.empty();
-    std::string s = data_block("residuals", r.points) + begin_picture(f, 900, 600);
-    s += titled(p, r.title) + "set xlabel " + quoted(r.x_label) + "\nset ylabel " +
-         quoted("residual " + r.y_label) + "\n";
-    s += std::string(r.x_log ? "set logscale x\n" : "unset logscale x\n") + log_axis(false);
-    s += by_observation ? xtics_of(r) + "set xrange [0.5:" + number(r.points.back().x + 0.5) + "]\n"
-                        : range("x", r.points, false, r.x_log);
-    s += range("y", r.points, true, false) + "set key off\nset xzeroaxis lt -1 lw 1\n";
-    s += "plot $residuals using 1:2 with " +
-         std::string(by_observation ? "impulses lw 3"
-                                    : "points pt 7 ps " + point_size(r.points.size())) +
-         " lc rgb '" + colour(0) + "' notitle\n";
-    return s + "unset logscale x\nunset xzeroaxis\nset xtics autofreq norotate\n";
+    const std::vector<Residuals>& all = p.residuals;
+    std::string s = begin_picture(f, 900, static_cast<int>(600 * all.size()));
+    if (all.size() > 1) s += "set multiplot layout " + std::to_string(all.size()) + ",1\n";
+    s += "unset logscale y\nset key off\nset xzeroaxis lt -1 lw 1\n";
+    for (std::size_t k = 0; k < all.size(); ++k) s += residuals_panel(p, all[k], k);
+    if (all.size() > 1) s += "unset multiplot\n";
+    return s + "unset xzeroaxis\n";
 }
 
 std::string profiles_picture(const Pictures& p, const PictureFile& f) {

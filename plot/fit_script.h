@@ -14,7 +14,8 @@ namespace evolvo::plot {
 // with its error as a bar, the fitted number beside it.
 std::string observations_picture(const Pictures& p, const PictureFile& f);
 
-// The residuals as points around the zero line; by observation, named on the x axis.
+// The residuals as points around the zero line, a panel for each set (a
+// series', the observations'); by observation, named on the x axis.
 std::string residuals_picture(const Pictures& p, const PictureFile& f);
 
 // One panel per profile (at most most_parameter_panels): the sum of squares

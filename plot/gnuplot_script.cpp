@@ -221,7 +221,7 @@ Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
     }
     const std::pair<const char*, std::string (*)(const Pictures&, const PictureFile&)> fits[] = {
         {"observations.png", p.observations.values.empty() ? nullptr : observations_picture},
-        {"residuals.png", p.residuals.points.empty() ? nullptr : residuals_picture},
+        {"residuals.png", p.residuals.empty() ? nullptr : residuals_picture},
         {"profiles.png", p.profiles.curves.empty() ? nullptr : profiles_picture},
         {"fit-progress.png", p.fit_progress.values.empty() ? nullptr : fit_progress_picture},
     };

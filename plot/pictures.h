@@ -86,12 +86,12 @@ struct Pictures {
     bool merged = false;
     bool values_log = false;
     std::vector<ParameterCourse> parameters;
-    Fit fit;                         // drawn as fit.png when both parts have points
-    ObservationFit observations;     // observations.png
-    Residuals residuals;             // residuals.png
-    Profiles profiles;               // profiles.png
-    FitProgress fit_progress;        // fit-progress.png
-    std::vector<std::string> notes;  // what was left out of a picture, and why
+    Fit fit;                           // drawn as fit.png when both parts have points
+    ObservationFit observations;       // observations.png
+    std::vector<Residuals> residuals;  // residuals.png: the series', the observations'
+    Profiles profiles;                 // profiles.png
+    FitProgress fit_progress;          // fit-progress.png
+    std::vector<std::string> notes;    // what was left out of a picture, and why
 };
 
 // The most parameters parameters.png has room for.

@@ -143,7 +143,7 @@ TEST_F(PlotFitDirectory, ASeriesWithItsErrors) {
     EXPECT_EQ(r.err, "evolvo-plot: no history file in .: fit.png drawn alone\n");
     const std::string s = script();
     // The series' value is the mean of the squared deviations in units of the errors.
-    const auto residuals = rows(s, "residuals");
+    const auto residuals = rows(s, "residuals_0");
     ASSERT_EQ(residuals.size(), 12u);
     const double best = lowest_in(support::read_file(dir / "evolvo-fit.csv")).field("value");
     EXPECT_NEAR(sum_of_squares(residuals) / 12, best, 1e-9 * best);
@@ -184,7 +184,7 @@ TEST_F(PlotFitDirectory, ObservationRulesWithSigmaAndWeights) {
     EXPECT_EQ(rows(s, "obs_target_3").at(0).at(2), 0.05);
     // The observations' value is the sum of the weighted squares.
     const double value = best.field("value");
-    EXPECT_NEAR(sum_of_squares(rows(s, "residuals")), value, 1e-9 * value);
+    EXPECT_NEAR(sum_of_squares(rows(s, "residuals_0")), value, 1e-9 * value);
     EXPECT_NE(s.find("set xtics ('o0' 1, 'o1' 2, 'o2' 3, 'o3' 4, 'o5' 6)"), std::string::npos);
     EXPECT_NEAR(rows(s, "threshold_0").at(0).at(1), printed_threshold(),
                 1e-5 * printed_threshold());

@@ -36,11 +36,18 @@ Pictures fitted() {
     p.observations.fitted_label = "best evaluation 3 of evolvo-fit (value 1.5)";
     p.observations.values = {
         {"T", 300, 2.5, true, 305}, {"it's", 10, 0.5, false, 9}, {"off", 1, 0, false, NAN}};
-    p.residuals.points = {{1, 2}, {2, -2}};
-    p.residuals.names = {"T", "it's"};
-    p.residuals.x_label = "observation";
-    p.residuals.y_label = "(fitted - target) / error";
-    p.residuals.title = "Residuals (best evaluation 3 of evolvo-fit (value 1.5))";
+    // A series and observations in one configuration: a panel each.
+    evolvo::plot::Residuals series, observed;
+    series.points = {{0.5, 1.25}, {2, -0.5}};
+    series.x_label = "time";
+    series.y_label = "(simulated - measured) / sigma";
+    series.title = "Residuals (simulated, best evaluation 3 of evolvo-fit (value 1.5))";
+    observed.points = {{1, 2}, {2, -2}};
+    observed.names = {"T", "it's"};
+    observed.x_label = "observation";
+    observed.y_label = "(fitted - target) / error";
+    observed.title = "Residuals (best evaluation 3 of evolvo-fit (value 1.5))";
+    p.residuals = {series, observed};
     p.profiles.curves = {{"k", {0.5, 5}, {{0.375, 9.5}, {0.5, 5}, {0.625, 6.5}}},
                          {"a", {3, 5}, {{3, 5}}}};
     p.profiles.threshold = 8.75;
@@ -72,7 +79,9 @@ TEST(PlotFitScript, TheDataOfEachPicture) {
     EXPECT_NE(s.find("set title 'it''s: target 10 +/- 0.5 = 1/sqrt(weight)'\n"), std::string::npos);
     EXPECT_NE(s.find("set title 'off: target 1, weight 0'\n"), std::string::npos);
     EXPECT_NE(s.find("set xtics ('T' 1, 'it''s' 2) rotate by -30\n"), std::string::npos);
-    EXPECT_EQ(block(s, "residuals"), "1 2\n2 -2\n");
+    EXPECT_NE(s.find("set multiplot layout 2,1\n"), std::string::npos);
+    EXPECT_EQ(block(s, "residuals_0"), "0.5 1.25\n2 -0.5\n");
+    EXPECT_EQ(block(s, "residuals_1"), "1 2\n2 -2\n");
     EXPECT_NE(s.find("set ylabel 'residual (fitted - target) / error'\n"), std::string::npos);
     // The threshold spans the profile's held values; the estimate stands alone.
     EXPECT_EQ(block(s, "profile_0"), "0.375 9.5\n0.5 5\n0.625 6.5\n");
