@@ -10,6 +10,7 @@
 
 #include "fit/statistics.h"
 #include "fit/together.h"
+#include "runfiles/profile_points.h"
 
 namespace evolvo::fit {
 
@@ -231,6 +232,9 @@ bool write_profile_points(const std::string& file, const ProfileRun& run, const 
             out << name << line;
         }
     }
+    // Where the intervals end, so that a drawing of the profiles need not work it out again.
+    std::snprintf(line, sizeof line, ",%.17g,%.17g\n", run.confidence, run.threshold);
+    if (run.threshold > 0) out << runfiles::profile_threshold_name << line;
     out.close();
     return static_cast<bool>(out);
 }

@@ -78,7 +78,8 @@ int report_profiles(Model& model, const Solution& best, const Box& box,
 std::string profile_text(const ProfileRun& run, const Solution& best, const Uncertainty& u,
                          const std::vector<std::string>& names);
 
-// name,value,sse per line, the estimate first in each profile.
+// name,value,sse per line, the estimate first in each profile, then the
+// threshold's row (runfiles/profile_points.h has the layout).
 bool write_profile_points(const std::string& file, const ProfileRun& run, const Solution& best,
                           const std::vector<std::string>& names);
 
