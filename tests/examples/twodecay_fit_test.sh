@@ -82,4 +82,13 @@ if echo "$out" | grep -q '^Reference computed with scipy'; then
 else
     echo "reference.py not run here (no scipy): its pinned figures alone are the yardstick"
 fi
+# evolvo-plot finds the fit by evolvo-fit.cfg alone (the directory holds no
+# evolvo-sim.cfg and no strateg.dat) and draws all of it.
+if command -v gnuplot >/dev/null 2>&1; then
+    for picture in fit residuals profiles fit-progress; do
+        [ -s "$scratch/run/$picture.png" ] || fail "evolvo-plot drew no $picture.png"
+    done
+else
+    echo "gnuplot is not installed: the pictures are not checked"
+fi
 echo "passed"
