@@ -620,13 +620,15 @@ class LoudFailureStartupStop : public LoudFailure,
 
 // A parent whose answer never came shows as not a number, as a failed
 // evaluation does: a 0 would read as a perfect fit in a minimize problem.
+// The signal comes while the run waits for an answer, not in a pause, so
+// the pauses are only logged.
 TEST_P(LoudFailureStartupStop, StatusErgShowsParentsNeverEvaluatedAsNan) {
     const StartupStopCase& c = GetParam();
     write_problem(Plane);
     prepare(c.simulator, 100);
     const std::string program = path("evolvo_with_options.sh");
     support::write_file(
-        program, std::string("#!/bin/sh\nexec '") + EVOLVO_PROGRAM + "' " + c.options + "\n");
+        program, std::string("#!/bin/sh\nexec '") + EVOLVO_PAUSELOG + "' " + c.options + "\n");
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     Started evolvo(program, dir.path(), output.path());
     ASSERT_TRUE(request_logged(dir.path(), c.wait_for_request, 20))
@@ -904,9 +906,11 @@ TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
 // --- the stop file while the run waits -----------------------------------------------
 
 // The simulator never answers request 5; the stop file must still end the
-// run, in order, once it has stood for a second.
+// run, in order, once it has stood for a second. No signal cuts the pauses
+// short here, so the run's pauses are only logged: the second the file
+// stands is the clock's, not a pause.
 TEST_F(LoudFailureSignal, TheStopFileEndsARunWhoseSimulatorHangs) {
-    Started evolvo(EVOLVO_PROGRAM, dir.path(), output.path());
+    Started evolvo(EVOLVO_PAUSELOG, dir.path(), output.path());
     ASSERT_TRUE(request_logged(dir.path(), 5, 20)) << errors();
     support::write_file(path("stop"), "");
     EXPECT_EQ(evolvo.wait(10), 0) << console();
@@ -915,6 +919,7 @@ TEST_F(LoudFailureSignal, TheStopFileEndsARunWhoseSimulatorHangs) {
               "evolvo: stopped by the file \"stop\", while waiting for the simulator; the "
               "answers still out are not filed\n");
     EXPECT_FALSE(exists("stop"));
+    EXPECT_EQ(support::pause_lines(errors()), "#pause 1\n#pause 4\n");
     const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", PlaneNames);
     EXPECT_EQ(status.generations, 2);
     expect_stopped_simulator();
