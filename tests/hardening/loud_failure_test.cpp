@@ -875,11 +875,12 @@ INSTANTIATE_TEST_SUITE_P(LoudFailure, LoudFailureNoNumber,
 
 // --- time limits side by side ----------------------------------------------------------
 
-// With the shipped program's real pauses: the first answer of a parallel run
-// is read after its one-second pause, during which the other instances
-// answer. Their time limits end with their message files, and nothing of
-// one instance's reading holds up the others, so no healthy answer is taken
-// for a time-out and the files are the clean run's.
+// With the shipped program's real reading pauses: the first answer of a
+// parallel run is read after its one-second pause, during which the other
+// instances answer. Their time limits end with their message files, and
+// nothing of one instance's reading holds up the others, so no healthy answer
+// is taken for a time-out and the files are the clean run's. The stop
+// sequence's pause after them is only logged.
 TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
     write_problem(Plane);
     prepare("--center 1", 3);
@@ -890,11 +891,13 @@ TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
     for (const char* name : {"history.txt", "result.erg", "Status.Erg"})
         std::filesystem::remove(path(name));
 
-    const auto timed = support::run(EVOLVO_PROGRAM, dir.path(),
-                                    std::vector<std::string>{"--seed", "7", "--parallel", "4",
-                                                             "--timeout", "1", "--retries", "0"},
-                                    60);
+    const auto timed = support::run(
+        "/usr/bin/env", dir.path(),
+        std::vector<std::string>{"EVOLVO_PAUSELOG_READINGS=real", EVOLVO_PAUSELOG, "--seed", "7",
+                                 "--parallel", "4", "--timeout", "1", "--retries", "0"},
+        60);
     EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_EQ(support::pause_lines(timed.err), "#pause 4\n");
     EXPECT_FALSE(contains(timed.err, "timed out")) << timed.err;
     EXPECT_TRUE(
         contains(timed.err, "failed evaluations: 0 attempts failed, 0 evaluations given up"));
