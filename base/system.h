@@ -3,7 +3,8 @@
 // tests put in their own so that the real logic runs without five-second
 // pauses. No part ends the process: a run that cannot go on is left as a
 // Laufende, up to the program's main.
-// German–English: Systemzugang = system access; warte = wait; uhrzeit = clock; Laufende = the end.
+// German–English: Systemzugang = system access; warte = wait; uhrzeit = clock;
+// pausendauer = a pause's length; Laufende = the end.
 #pragma once
 
 #include <ctime>
