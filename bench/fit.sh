@@ -75,7 +75,7 @@ for example in gaussfit filterfit gaussfit+0.2s; do
         sed -i "s/^command /command sleep ${delay%s}; /" "$dir/evolvo-fit.cfg"
     fi
     cfg=evolvo-fit.cfg log=evolvo-fit.csv
-    if [ $example = filterfit ]; then cfg=evolvo-sim.cfg log=evolvo-sim.csv; fi
+    if [ $example = filterfit ]; then cfg=evolvo-sim.cfg; fi
     (
         cd "$dir" || exit 1
         "$fit" --central --ftol 1e-15 --xtol 1e-15 --gtol 1e-15 -o tight.erg "$cfg" >/dev/null 2>&1

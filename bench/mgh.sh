@@ -7,17 +7,19 @@
 # the same residuals when python3-scipy is there. A run counts as solved at
 # the first model run whose sum of squares is within 1e-6 relative of the
 # best known (below 1e-10 where that is 0), within a budget of
-# 100 (n + 1) runs. Prints a Markdown table.
+# 100 (n + 1) runs. Prints a Markdown table. --digits D has the model print
+# its residuals with D significant digits (default 17: full precision), as a
+# model that writes rounded output would; --tolerance REL sets the 1e-6.
 #
-#   bench/mgh.sh [--fit PATH] [--python PATH]
+#   bench/mgh.sh [--fit PATH] [--python PATH] [--digits D] [--tolerance REL]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 fit=${EVOLVO_FIT:-$root/build/fit/evolvo-fit}
-python=""
+python="" digits=17 tolerance=1e-6
 usage() {
-    sed -n '12p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '15p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -25,6 +27,8 @@ while [ $# -gt 0 ]; do
     case $1 in
     --fit) fit=$2 ;;
     --python) python=$2 ;;
+    --digits) digits=$2 ;;
+    --tolerance) tolerance=$2 ;;
     *) usage ;;
     esac
     shift 2
@@ -69,14 +73,14 @@ for p in "${problems[@]}"; do
     printf 'MGH\nParameterzahl: %d\nName Start Unten Oben\n%s' "$n" "$params" >"$dir/conditio.dat"
     m=$(awk "BEGIN { x1 = 1; x2 = 1; x3 = 1; x4 = 1; x5 = 1; $body; print m }")
     {
-        printf "command awk%s 'BEGIN { %s; for (i = 1; i <= m; i++) printf \"r%%d %%.17g\\\\n\", i, r[i] }'\n" "$vars" "$body"
+        printf "command awk%s 'BEGIN { %s; for (i = 1; i <= m; i++) printf \"r%%d %%.%dg\\\\n\", i, r[i] }'\n" "$vars" "$body" "$digits"
         for ((i = 1; i <= m; i++)); do printf 'observation r%d 0 1 stdout regex ^r%d (\\S+)\n' "$i" "$i"; done
         printf 'log evolvo-fit.csv\n'
     } >"$dir/evolvo-sim.cfg"
     (cd "$dir" && "$fit" >/dev/null 2>fit.err)
     column=$(head -1 "$dir/evolvo-fit.csv" | tr , '\n' | grep -n '^value$' | cut -d: -f1)
-    runs=$(awk -F, -v best="$best" -v c="$column" \
-        'NR > 1 && $c + 0 == $c && (($c <= best * (1 + 1e-6)) || $c < 1e-10) { print NR - 1; found = 1; exit }
+    runs=$(awk -F, -v best="$best" -v c="$column" -v tol="$tolerance" \
+        'NR > 1 && $c + 0 == $c && (($c <= best * (1 + tol)) || $c < 1e-10) { print NR - 1; found = 1; exit }
          END { if (!found) print "never" }' "$dir/evolvo-fit.csv")
     end=$(sed -n 's/^evolvo-fit: stopped: //p' "$dir/fit.err" | head -1)
     scipy=""

@@ -38,6 +38,9 @@ struct Solution {
     long failed_parameter = -1;  // where the Jacobian failed
     std::string why;             // the ending in words (fit/report.h), for standard error
     int signal = 0;
+    // At a noise-floor ending: the step's promised reduction of the sum of
+    // squares and the sum's rounding noise (fit/termination.h).
+    double promised = 0, noise = 0;
 };
 
 // The start projected into the box.
