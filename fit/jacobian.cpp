@@ -200,10 +200,12 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
 namespace {
 
 // Euclid's algorithm on numbers that are whole multiples of a unit up to
-// the rounding of the arithmetic that made them; 0 once the remainder falls
-// below that rounding, where the numbers share no unit worth the name.
-double common_unit(double a, double b, double tiny) {
-    while (b > tiny) {
+// the arithmetic's rounding: the unit once a remainder is a millionth of
+// the divisor or less, which numbers that share none come to by chance
+// about once in a million steps; 0 once the divisor falls below floor.
+double common_unit(double a, double b, double floor) {
+    while (b > 1e-6 * a) {
+        if (a <= floor) return 0;
         const double rest = std::fmod(a, b);
         a = b;
         b = std::fmin(rest, b - rest);
@@ -228,13 +230,14 @@ void Rounding::add(const Eigen::MatrixXd& changes) {
                 unit_[i] = c;
                 continue;
             }
-            // Above the arithmetic's rounding of a difference of printed
-            // values (some 1e-12 of a difference step's change), below the
-            // unit of a model that prints up to ten digits.
+            // The floor lies below the unit of a model that prints up to
+            // ten digits and far above the arithmetic's rounding of a
+            // difference of printed values (some 1e-12 of a column's change),
+            // both relative to the smaller change: a long trial step's is
+            // many units.
             const double larger = std::fmax(unit_[i], c), smaller = std::fmin(unit_[i], c);
-            const double tiny = 1e-8 * larger;
-            unit_[i] = common_unit(larger, smaller, tiny);
-            if (unit_[i] <= 10 * tiny) unit_[i] = -1;
+            unit_[i] = common_unit(larger, smaller, 1e-7 * smaller);
+            if (unit_[i] == 0) unit_[i] = -1;
         }
 }
 
