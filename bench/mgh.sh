@@ -9,15 +9,16 @@
 # best known (below 1e-10 where that is 0), within a budget of
 # 100 (n + 1) runs. Prints a Markdown table. --digits D has the model print
 # its residuals with D significant digits (default 17: full precision), as a
-# model that writes rounded output would; --tolerance REL sets the 1e-6.
+# model that writes rounded output would; --tolerance REL sets the 1e-6;
+# --options 'OPTS' are passed to evolvo-fit (such as '--jacobian broyden').
 #
-#   bench/mgh.sh [--fit PATH] [--python PATH] [--digits D] [--tolerance REL]
+#   bench/mgh.sh [--fit PATH] [--python PATH] [--digits D] [--tolerance REL] [--options OPTS]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 fit=${EVOLVO_FIT:-$root/build/fit/evolvo-fit}
-python="" digits=17 tolerance=1e-6
+python="" digits=17 tolerance=1e-6 options=""
 usage() {
     sed -n '15p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
@@ -29,6 +30,7 @@ while [ $# -gt 0 ]; do
     --python) python=$2 ;;
     --digits) digits=$2 ;;
     --tolerance) tolerance=$2 ;;
+    --options) options=$2 ;;
     *) usage ;;
     esac
     shift 2
@@ -77,7 +79,8 @@ for p in "${problems[@]}"; do
         for ((i = 1; i <= m; i++)); do printf 'observation r%d 0 1 stdout regex ^r%d (\\S+)\n' "$i" "$i"; done
         printf 'log evolvo-fit.csv\n'
     } >"$dir/evolvo-sim.cfg"
-    (cd "$dir" && "$fit" >/dev/null 2>fit.err)
+    # shellcheck disable=SC2086 # the options are words
+    (cd "$dir" && "$fit" $options >/dev/null 2>fit.err)
     column=$(head -1 "$dir/evolvo-fit.csv" | tr , '\n' | grep -n '^value$' | cut -d: -f1)
     runs=$(awk -F, -v best="$best" -v c="$column" -v tol="$tolerance" \
         'NR > 1 && $c + 0 == $c && (($c <= best * (1 + tol)) || $c < 1e-10) { print NR - 1; found = 1; exit }

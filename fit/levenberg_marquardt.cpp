@@ -176,7 +176,28 @@ struct Loop {
     Damping damping;
     StepBound bound;
     Differences diff;
+    bool updated = false;  // s.J is a rank-one update, not an estimate
 };
+
+// Broyden's rank-one update of J for the step p that changed the residuals
+// by y: the least change of J that maps p to y.
+void update_jacobian(Eigen::MatrixXd& J, const Eigen::VectorXd& y, const Eigen::VectorXd& p) {
+    const double pp = p.squaredNorm();
+    if (pp > 0) J += (y - J * p) * p.transpose() / pp;
+}
+
+// Where s.J is an update, the fit neither ends nor gives up a step on it:
+// the Jacobian is estimated at s.x and the iteration runs again (true);
+// else it ends with e (false). An update that stops giving progress is
+// replaced so, and the error bars always come from an estimate.
+bool finish(Model& model, const Box& box, const SolverSettings& st, Loop& loop, Solution& s,
+            Ending e) {
+    if (!loop.updated) return end(s, e);
+    loop.updated = false;
+    if (jacobian_at(model, box, st, loop.diff, s)) return true;
+    if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
+    return false;
+}
 
 // A step's trial run and how it went.
 struct Trial {
@@ -206,18 +227,22 @@ bool try_step(Model& model, const Eigen::VectorXd& trial, double predicted, Solu
 bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
             const Eigen::VectorXd& trial, Trial& t, Solution& s) {
     const double before = s.sse;
-    const Eigen::VectorXd from = s.x, p = trial - s.x;
+    const Eigen::VectorXd from = s.x, p = trial - s.x, r_before = s.r;
     s.x = trial;
     s.r = std::move(t.r);
     s.sse = t.sse;
     loop.damping.accepted(t.rho);
     loop.bound.accepted(t.rho);
-    if (!jacobian_at(model, box, st, loop.diff, s)) {
+    if (st.broyden) {
+        update_jacobian(s.J, s.r - r_before, p);
+        loop.updated = true;
+    } else if (!jacobian_at(model, box, st, loop.diff, s)) {
         if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
         return false;
     }
-    if (reduction_is_small(t.actual, before, st.ftol)) return end(s, Ending::sum_of_squares);
-    if (step_is_small(p, from, st.xtol)) return end(s, Ending::step);
+    if (reduction_is_small(t.actual, before, st.ftol))
+        return finish(model, box, st, loop, s, Ending::sum_of_squares);
+    if (step_is_small(p, from, st.xtol)) return finish(model, box, st, loop, s, Ending::step);
     return true;
 }
 
@@ -232,7 +257,7 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     loop.damping.scale_by(A);
     const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
     Ending ending{};
-    if (!worth_a_step(s, A, g, free, st, ending)) return end(s, ending);
+    if (!worth_a_step(s, A, g, free, st, ending)) return finish(model, box, st, loop, s, ending);
     ++s.iterations;
     const Loop start = loop;
     const double noise = sum_noise(s.r, loop.diff.rounding.units());
@@ -257,20 +282,25 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
             const Retaken r = again();
             if (r != Retaken::none) return r == Retaken::taken;
         }
-        if (loop.damping.exhausted()) return end(s, Ending::no_lower_step);
-        if (step_is_small(p, s.x, st.xtol)) return end(s, Ending::step);
+        if (loop.damping.exhausted()) return finish(model, box, st, loop, s, Ending::no_lower_step);
+        if (step_is_small(p, s.x, st.xtol)) return finish(model, box, st, loop, s, Ending::step);
         if (hidden) {
             s.promised = predicted;
             s.noise = noise;
-            return end(s, Ending::noise_floor);
+            return finish(model, box, st, loop, s, Ending::noise_floor);
         }
         // Room for the trial and the Jacobian behind it, so that the fit
         // always ends at a point whose error bars can be had.
         if (s.calls + 1 + columns_of(st, loop.diff) > st.max_evaluations)
-            return end(s, Ending::budget);
+            return finish(model, box, st, loop, s, Ending::budget);
         Trial t;
         if (!try_step(model, trial, predicted, s, loop.diff.rounding, t)) return false;
         if (t.kept) return accept(model, box, st, loop, trial, t, s);
+        if (loop.updated) {
+            loop.damping = start.damping;
+            loop.bound = start.bound;
+            return finish(model, box, st, loop, s, Ending::step);
+        }
         if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
         loop.damping.rejected();
         loop.bound.rejected();

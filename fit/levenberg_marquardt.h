@@ -18,6 +18,10 @@ namespace evolvo::fit {
 struct SolverSettings {
     double diff_step = 1e-4;
     bool central = false;
+    // Broyden's rank-one updates of J after each kept step, in place of an
+    // estimate (fit/levenberg_marquardt.cpp says when one is taken all the
+    // same).
+    bool broyden = false;
     double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
     long max_evaluations = 100;
     // No parameter moves in one step by more than this times its scale
