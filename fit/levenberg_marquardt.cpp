@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "fit/report.h"
 #include "fit/step_bound.h"
@@ -246,6 +247,19 @@ bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     return true;
 }
 
+// Why the step p is not run, if it is not: the damping grew past use, the
+// step is too short to tell, it promises less than the noise (hidden), or
+// the runs left do not hold it and the Jacobian behind it, so that the fit
+// always ends at a point whose error bars can be had.
+std::optional<Ending> no_run(const Loop& loop, const Solution& s, const SolverSettings& st,
+                             const Eigen::VectorXd& p, bool hidden) {
+    if (loop.damping.exhausted()) return Ending::no_lower_step;
+    if (step_is_small(p, s.x, st.xtol)) return Ending::step;
+    if (hidden) return Ending::noise_floor;
+    if (s.calls + 1 + columns_of(st, loop.diff) > st.max_evaluations) return Ending::budget;
+    return std::nullopt;
+}
+
 // One iteration: damped steps from s.x until one is kept and its Jacobian
 // had; false (with the ending in s) when the fit ends. Where the model's
 // printed digits make a column doubtful, a rejected step, or an ending
@@ -282,17 +296,11 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
             const Retaken r = again();
             if (r != Retaken::none) return r == Retaken::taken;
         }
-        if (loop.damping.exhausted()) return finish(model, box, st, loop, s, Ending::no_lower_step);
-        if (step_is_small(p, s.x, st.xtol)) return finish(model, box, st, loop, s, Ending::step);
-        if (hidden) {
+        if (const std::optional<Ending> e = no_run(loop, s, st, p, hidden)) {
             s.promised = predicted;
             s.noise = noise;
-            return finish(model, box, st, loop, s, Ending::noise_floor);
+            return finish(model, box, st, loop, s, *e);
         }
-        // Room for the trial and the Jacobian behind it, so that the fit
-        // always ends at a point whose error bars can be had.
-        if (s.calls + 1 + columns_of(st, loop.diff) > st.max_evaluations)
-            return finish(model, box, st, loop, s, Ending::budget);
         Trial t;
         if (!try_step(model, trial, predicted, s, loop.diff.rounding, t)) return false;
         if (t.kept) return accept(model, box, st, loop, trial, t, s);
