@@ -178,6 +178,9 @@ struct Loop {
     StepBound bound;
     Differences diff;
     bool updated = false;  // s.J is a rank-one update, not an estimate
+    // An ending was near on an update: the next kept step is followed by
+    // an estimate, so that the ending can come on one.
+    bool estimate_next = false;
 };
 
 // Broyden's rank-one update of J for the step p that changed the residuals
@@ -195,6 +198,7 @@ bool finish(Model& model, const Box& box, const SolverSettings& st, Loop& loop, 
             Ending e) {
     if (!loop.updated) return end(s, e);
     loop.updated = false;
+    loop.estimate_next = true;
     if (jacobian_at(model, box, st, loop.diff, s)) return true;
     if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
     return false;
@@ -234,7 +238,7 @@ bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     s.sse = t.sse;
     loop.damping.accepted(t.rho);
     loop.bound.accepted(t.rho);
-    if (st.broyden) {
+    if (st.broyden && !loop.estimate_next) {
         update_jacobian(s.J, s.r - r_before, p);
         loop.updated = true;
     } else if (!jacobian_at(model, box, st, loop.diff, s)) {
@@ -244,6 +248,7 @@ bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     if (reduction_is_small(t.actual, before, st.ftol))
         return finish(model, box, st, loop, s, Ending::sum_of_squares);
     if (step_is_small(p, from, st.xtol)) return finish(model, box, st, loop, s, Ending::step);
+    loop.estimate_next = false;
     return true;
 }
 
@@ -307,7 +312,10 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
         if (loop.updated) {
             loop.damping = start.damping;
             loop.bound = start.bound;
-            return finish(model, box, st, loop, s, Ending::step);
+            const bool near = loop.estimate_next;
+            const bool go_on = finish(model, box, st, loop, s, Ending::step);
+            loop.estimate_next = near;  // an update that failed is no sign of an end
+            return go_on;
         }
         if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
         loop.damping.rejected();
