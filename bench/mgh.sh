@@ -8,7 +8,7 @@
 # configuration as observations with target 0; once printing them at full
 # precision (%.17g) and once with six significant digits (%.6g).
 #
-#   bench/mgh.sh [--fit PATH] [--python PATH] [--jobs N]
+#   bench/mgh.sh [--fit PATH] [--python PATH] [--jobs N] [--options "OPTS"]
 #
 # Every model run counts, the Jacobian's included, up to a budget of
 # 100 (n + 1) runs for every method. A problem counts as solved at the first
@@ -16,13 +16,13 @@
 # was given, lies within 1e-6 (and 1e-3) relative of the best known (below
 # 1e-10, and 1e-7, where that is 0). Prints Markdown tables and the summary
 # figures. --jobs N runs up to N fits at once (3), each one model run at a
-# time.
+# time; --options gives evolvo-fit more options (e.g. "--jacobian broyden").
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 fit=${EVOLVO_FIT:-$root/build/fit/evolvo-fit}
-python="" jobs=3
+python="" jobs=3 fit_options=""
 usage() {
     sed -n '11p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
@@ -33,6 +33,7 @@ while [ $# -gt 0 ]; do
     --fit) fit=$2 ;;
     --python) python=$2 ;;
     --jobs) jobs=$2 ;;
+    --options) fit_options=$2 ;;
     *) usage ;;
     esac
     shift 2
@@ -146,7 +147,8 @@ run_fit() { # index digits
         printf ' -f %s\n' "$work/$1/model.awk"
         for ((k = 1; k <= m; k++)); do printf 'observation r%d 0 1 stdout regex ^r%d (\\S+)\n' "$k" "$k"; done
     } >"$dir/evolvo-sim.cfg"
-    (cd "$dir" && "$fit" >/dev/null 2>fit.err)
+    # shellcheck disable=SC2086 # the options are words
+    (cd "$dir" && "$fit" $fit_options >/dev/null 2>fit.err)
     column=$(head -1 "$dir/evolvo-fit.csv" | tr , '\n' | grep -n '^value$' | cut -d: -f1)
     # A run that failed (no value) never counts as reaching a target.
     awk -v table=1 -f "$work/$1/model.awk" "$dir/evolvo-fit.csv" |

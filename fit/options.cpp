@@ -17,6 +17,8 @@ const char* const usage =
     "\n"
     "      --diff-step H         relative difference step of the Jacobian (default 1e-4)\n"
     "      --central             central differences (two runs per parameter)\n"
+    "      --jacobian full|broyden  estimate J after each step (default full) or update\n"
+    "                            it by Broyden's rank-one rule between estimates\n"
     "      --max-evaluations N   model runs at most (default 100 * (parameters + 1))\n"
     "  -j, --jobs N              up to N model runs at once (default 1)\n"
     "      --launcher 'CMD'      run each model command through CMD\n"
@@ -48,6 +50,7 @@ enum {
     version_option = 256,
     diff_step_option,
     central_option,
+    jacobian_option,
     max_evaluations_option,
     launcher_option,
     start_option,
@@ -71,6 +74,7 @@ const option options[] = {
     {"version", no_argument, nullptr, version_option},
     {"diff-step", required_argument, nullptr, diff_step_option},
     {"central", no_argument, nullptr, central_option},
+    {"jacobian", required_argument, nullptr, jacobian_option},
     {"max-evaluations", required_argument, nullptr, max_evaluations_option},
     {"jobs", required_argument, nullptr, 'j'},
     {"launcher", required_argument, nullptr, launcher_option},
@@ -160,6 +164,13 @@ void read_profile(const std::string& name, const char* value, Options& f) {
     }
 }
 
+// true: broyden.
+bool jacobian_kind(const std::string& name, const char* value) {
+    const std::string text = value;
+    if (text == "full" || text == "broyden") return text == "broyden";
+    throw UsageError{name + " wants full or broyden, not '" + text + "'"};
+}
+
 void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
@@ -167,6 +178,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case central_option:
             f.central = true;
+            break;
+        case jacobian_option:
+            f.broyden = jacobian_kind(name, value);
             break;
         case max_evaluations_option:
             f.max_evaluations = whole(name, value, 1, 100000000);

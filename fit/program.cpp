@@ -147,6 +147,7 @@ int fit(const Options& o, Seam& seam) {
     SolverSettings st;
     st.diff_step = o.diff_step;
     st.central = o.central;
+    st.broyden = o.broyden;
     st.ftol = o.ftol;
     st.xtol = o.xtol;
     st.gtol = o.gtol;
