@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "coupling/command.h"
@@ -23,6 +24,27 @@ std::string seconds_text(double s) {
     std::ostringstream out;
     out << s;
     return out.str();
+}
+
+std::string command_failure(const Finished& f, double time_limit) {
+    if (f.timed_out)
+        return "the command ran longer than the time limit of " + seconds_text(time_limit) +
+               " s and was ended";
+    if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
+    return "";
+}
+
+Bounds extraction_bounds(double limit, double deadline, std::function<bool()> stopped,
+                         std::string stopped_text, std::function<double()> clock) {
+    Bounds b;
+    b.give_up = [limit, deadline, stopped = std::move(stopped), text = std::move(stopped_text),
+                 clock = std::move(clock)]() -> std::string {
+        if (stopped()) return text;
+        if (limit > 0 && clock() > deadline)
+            return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
+        return "";
+    };
+    return b;
 }
 
 // Empty when the command's standard error is evolvo-sim's own.
@@ -96,20 +118,13 @@ std::string run_steps(const Setup& s, const evolvo::sim::Request& r, const std::
         result.stopped = true;
         return told_to_end;
     }
-    if (f.timed_out)
-        return "the command ran longer than the time limit of " + seconds_text(limit) +
-               " s and was ended";
-    if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
-    Bounds bounds;
-    bounds.give_up = [&]() -> std::string {
-        if (stop_requested()) {
-            result.stopped = true;
-            return told_to_end;
-        }
-        if (deadline > 0 && now() > deadline)
-            return "the extraction ran past the time limit of " + seconds_text(limit) + " s";
-        return "";
+    std::string failed = command_failure(f, limit);
+    if (!failed.empty()) return failed;
+    const auto stopped = [&result] {
+        if (stop_requested()) result.stopped = true;
+        return result.stopped;
     };
+    const Bounds bounds = extraction_bounds(limit, deadline, stopped, told_to_end, now);
     Extracted e = extract(s, r, dir, bounds, report, line.observed);
     if (result.stopped) return told_to_end;
     if (!e.number) return e.failure;

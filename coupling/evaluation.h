@@ -2,11 +2,14 @@
 // run in an evaluation directory of its own, and the value extracted.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
+#include "coupling/command.h"
 #include "coupling/configuration.h"
 #include "coupling/evaluation_log.h"
+#include "coupling/extraction.h"
 #include "coupling/setup.h"
 #include "exchange/simulator_side/simulator_side.h"
 
@@ -32,5 +35,16 @@ std::string stderr_path(const Configuration& c, const std::string& dir);
 
 // Seconds as the messages write them.
 std::string seconds_text(double s);
+
+// Why a command that ended by itself or by its time limit failed, as the
+// messages word it; empty when it ended well. A stop is the caller's to word.
+std::string command_failure(const Finished& f, double time_limit);
+
+// The bounds of a run's extraction, which counts against the run's time
+// limit: the reading gives up with stopped_text once stopped() is true, and
+// with "the extraction ran past the time limit of S s" once clock() has
+// passed deadline (limit 0: no limit).
+Bounds extraction_bounds(double limit, double deadline, std::function<bool()> stopped,
+                         std::string stopped_text, std::function<double()> clock);
 
 }  // namespace evolvo::coupling

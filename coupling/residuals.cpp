@@ -85,12 +85,12 @@ double priors_value(const Configuration& c, const std::vector<evolvo::sim::Param
 // same rows (each_row), so that only two rows of a table of any length are
 // kept and a damaged run fails here as its value does there.
 ResidualVector series_residuals(std::istream& table, const Series& s,
-                                const std::vector<Point>& measured) {
+                                const std::vector<Point>& measured, const Bounds& bounds) {
     ResidualVector r;
     if (measured.empty()) return {{}, "no measured points"};
     std::optional<Point> before;
     size_t next = 0;
-    const std::string failed = each_row(table, s, Bounds{}, [&](const Point& row, long) {
+    const std::string failed = each_row(table, s, bounds, [&](const Point& row, long) {
         if (before && row.x <= before->x)
             return "x does not rise in " + s.table + " at x = " + std::to_string(row.x);
         for (; next < measured.size() && measured[next].x <= row.x; ++next) {
@@ -119,7 +119,8 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
 }
 
 ResidualVector observation_residuals(const std::vector<Observation>& observations,
-                                     const std::string& dir, std::vector<double>* observed) {
+                                     const std::string& dir, std::vector<double>* observed,
+                                     const Bounds& bounds) {
     ResidualVector r;
     for (const Observation& o : observations) {
         const std::string file =
@@ -127,7 +128,7 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
         std::ifstream in(file);
         if (!in)
             return {{}, "observation " + o.name + ": " + where_text(o.where) + " cannot be read"};
-        const Extracted e = find_number(in, o.where);
+        const Extracted e = find_number(in, o.where, bounds);
         if (!e.number)
             return {{}, "observation " + o.name + ": " + where_text(o.where) + ": " + e.failure};
         r.values.push_back(o.sigma > 0 ? (*e.number - o.target) / o.sigma
@@ -138,15 +139,17 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
 }
 
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
-                            const std::string& dir, std::vector<double>* observed) {
-    if (c.rule == Rule::observations) return observation_residuals(c.observations, dir, observed);
+                            const std::string& dir, std::vector<double>* observed,
+                            const Bounds& bounds) {
+    if (c.rule == Rule::observations)
+        return observation_residuals(c.observations, dir, observed, bounds);
     if (!c.has_series()) return {{}, "a value rule gives no residuals"};
     std::ifstream table(dir + "/" + c.series.table);
     if (!table) return {{}, c.series.table + " cannot be read"};
-    ResidualVector r = series_residuals(table, c.series, measured);
+    ResidualVector r = series_residuals(table, c.series, measured, bounds);
     if (!r.ok()) r.failure = c.series.table + ": " + r.failure;
     if (!r.ok() || c.rule != Rule::both) return r;
-    ResidualVector o = observation_residuals(c.observations, dir, observed);
+    ResidualVector o = observation_residuals(c.observations, dir, observed, bounds);
     if (!o.ok()) return o;
     r.values.insert(r.values.end(), o.values.begin(), o.values.end());
     return r;

@@ -26,8 +26,10 @@ struct ResidualVector {
 // point's standard error, the table
 // interpolated linearly as for the value of the series rule; the mean of
 // their squares is that value. The table must rise in x and cover every x.
+// bounds: as a run's value reads its table (a time limit, a stop).
 ResidualVector series_residuals(std::istream& table, const Series& series,
-                                const std::vector<Point>& measured);
+                                const std::vector<Point>& measured,
+                                const Bounds& bounds = Bounds{});
 
 // sqrt(WEIGHT) * (x - TARGET) for each observation ((x - TARGET) / S where
 // it gives its standard error S), x read from the
@@ -35,13 +37,16 @@ ResidualVector series_residuals(std::istream& table, const Series& series,
 // observed, where given, gets each x as it is read, for the log.
 ResidualVector observation_residuals(const std::vector<Observation>& observations,
                                      const std::string& dir,
-                                     std::vector<double>* observed = nullptr);
+                                     std::vector<double>* observed = nullptr,
+                                     const Bounds& bounds = Bounds{});
 
 // The residuals of a configuration's rules from an evaluation directory,
 // the series' first, then the observations'; a value rule has none and
 // fails. The priors' come from the parameters alone (prior_residuals).
+// Every output is read within bounds, as a run's value reads it.
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
-                            const std::string& dir, std::vector<double>* observed = nullptr);
+                            const std::string& dir, std::vector<double>* observed = nullptr,
+                            const Bounds& bounds = Bounds{});
 
 // (x - VALUE) / SIGMA for each prior in turn, x the value of the parameter
 // it names (names and values side by side); nan for a name that is none of

@@ -1,9 +1,10 @@
 #include "fit/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <sstream>
 
+#include "coupling/evaluation.h"
 #include "coupling/evaluation_dir.h"
 #include "coupling/evaluation_log.h"
 #include "coupling/model_output.h"
@@ -20,21 +21,30 @@ std::string shell_quoted(const std::string& text) {
     return out + "'";
 }
 
-std::string seconds_text(double s) {
-    std::ostringstream out;
-    out << s;
-    return out.str();
-}
+const char* const told_to_end = "evolvo-fit was told to end";
 
 // What went wrong with a run, worded as evolvo-sim words it; empty when the
 // command ended well.
 std::string run_failure(const coupling::Finished& f, double time_limit) {
-    if (f.stopped) return "evolvo-fit was told to end";
-    if (f.timed_out)
-        return "the command ran longer than the time limit of " + seconds_text(time_limit) +
-               " s and was ended";
-    if (f.status != 0) return "the command ended with exit status " + std::to_string(f.status);
-    return "";
+    if (f.stopped) return told_to_end;
+    return coupling::command_failure(f, time_limit);
+}
+
+// The extraction counts against the run's time limit, as evolvo-sim's does,
+// so that a table without an end fails its run; its clock starts when the
+// reading does, so that a run is not charged for the time it waited for the
+// others of its batch. A signal ends the reading.
+coupling::ResidualVector residuals_of(const coupling::Setup& s, Seam& seam, const std::string& dir,
+                                      double ran_seconds, std::vector<double>* observed) {
+    const double limit = s.config.time_limit;
+    const double deadline = seam.now() + std::max(0.0, limit - ran_seconds);
+    const coupling::Bounds bounds = coupling::extraction_bounds(
+        limit, deadline, [&seam] { return seam.stop_signal() != 0; }, told_to_end,
+        [&seam] { return seam.now(); });
+    coupling::ResidualVector r =
+        coupling::residuals_in(s.config, s.measured, dir, observed, bounds);
+    if (!r.ok() && seam.stop_signal() != 0) r.failure = told_to_end;
+    return r;
 }
 
 }  // namespace
@@ -138,7 +148,7 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
         out[i].failure = run_failure(ran[j].finished, c.time_limit);
         if (!out[i].failure.empty()) continue;
         coupling::ResidualVector r =
-            coupling::residuals_in(c, setup_.measured, dirs[i], &lines[i].observed);
+            residuals_of(setup_, seam_, dirs[i], ran[j].seconds, &lines[i].observed);
         out[i].residuals = std::move(r.values);
         out[i].failure = r.failure;
         add_priors(points[i], out[i]);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "coupling/configuration.h"
+#include "coupling/evaluation.h"
 #include "files.h"
 
 namespace {
@@ -104,6 +105,54 @@ TEST(CouplingResiduals, AMissingObservationOrTableFailsWithItsName) {
     const auto value = evolvo::coupling::parse_configuration(
         "command true\nvalue stdout line 1 word 1\n", "fit.cfg");
     EXPECT_FALSE(evolvo::coupling::residuals_in(value, {}, dir.path()).ok());
+}
+
+// A run's outputs are read within the bounds given, so that a time limit or
+// a stop ends the reading of a table or an output without an end.
+TEST(CouplingResiduals, EveryOutputIsReadWithinTheBoundsGiven) {
+    support::ScratchDir dir;
+    std::string rows, lines;
+    for (int i = 0; i < 5000; ++i) {
+        rows += std::to_string(i) + " " + std::to_string(i) + "\n";
+        lines += "gain " + std::to_string(i) + "\n";
+    }
+    support::write_file(dir / "table.txt", rows);
+    support::write_file(dir / "out.txt", lines);
+    int asked = 0;
+    evolvo::coupling::Bounds bounds;
+    bounds.give_up = [&asked] { return ++asked == 1 ? "given up" : ""; };
+    const auto ser = evolvo::coupling::parse_configuration(
+        "command true\nseries table.txt 1 2 measured m.dat 1 2\n", "fit.cfg");
+    EXPECT_EQ(evolvo::coupling::residuals_in(ser, {{1, 1}}, dir.path(), nullptr, bounds).failure,
+              "table.txt: given up");
+    EXPECT_TRUE(evolvo::coupling::residuals_in(ser, {{1, 1}}, dir.path()).ok());
+    asked = 0;
+    const auto obs = evolvo::coupling::parse_configuration(
+        "command true\nobservation gain 2 4 out.txt line 4000 word 2\n", "fit.cfg");
+    EXPECT_EQ(evolvo::coupling::residuals_in(obs, {}, dir.path(), nullptr, bounds).failure,
+              "observation gain: out.txt: given up");
+    EXPECT_TRUE(evolvo::coupling::residuals_in(obs, {}, dir.path()).ok());
+}
+
+// A stop is asked first, then the deadline, on the clock given.
+TEST(CouplingResiduals, AnExtractionGivesUpOnAStopOrPastItsDeadline) {
+    struct Case {
+        double limit, deadline, clock;
+        bool stopped;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2, 10, 9.5, false, ""},
+        {2, 10, 10.5, false, "the extraction ran past the time limit of 2 s"},
+        {0.25, 10, 10.5, true, "told to end"},
+        {0, 0, 1e9, false, ""},  // no limit
+    };
+    for (const Case& c : cases) {
+        const auto b = evolvo::coupling::extraction_bounds(
+            c.limit, c.deadline, [&c] { return c.stopped; }, "told to end",
+            [&c] { return c.clock; });
+        EXPECT_EQ(b.give_up(), c.why) << c.limit << " " << c.clock;
+    }
 }
 
 }  // namespace

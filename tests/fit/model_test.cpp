@@ -112,6 +112,37 @@ TEST(FitModel, ADirectoryThatCannotBeMadeIsAFailedRun) {
     EXPECT_NE(err.find("evolvo-fit: evaluation 1: "), std::string::npos);
 }
 
+// An output without an end (a link to /dev/zero for a = 7) is read until
+// the run's time limit has passed, as evolvo-sim reads it: a failed run with
+// that reason, the others of its batch as they are.
+TEST(FitModel, AnOutputWithoutAnEndFailsItsRunAtTheTimeLimit) {
+    support::ScratchDir dir;
+    CouplingSetup s = observations(dir, "endless");
+    s.config = evolvo::coupling::parse_configuration(
+        "command printf '0\\n%s %s\\n' {{a}} {{b}} > out.txt; [ {{a}} != 7 ] || ln -sf "
+        "/dev/zero out.txt\n"
+        "time_limit 0.3\n"
+        "observation x 1 4 out.txt line 2 word 1\n"
+        "observation y 0 1 out.txt line 2 word 2\n",
+        "fit.cfg");
+    s.command = evolvo::coupling::parse_template(s.config.command, "fit.cfg", 1);
+    evolvo::fit::SystemSeam seam;
+    evolvo::fit::CoupledModel m(s, {"a", "b"}, seam, 2, "");
+    testing::internal::CaptureStderr();
+    const auto e = m.evaluate({vec({1, 2}), vec({7, 1})});
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string why =
+        "observation x: out.txt: the extraction ran past the time limit of 0.3 s";
+    EXPECT_EQ(e[0].residuals, (std::vector<double>{0, 2}));
+    EXPECT_EQ(e[1].failure, why);
+    EXPECT_EQ(err, "evolvo-fit: evaluation 2: " + why + "; taken as failed\n");
+    EXPECT_EQ(without_seconds(support::read_file(s.log)),
+              "Kennzahl,a,b,obs:x,obs:y,value,exit_status,seconds,failure\n"
+              "1,1,2,1,2,4,0,S,\n"
+              "2,7,1,nan,nan,nan,0,S," +
+                  why + "\n");
+}
+
 }  // namespace
 
 namespace {
