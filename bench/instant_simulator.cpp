@@ -5,6 +5,7 @@
 //
 //   instant_simulator [--transfer PREFIX] [--work-ms N] [--wait inotify|sleep|spin]
 //                     [--log FILE] [--pid FILE] [--idle-s N]
+//                     [--spread SIGMA] [--seed S] [--times FILE]
 //
 // The prefix is EVOLVO_TRANSFER when evolvo set it (each of its instances has
 // its own) and --transfer does not name one, else "./".
@@ -12,8 +13,21 @@
 // --pid: its process id, written at the start, for whoever must end it.
 // --idle-s: ends by itself (status 2) when no request came for so long, so
 // that it never outlives a run that went wrong.
+// --spread: the work time is drawn lognormal with --work-ms as its median and
+// SIGMA as the spread of its logarithm, like a real simulator whose solver
+// needs more or fewer iterations. Each request's time follows from its
+// parameters, its Kennzahl and --seed alone, so that the same request takes
+// the same time in every run and in every instance, and runs can be compared
+// on the same durations.
+// --times: after each answer, one line "taken answered work" appended, the
+// first two in seconds of the wall clock (comparable across processes and
+// with a shell's clock), the work in seconds.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -33,6 +47,9 @@ struct Settings {
     WaitMode mode = WaitMode::inotify;
     std::string log, pid;
     int idle_s = 60;
+    double spread = 0;
+    std::uint64_t seed = 0;
+    std::string times;
 };
 
 bool parse_settings(int argc, char** argv, Settings& s) {
@@ -51,17 +68,81 @@ bool parse_settings(int argc, char** argv, Settings& s) {
             s.pid = value;
         else if (option == "--idle-s")
             s.idle_s = std::atoi(value.c_str());
+        else if (option == "--spread")
+            s.spread = std::atof(value.c_str());
+        else if (option == "--seed")
+            s.seed = std::strtoull(value.c_str(), nullptr, 10);
+        else if (option == "--times")
+            s.times = value;
         else
             return false;
     }
     return argc % 2 == 1;
 }
 
-void work(const Settings& s, TimeLog& log) {
-    if (s.work_ms <= 0) return;
+// A 64-bit mix with every input bit reaching every output bit.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27U)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31U);
+}
+
+// The request's identity as the optimizer wrote it: its parameter values as
+// texts, its Kennzahl, and the seed.
+std::uint64_t request_hash(const sim::Request& request, std::uint64_t seed) {
+    std::uint64_t h = mix(seed);
+    for (const sim::Parameter& p : request.parameters)
+        for (const char c : p.value_text) h = mix(h ^ static_cast<unsigned char>(c));
+    return mix(h ^ static_cast<std::uint64_t>(request.kennzahl));
+}
+
+// A uniform number in (0, 1) from 53 bits of the hash.
+double unit(std::uint64_t bits) {
+    return (static_cast<double>(bits >> 11U) + 0.5) / 9007199254740992.0;
+}
+
+// A standard normal deviate (Box-Muller) from the request's hash. Clamped at
+// five: beyond it a draw of less than one in a million would stretch one
+// evaluation of the benchmark by a factor of e^5 of the spread and swamp the
+// figure it is meant to show.
+double deviate(std::uint64_t h) {
+    const double radius = std::sqrt(-2 * std::log(unit(h)));
+    const double z = radius * std::cos(6.283185307179586 * unit(mix(h)));
+    return std::clamp(z, -5.0, 5.0);
+}
+
+std::int64_t work_time_ns(const Settings& s, const sim::Request& request) {
+    const double median_ns = s.work_ms * 1e6;
+    if (s.spread <= 0) return static_cast<std::int64_t>(median_ns);
+    const double z = deviate(request_hash(request, s.seed));
+    return static_cast<std::int64_t>(median_ns * std::exp(s.spread * z));
+}
+
+// The time slept.
+std::int64_t work(const Settings& s, const sim::Request& request, TimeLog& log) {
+    if (s.work_ms <= 0) return 0;
     const std::int64_t start = now_ns();
-    sleep_ns(std::int64_t{s.work_ms} * 1000000);
-    log.work_ns += now_ns() - start;
+    sleep_ns(work_time_ns(s, request));
+    const std::int64_t slept = now_ns() - start;
+    log.work_ns += slept;
+    return slept;
+}
+
+double wall_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// One line per answer, appended at once, so that the lines of a run stopped
+// in the middle of a request are all there.
+bool append_times(const Settings& s, double taken, std::int64_t work_ns) {
+    if (s.times.empty()) return true;
+    const double work_s = static_cast<double>(work_ns) * 1e-9;
+    std::FILE* file = std::fopen(s.times.c_str(), "a");
+    if (file == nullptr) return false;
+    std::fprintf(file, "%.6f %.6f %.6f\n", taken, wall_seconds(), work_s);
+    return std::fclose(file) == 0;
 }
 
 // Serves requests until the stop message; the exit status of the program.
@@ -74,6 +155,7 @@ int serve(const Settings& s, TimeLog& log) {
             return 2;
         }
         const std::int64_t seen = now_ns();
+        const double taken = wall_seconds();
         const std::optional<sim::Request> request = sim::read_request(s.transfer);
         if (!request) {
             std::fprintf(stderr, "instant_simulator: unreadable request %s%s\n", s.transfer.c_str(),
@@ -82,9 +164,13 @@ int serve(const Settings& s, TimeLog& log) {
         }
         if (request->is_stop()) return 0;
         const double wert = sum_of_squares(*request);
-        work(s, log);
+        const std::int64_t slept = work(s, *request, log);
         if (!sim::deliver_answer(s.transfer, sim::answer_text(sim::echo(*request, wert)))) {
             std::perror("instant_simulator: answer");
+            return 3;
+        }
+        if (!append_times(s, taken, slept)) {
+            std::perror("instant_simulator: times");
             return 3;
         }
         log.requests.push_back({seen, now_ns()});
@@ -98,7 +184,8 @@ int main(int argc, char** argv) {
     if (!parse_settings(argc, argv, s)) {
         std::fputs(
             "usage: instant_simulator [--transfer PREFIX] [--work-ms N] "
-            "[--wait inotify|sleep|spin] [--log FILE] [--pid FILE] [--idle-s N]\n",
+            "[--wait inotify|sleep|spin] [--log FILE] [--pid FILE] [--idle-s N] "
+            "[--spread SIGMA] [--seed S] [--times FILE]\n",
             stderr);
         return 1;
     }
