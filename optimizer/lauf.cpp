@@ -102,6 +102,12 @@ Stopgrund Stoptest() {
     return Stopgrund::keiner;
 }
 
+void belege_Plaetze() {
+    const Plaetze plaetze = strategie().Platzbedarf();
+    Bestenzahl = plaetze.Bestenzahl;
+    Indizahl = plaetze.Indizahl;
+}
+
 Bewerter& bewerter() { return mit_Journal(Simulatoren()); }
 
 namespace {
@@ -240,6 +246,7 @@ Stopgrund generation() {
     const char* regel = strategie().erfuellte_Regel();
     if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return Stopgrund::keiner;
     if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
+    belege_Plaetze();
     Neustartgeneration = Generation;
     vermerke_Neustart(Generation, strategie().Nachkommenzahl());
     return Stopgrund::keiner;

@@ -40,6 +40,10 @@ constexpr int Fehlschlagstatus = 3;
 // and returns 1.
 int stoppe(Stopgrund grund);
 
+// The population's sizes, Bestenzahl and Indizahl, as the strategy needs
+// them: set here alone, once the strategy is chosen and after each restart.
+void belege_Plaetze();
+
 // The stop test after every offspring; the reason when one holds, else
 // Stopgrund::keiner.
 Stopgrund Stoptest();

@@ -136,6 +136,7 @@ Stopgrund init() {
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei();
     waehle_Strategie(e.Strategie, saat, init_var);
+    belege_Plaetze();
     beginne_Journal();
     beginne_Bilanz();
     fange_Signale();
