@@ -47,6 +47,9 @@ struct Stapel {
     int naechstes = 0;
     int gezuechtet = 0;
     int aufgegeben = 0;
+    // The run's parameter count as the answers filed so far leave it; each
+    // filing hands it on, and the caller stores it.
+    int Parazahl_abgelegt = 0;
 };
 
 int Anfrage_Parazahl(const Stapel& stapel);

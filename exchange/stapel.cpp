@@ -22,7 +22,7 @@ bool& erste_Lesung_ohne_Pause() {
 namespace intern {
 
 int Anfrage_Parazahl(const Stapel& stapel) {
-    return seriell() ? Parazahl : stapel.Parazahl_anfangs;
+    return seriell() ? stapel.Parazahl_abgelegt : stapel.Parazahl_anfangs;
 }
 
 void sende(Instanz& instanz, Stapel& stapel, int j) {
@@ -241,9 +241,10 @@ void beobachte_Instanzen() {
 Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_ab) {
     while (abgelegt < stapel.anzahl && stapel.lagen[abgelegt].da) {
         const Antwortlage& lage = stapel.lagen[abgelegt];
-        if (lage.Parazahl_danach >= 0) Parazahl = lage.Parazahl_danach;
+        if (lage.Parazahl_danach >= 0) stapel.Parazahl_abgelegt = lage.Parazahl_danach;
         uebernimm_sleeptime(lage);
-        const Stopgrund grund = lege_ab ? lege_ab(abgelegt) : Stopgrund::keiner;
+        const Stopgrund grund =
+            lege_ab ? lege_ab(abgelegt, stapel.Parazahl_abgelegt) : Stopgrund::keiner;
         ++abgelegt;
         if (grund != Stopgrund::keiner) return grund;
     }
@@ -273,6 +274,7 @@ Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const 
         Instanzen().push_back(instanz);
     }
     Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
+    stapel.Parazahl_abgelegt = Parazahl;
     for (int abgelegt = 0;;) {
         Stopgrund grund = lege_ab_was_da_ist(stapel, abgelegt, lege_ab);
         if (grund != Stopgrund::keiner) return grund;

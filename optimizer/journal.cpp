@@ -256,7 +256,7 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
-        const Stopgrund grund = lege_ab ? lege_ab(k) : Stopgrund::keiner;
+        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
     }
     return Stopgrund::keiner;
@@ -279,11 +279,11 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
             if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
         },
-        [&](int i) {
+        [&](int i, int parazahl) {
             const Stopgrund g = haenge_an_oder_stoppe(Bewertungszeile(
-                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], Parazahl, sleeptime));
+                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, sleeptime));
             if (g != Stopgrund::keiner) return g;
-            return lege_ab ? lege_ab(k + i) : Stopgrund::keiner;
+            return lege_ab ? lege_ab(k + i, parazahl) : Stopgrund::keiner;
         },
         waehrend);
 }

@@ -228,7 +228,8 @@ Stopgrund generation() {
     const Stopgrund grund = bewerter().bewerte(
         kinder.data(), anzahl,
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
-        [&](int j) {
+        [&](int j, int parazahl) {
+            Parazahl = parazahl;
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
             vermerke_Bewertung(kind);

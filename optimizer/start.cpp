@@ -104,7 +104,8 @@ Stopgrund bewerte_Eltern() {
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
         kopien, anzahl, nullptr,
-        [](int k) {
+        [](int k, int parazahl) {
+            Parazahl = parazahl;
             strategie().nimm_Anfang(k, kopien[k]);
             vermerke_Bewertung(Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
