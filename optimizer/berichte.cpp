@@ -135,9 +135,10 @@ void schreibe_Historie(const std::string& zeile) {
 
 namespace {
 
-void zeige_Besten() {
-    std::printf("Present %d best individuals:       (sleep time: %d)\n", anzuzeigen, sleeptime);
-    for (int j = 0; j < anzuzeigen; ++j) {
+void zeige_Besten(const Laufzustand& zustand) {
+    std::printf("Present %d best individuals:       (sleep time: %d)\n", zustand.anzuzeigen,
+                sleeptime);
+    for (int j = 0; j < zustand.anzuzeigen; ++j) {
         const Indi& ind = Individuum[j];
         std::printf("    %4d: from %4d and %4d,  Value = %G\n", ind.Kennzahl, ind.Mama, ind.Papa,
                     ind.Wert);
@@ -194,8 +195,8 @@ void halte_neuen_Bestwert_fest() {
 
 }  // namespace
 
-void berichte() {
-    zeige_Besten();
+void berichte(const Laufzustand& zustand) {
+    zeige_Besten(zustand);
     if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest();
     const int gefunden = Generation_des_Bestwerts();
     if (gefunden != Generation)

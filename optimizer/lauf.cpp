@@ -34,8 +34,8 @@ bool Stopdatei_gefunden() {
 // reach the best of the one before.
 int Neustartgeneration = 0;
 
-bool Abbruch_erreicht() {
-    return Generation - std::max(Bestgeneration, Neustartgeneration) > Abbruch;
+bool Abbruch_erreicht(const Laufzustand& zustand) {
+    return Generation - std::max(Bestgeneration, Neustartgeneration) > zustand.Abbruch;
 }
 
 namespace {
@@ -89,7 +89,7 @@ std::string Grundzeile(Stopgrund grund) {
 
 }  // namespace
 
-Stopgrund Stoptest() {
+Stopgrund Stoptest(const Laufzustand& zustand) {
     // A replayed run stops where its journal says; the stop file was not
     // there at the replayed moments of the first run.
     Stopgrund grund;
@@ -97,7 +97,7 @@ Stopgrund Stoptest() {
     if (!im_Nachspielen() && Stopdatei_gefunden()) return Stopgrund::Stopdatei;
     // With restarts left, "auto_stop" starts the strategy again at the end
     // of the generation instead.
-    if (Abbruch_erreicht() && !strategie().kann_neu_starten()) return Stopgrund::Abbruch;
+    if (Abbruch_erreicht(zustand) && !strategie().kann_neu_starten()) return Stopgrund::Abbruch;
     if (empfangenes_Signal()) return Stopgrund::Signal;
     return Stopgrund::keiner;
 }
@@ -217,7 +217,7 @@ void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl) {
 // of them leaves the rest unbred, as in a run that breeds, sends and files
 // one at a time; with several simulators the whole generation is bred first,
 // with the same draws. The reason to stop, when one came.
-Stopgrund generation() {
+Stopgrund generation(Laufzustand& zustand) {
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
@@ -233,7 +233,7 @@ Stopgrund generation() {
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
             vermerke_Bewertung(kind);
-            return Stoptest();
+            return Stoptest(zustand);
         },
         Stop_beim_Warten);
     if (grund != Stopgrund::keiner) return grund;
@@ -241,11 +241,12 @@ Stopgrund generation() {
     std::fputs("\n", stdout);
     strategie().erfahre(kinder.data(), anzahl);
     ersetze_Eltern();
-    berichte();
+    berichte(zustand);
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.
     const char* regel = strategie().erfuellte_Regel();
-    if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return Stopgrund::keiner;
+    if (!regel && !(Abbruch_erreicht(zustand) && strategie().kann_neu_starten()))
+        return Stopgrund::keiner;
     if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
     belege_Plaetze();
     Neustartgeneration = Generation;
@@ -254,8 +255,9 @@ Stopgrund generation() {
 }
 
 int bis_zum_Stop() {
-    Stopgrund grund = init();
-    while (grund == Stopgrund::keiner) grund = generation();
+    Laufzustand zustand;
+    Stopgrund grund = init(zustand);
+    while (grund == Stopgrund::keiner) grund = generation(zustand);
     return stoppe(grund);
 }
 

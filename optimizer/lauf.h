@@ -3,6 +3,7 @@
 // German–English: Lauf = run; stoppe = stop; Stopdatei = stop file; Stopmeldung = stop message.
 #pragma once
 
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 #include "exchange/bewerter.h"
 
@@ -25,7 +26,7 @@ int lauf(int argc, char** argv);
 // After every offspring: a file named "stop" in the working directory
 // (removed when found), or too many generations without a new best.
 bool Stopdatei_gefunden();
-bool Abbruch_erreicht();
+bool Abbruch_erreicht(const Laufzustand& zustand);
 
 // The exit status of a run stopped because every offspring of a generation
 // failed.
@@ -46,7 +47,7 @@ void belege_Plaetze();
 
 // The stop test after every offspring; the reason when one holds, else
 // Stopgrund::keiner.
-Stopgrund Stoptest();
+Stopgrund Stoptest(const Laufzustand& zustand);
 
 // While the run waits for its simulators: the stop file once it has stood
 // for a second with no answer coming.

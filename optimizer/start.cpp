@@ -42,15 +42,16 @@ void uebernimm_Fehlerregel(const Einstellungen& e) {
 
 }  // namespace
 
-void starte_Simulator() {
+void starte_Simulator(const Laufzustand& zustand) {
     // The command interpreter would only report a simulator it cannot run
     // by ending, so such a name is found beforehand.
-    const std::string grund = Simulatorfehler(Simuname);
+    const std::string grund = Simulatorfehler(zustand.Simuname);
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
-    const std::string fehler = e.Instanzen > 0 ? starte_Instanzen(e.Instanzen, e.Starter, Simuname)
-                                               : starte_Simulator(std::string(Simuname));
+    const std::string fehler = e.Instanzen > 0
+                                   ? starte_Instanzen(e.Instanzen, e.Starter, zustand.Simuname)
+                                   : starte_Simulator(std::string(zustand.Simuname));
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
@@ -128,14 +129,14 @@ void zeige_Einstellungen(std::uint32_t saat) {
 
 }  // namespace
 
-Stopgrund init() {
+Stopgrund init(Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
     srand(saat);
     zeige_Banner();
     zeige_Einstellungen(saat);
     lies_Problemdatei();
-    const float init_var = lies_Strategiedatei();
+    const float init_var = lies_Strategiedatei(zustand);
     waehle_Strategie(e.Strategie, saat, init_var);
     belege_Plaetze();
     beginne_Journal();
@@ -143,7 +144,7 @@ Stopgrund init() {
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();
-    starte_Simulator();
+    starte_Simulator(zustand);
     schreibe_Kopfzeile();
     // A stop among the parents ends the run as it stands.
     const Stopgrund grund = bewerte_Eltern();

@@ -26,7 +26,7 @@ protected:
         groesser = 1;
         Indizahl = 4;
         Bestenzahl = 2;
-        anzuzeigen = 3;
+        zustand.anzuzeigen = 3;
         Parazahl = Limitzahl = 2;
         Limits[0] = Kondition{"A", 1, 0, 10};
         Limits[1] = Kondition{"ein_sehr_langer_Parametername", 1, 0, 10};
@@ -47,9 +47,10 @@ protected:
     }
     std::string report_output() {
         testing::internal::CaptureStdout();
-        berichte();
+        berichte(zustand);
         return testing::internal::GetCapturedStdout();
     }
+    Laufzustand zustand;
     const std::string List =
         "Present 3 best individuals:       (sleep time: 2)\n"
         "      10: from   20 and   30,  Value = 0.5\n"
@@ -201,7 +202,7 @@ TEST_F(Reports, CreepingImprovementsWithinTheToleranceLeaveTheBestGenerationAlon
 }
 
 TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
-    anzuzeigen = 0;
+    zustand.anzuzeigen = 0;
     Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present 0 best individuals:       (sleep time: 2)\n"
@@ -210,7 +211,7 @@ TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
 }
 
 TEST_F(Reports, ANegativeDisplayListsNothing) {
-    anzuzeigen = -3;
+    zustand.anzuzeigen = -3;
     Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present -3 best individuals:       (sleep time: 2)\n"
@@ -221,7 +222,7 @@ TEST_F(Reports, ANegativeDisplayListsNothing) {
 TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
     std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
-    const int status = exit_status([] { berichte(); });
+    const int status = exit_status([this] { berichte(zustand); });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, List + "\aFile <hist.dat> couldn't be written!!\n");
