@@ -14,6 +14,10 @@ struct Laufzustand {
     char Simuname[Textbreite] = "";
     int anzuzeigen = 10;
     int Abbruch = 0;
+    // The run's own files, named in the strategy file; the stop turns the
+    // result file into Status.Erg.
+    char Histofile[Textbreite] = "";
+    char Ergebfile[Textbreite] = "";
 };
 
 }  // namespace evolvo

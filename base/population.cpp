@@ -25,8 +25,6 @@ double Bestwert;
 
 char Name_of_the_Game[Textbreite];
 char Transdir[Textbreite];
-char Histofile[Textbreite];
-char Ergebfile[Textbreite];
 char Errorfile[Textbreite];
 
 namespace {
@@ -55,7 +53,7 @@ void setze_Anfangszustand() {
     tau0 = 0;
     tau1 = 0;
     Bestwert = 0;
-    for (char* text : {Name_of_the_Game, Transdir, Histofile, Ergebfile, Errorfile}) text[0] = '\0';
+    for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }
 
 bool ist_besser(double a, double b) {

@@ -54,8 +54,6 @@ extern double Bestwert;
 
 extern char Name_of_the_Game[Textbreite];
 extern char Transdir[Textbreite];
-extern char Histofile[Textbreite];
-extern char Ergebfile[Textbreite];
 extern char Errorfile[Textbreite];
 
 // Puts every global back to the state it has at program start.

@@ -30,8 +30,8 @@ void check_strategy(const evolvo::Laufzustand& zustand) {
     FUZZ_CHECK(Bestenzahl >= 1 && Bestenzahl < Indizahl);
     FUZZ_CHECK(Bestenzahl >= 2 || Inzucht != 0);
     FUZZ_CHECK(zustand.anzuzeigen <= Platzzahl);
-    FUZZ_CHECK(terminated(zustand.Simuname) && terminated(Ergebfile) && terminated(Histofile) &&
-               terminated(Transdir));
+    FUZZ_CHECK(terminated(zustand.Simuname) && terminated(zustand.Ergebfile) &&
+               terminated(zustand.Histofile) && terminated(Transdir));
     FUZZ_CHECK(Parazahl == 3 && Limitzahl == 3);
 }
 

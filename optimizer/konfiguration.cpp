@@ -226,8 +226,8 @@ float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     Elternzahl_gelesen = Bestenzahl;
     lies_Zahl(woerter, "inbreeding", Inzucht);
     lies_Zahl(woerter, "display", zustand.anzuzeigen);
-    lies_Text(woerter, "result_file", Ergebfile);
-    lies_Text(woerter, "history_file", Histofile);
+    lies_Text(woerter, "result_file", zustand.Ergebfile);
+    lies_Text(woerter, "history_file", zustand.Histofile);
     lies_Text(woerter, "transfer_dir", Transdir);
     lies_Zahl(woerter, "tau0", tau0);
     lies_Zahl(woerter, "tau1", tau1);

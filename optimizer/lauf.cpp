@@ -164,17 +164,17 @@ int Endstatus(Stopgrund grund) {
 
 }  // namespace
 
-int stoppe(Stopgrund grund) {
+int stoppe(Stopgrund grund, Laufzustand& zustand) {
     if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung();
     vermerke_Stop(grund);
-    setze_Text(Ergebfile, "Status.Erg");
-    setze_Grabsteine();
+    setze_Text(zustand.Ergebfile, "Status.Erg");
+    setze_Grabsteine(zustand);
     sende_Stopnachricht();
     vermerke_Ende();
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
-    melde_Bilanz();
+    melde_Bilanz(zustand);
     int status = Endstatus(grund);
     // A run that never got a number has found nothing, whatever ended it.
     if (status == 0 && !hat_endlichen_Wert()) {
@@ -258,7 +258,7 @@ int bis_zum_Stop() {
     Laufzustand zustand;
     Stopgrund grund = init(zustand);
     while (grund == Stopgrund::keiner) grund = generation(zustand);
-    return stoppe(grund);
+    return stoppe(grund, zustand);
 }
 
 // Whichever way the run is left, the steps at its end are taken here, once.

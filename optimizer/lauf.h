@@ -39,7 +39,7 @@ constexpr int Fehlschlagstatus = 3;
 // Fehlschlagstatus, or 1 when the journal could not be written. A resumed
 // run that is not the journal's (Verweigert) only sends the stop message
 // and returns 1.
-int stoppe(Stopgrund grund);
+int stoppe(Stopgrund grund, Laufzustand& zustand);
 
 // The population's sizes, Bestenzahl and Indizahl, as the strategy needs
 // them: set here alone, once the strategy is chosen and after each restart.

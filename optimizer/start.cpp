@@ -55,8 +55,8 @@ void starte_Simulator(const Laufzustand& zustand) {
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
-void schreibe_Kopfzeile() {
-    schreibe_Historie(formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
+void schreibe_Kopfzeile(const Laufzustand& zustand) {
+    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
 }
 
 namespace {
@@ -139,13 +139,13 @@ Stopgrund init(Laufzustand& zustand) {
     const float init_var = lies_Strategiedatei(zustand);
     waehle_Strategie(e.Strategie, saat, init_var);
     belege_Plaetze();
-    beginne_Journal();
-    beginne_Bilanz();
+    beginne_Journal(zustand);
+    beginne_Bilanz(zustand);
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();
     starte_Simulator(zustand);
-    schreibe_Kopfzeile();
+    schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.
     const Stopgrund grund = bewerte_Eltern();
     if (grund != Stopgrund::keiner) return grund;

@@ -161,7 +161,7 @@ void dirty_the_run_state() {
     Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
     tau0 = tau1 = 7;
     Bestwert = 7;
-    for (char* text : {Name_of_the_Game, Transdir, Histofile, Ergebfile, Errorfile})
+    for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
 }
 
@@ -198,8 +198,7 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(limit->Unten, 0);
         EXPECT_EQ(limit->Oben, 0);
     }
-    for (const char* text : {Name_of_the_Game, Transdir, Histofile, Ergebfile, Errorfile})
-        EXPECT_STREQ(text, "");
+    for (const char* text : {Name_of_the_Game, Transdir, Errorfile}) EXPECT_STREQ(text, "");
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
@@ -208,7 +207,8 @@ TEST(RunState, StartsAsTheProgramDoes) {
     const Laufzustand zustand;
     EXPECT_EQ(zustand.anzuzeigen, 10);
     EXPECT_EQ(zustand.Abbruch, 0);
-    EXPECT_STREQ(zustand.Simuname, "");
+    for (const char* text : {zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
+        EXPECT_STREQ(text, "");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         InProcessTest::SetUp();
         setze_Text(Name_of_the_Game, "Glocke");
-        setze_Text(Histofile, "hist.dat");
-        setze_Text(Ergebfile, "erg.dat");
+        setze_Text(zustand.Histofile, "hist.dat");
+        setze_Text(zustand.Ergebfile, "erg.dat");
         setze_Text(Errorfile, "Errors.Msg");
         groesser = 1;
         Indizahl = 4;
@@ -235,7 +235,7 @@ TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
 
 TEST_F(Reports, TheResultFileIsReplacedWhole) {
     write("erg.dat", std::string(100000, 'x'));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_EQ(read("erg.dat"), Result);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(path("")))
@@ -245,7 +245,7 @@ TEST_F(Reports, TheResultFileIsReplacedWhole) {
 
 TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
     std::filesystem::create_directory(path("erg.dat"));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_TRUE(std::filesystem::is_directory(path("erg.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(path("erg.dat")));
     int entries = 0;
@@ -255,9 +255,9 @@ TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
 }
 
 TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedWithALineOnStandardError) {
-    setze_Text(Ergebfile, "fehlt/erg.dat");
+    setze_Text(zustand.Ergebfile, "fehlt/erg.dat");
     testing::internal::CaptureStderr();
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "evolvo: result file fehlt/erg.dat couldn't be written: No such file or directory\n");
     EXPECT_FALSE(exists("fehlt"));
@@ -266,14 +266,14 @@ TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedWithALineOnStandardError)
 TEST_F(Reports, ASymbolicLinkAsResultFileIsKept) {
     write("ziel.dat", "old\n");
     std::filesystem::create_symlink("ziel.dat", path("erg.dat"));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_TRUE(std::filesystem::is_symlink(path("erg.dat")));
     EXPECT_EQ(read("ziel.dat"), Result);
 }
 
 TEST_F(Reports, TheResultFileGetsTheUsualPermissions) {
     const mode_t previous = umask(022);
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     umask(previous);
     struct stat info;
     ASSERT_EQ(stat(path("erg.dat").c_str(), &info), 0);
