@@ -7,7 +7,6 @@ namespace evolvo {
 
 Indi Individuum[Platzzahl];
 Kondition Limits[Maxparazahl];
-Kondition Konditionen;
 
 int Indizahl;
 int Bestenzahl;
@@ -39,7 +38,6 @@ void setze_Anfangszustand() {
     (void)angefangen;
     std::fill(std::begin(Individuum), std::end(Individuum), Indi{});
     std::fill(std::begin(Limits), std::end(Limits), Kondition{});
-    Konditionen = Kondition{};
     Indizahl = 500;
     Bestenzahl = 10;
     Inzucht = 0;

@@ -36,7 +36,6 @@ struct Kondition {
 
 extern Indi Individuum[Platzzahl];
 extern Kondition Limits[Maxparazahl];
-extern Kondition Konditionen;
 
 extern int Indizahl;
 extern int Bestenzahl;

@@ -113,6 +113,8 @@ void zeige_Problem(const formats::ProblemReading& r) {
     std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
     if (!r.count_read) return;
     std::fputs("Read boundary conditions:\n", stdout);
+    // Each definition is formed here before it goes into Limits.
+    Kondition Konditionen{};
     for (std::size_t i = 0; i < r.problem.parameters.size(); ++i) {
         const formats::ProblemParameter& p = r.problem.parameters[i];
         setze_Text(Konditionen.Name, p.name);

@@ -156,7 +156,6 @@ void dirty_the_run_state() {
         slot.Wert = 7;
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
-    Konditionen = Kondition{"z", 7, 7, 7};
     Indizahl = Bestenzahl = Inzucht = Generation = Bestgeneration = 7;
     Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
     tau0 = tau1 = 7;
@@ -192,7 +191,7 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(slot.Alter, 0);
         EXPECT_EQ(slot.Wert, 0);
     }
-    for (const Kondition* limit : {&Limits[0], &Limits[Maxparazahl - 1], &Konditionen}) {
+    for (const Kondition* limit : {&Limits[0], &Limits[Maxparazahl - 1]}) {
         EXPECT_STREQ(limit->Name, "");
         EXPECT_EQ(limit->Start, 0);
         EXPECT_EQ(limit->Unten, 0);
