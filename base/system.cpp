@@ -273,6 +273,8 @@ void echt_alle_beobachten(const std::vector<std::string>& verzeichnisse,
         leere(wache);
 }
 
+long long echte_pausendauer(int sekunden) { return 1000LL * sekunden; }
+
 long long echte_millisekunden() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -281,9 +283,9 @@ long long echte_millisekunden() {
 }  // namespace
 
 Systemzugang echter_Systemzugang() {
-    return {echt_warten,         echte_uhrzeit,        echt_beobachten,
-            echt_Signale_fangen, echt_starten,         echt_beendet,
-            echt_signalisieren,  echt_alle_beobachten, echte_millisekunden};
+    return {echt_warten,         echte_uhrzeit,    echt_beobachten,    echt_Signale_fangen,
+            echt_starten,        echt_beendet,     echt_signalisieren, echt_alle_beobachten,
+            echte_millisekunden, echte_pausendauer};
 }
 
 Systemzugang& systemzugang() {

@@ -3,7 +3,8 @@
 // tests put in their own so that the real logic runs without five-second
 // pauses. No part ends the process: a run that cannot go on is left as a
 // Laufende, up to the program's main.
-// German–English: Systemzugang = system access; warte = wait; uhrzeit = clock; Laufende = the end.
+// German–English: Systemzugang = system access; warte = wait; uhrzeit = clock;
+// pausendauer = a pause's length; Laufende = the end.
 #pragma once
 
 #include <ctime>
@@ -42,6 +43,10 @@ struct Systemzugang {
         beobachte_alle;
     // A clock that only goes forward, in milliseconds.
     std::function<long long()> millisekunden;
+    // How long by that clock a pause of whole seconds lasts where the run
+    // keeps working beside it (a parallel run's reading): 1000 a second. A
+    // test build whose pauses are only logged makes it 0.
+    std::function<long long(int sekunden)> pausendauer;
 };
 
 // The hooks in use. A test double starts from echter_Systemzugang() and

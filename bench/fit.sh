@@ -5,7 +5,7 @@
 # through ngspice), beside scipy's least_squares on the same models when
 # python3-scipy is there. Prints a Markdown table.
 #
-#   bench/fit.sh [--fit PATH] [--python PATH] [--tolerance REL]
+#   bench/fit.sh [--fit PATH] [--python PATH] [--tolerance REL] [--options OPTS]
 #
 # The optimum's value is the lowest of a run with central differences and
 # every tolerance at 1e-15. A model run is counted up to the first one whose
@@ -23,9 +23,9 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 fit=${EVOLVO_FIT:-$root/build/fit/evolvo-fit}
-python="" tolerance=1e-6
+python="" tolerance=1e-6 options=""
 usage() {
-    sed -n '9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '8p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
     --fit) fit=$2 ;;
     --python) python=$2 ;;
     --tolerance) tolerance=$2 ;;
+    --options) options=$2 ;;
     *) usage ;;
     esac
     shift 2
@@ -75,14 +76,16 @@ for example in gaussfit filterfit gaussfit+0.2s; do
         sed -i "s/^command /command sleep ${delay%s}; /" "$dir/evolvo-fit.cfg"
     fi
     cfg=evolvo-fit.cfg log=evolvo-fit.csv
-    if [ $example = filterfit ]; then cfg=evolvo-sim.cfg log=evolvo-sim.csv; fi
+    if [ $example = filterfit ]; then cfg=evolvo-sim.cfg; fi
     (
         cd "$dir" || exit 1
         "$fit" --central --ftol 1e-15 --xtol 1e-15 --gtol 1e-15 -o tight.erg "$cfg" >/dev/null 2>&1
         mv "$log" tight.csv
-        "$fit" -o one.erg "$cfg" >/dev/null 2>one.err
+        # shellcheck disable=SC2086 # the options are words
+        "$fit" $options -o one.erg "$cfg" >/dev/null 2>one.err
         mv "$log" one.csv
-        "$fit" -j 4 -o four.erg "$cfg" >/dev/null 2>four.err
+        # shellcheck disable=SC2086
+        "$fit" $options -j 4 -o four.erg "$cfg" >/dev/null 2>four.err
         mv "$log" four.csv
     ) || status=1
     column=$(value_column "$dir/tight.csv")

@@ -1,5 +1,6 @@
 #include "coupling/configuration.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -97,13 +98,32 @@ Locator locator_at(const Line& l, size_t first) {
     l.fail("\"" + l.key() + "\" wants SOURCE regex REGEX or SOURCE line N word M");
 }
 
+// A value rule stands alone; a series and observations may stand together,
+// their residuals taken as one vector.
 void set_rule(Configuration& c, const Line& l, Rule rule) {
-    if (c.rule != Rule::none && c.rule != rule)
+    if (c.rule != Rule::none && (c.rule == Rule::value) != (rule == Rule::value))
         l.fail(
             "a second kind of value rule: use \"value\", \"observation\" or \"series\", one kind "
             "only");
-    if (rule != Rule::observations && c.rule == rule) l.fail("a second \"" + l.key() + "\" line");
-    c.rule = rule;
+    if (rule != Rule::observations && (c.rule == rule || (rule == Rule::series && c.has_series())))
+        l.fail("a second \"" + l.key() + "\" line");
+    if (c.rule == Rule::none || c.rule == rule)
+        c.rule = rule;
+    else
+        c.rule = Rule::both;
+}
+
+// "prior NAME VALUE SIGMA"; that NAME is a parameter is checked against the
+// problem's names (check_prior_names).
+void read_prior(Configuration& c, const Line& l) {
+    l.want_words(3);
+    for (const Prior& p : c.priors)
+        if (p.name == l.words[1])
+            l.fail("a second \"prior\" for " + quoted(l.words[1]) + " (the first is line " +
+                   std::to_string(p.config_line) + ")");
+    Prior p{l.words[1], l.number_at(2, -HUGE_VAL), l.number_at(3, 0), l.number};
+    if (!(p.sigma > 0)) l.fail("the standard error " + quoted(l.words[3]) + " is not positive");
+    c.priors.push_back(p);
 }
 
 void read_series(Configuration& c, const Line& l) {
@@ -172,6 +192,8 @@ void read_line(Configuration& c, const Line& l, std::map<std::string, int>& seen
     } else if (key == "series") {
         set_rule(c, l, Rule::series);
         read_series(c, l);
+    } else if (key == "prior") {
+        read_prior(c, l);
     } else if (key == "time_limit") {
         l.want_words(1);
         c.time_limit = l.number_at(1, 0);
@@ -236,7 +258,7 @@ void check_paths(const Configuration& c) {
     if (c.rule == Rule::value) check(c.value.source, c.value.config_line, "the output file");
     for (const Observation& o : c.observations)
         check(o.where.source, o.where.config_line, "the output file");
-    if (c.rule == Rule::series) check(c.series.table, c.series.config_line, "the output table");
+    if (c.has_series()) check(c.series.table, c.series.config_line, "the output table");
     check(c.stderr_file, c.stderr_line, "the standard error file");
 }
 
@@ -319,13 +341,24 @@ Configuration parse_configuration(const std::string& text, const std::string& fi
     if (c.rule == Rule::none)
         throw ConfigError(file, end,
                           "no value rule: add a \"value\", \"observation\" or \"series\" line");
-    if (c.keep_best && c.rule != Rule::series)
+    if (c.rule == Rule::value && !c.priors.empty())
+        throw ConfigError(file, c.priors.front().config_line,
+                          "a \"prior\" adds a residual to \"series\" and \"observation\" rules, "
+                          "and a \"value\" rule has none");
+    if (c.keep_best && !c.has_series())
         throw ConfigError(file, c.keep_best_line,
                           "\"keep_best\" keeps the simulated table of a \"series\" rule, and "
                           "there is none");
     check_paths(c);
     check_outputs(c, output_lines);
     return c;
+}
+
+void check_prior_names(const Configuration& c, const std::vector<std::string>& names) {
+    for (const Prior& p : c.priors)
+        if (std::find(names.begin(), names.end(), p.name) == names.end())
+            throw ConfigError(c.file, p.config_line,
+                              "the prior names " + quoted(p.name) + ", which is no parameter");
 }
 
 // Read line by line, so that a huge line is refused without being held.

@@ -61,7 +61,16 @@ struct TemplateFile {
     int config_line = 0;
 };
 
-enum class Rule { none, value, observations, series };
+// both: a series and observations, whose residuals are taken together.
+enum class Rule { none, value, observations, series, both };
+
+// What the user knows of a parameter beforehand: one more residual
+// (x - value) / sigma, as a measurement of the parameter itself.
+struct Prior {
+    std::string name;
+    double value = 0, sigma = 1;
+    int config_line = 0;
+};
 
 struct Configuration {
     std::string file;
@@ -73,6 +82,8 @@ struct Configuration {
     Locator value;
     std::vector<Observation> observations;
     Series series;
+    std::vector<Prior> priors;
+    bool has_series() const { return rule == Rule::series || rule == Rule::both; }
     double time_limit = 0;  // seconds; 0: none
     std::string work_dir = "evolvo-sim.work";
     std::string case_dir;
@@ -109,6 +120,10 @@ std::string compile_pattern(Locator& at);
 // The configuration in text, read from file (named in the messages).
 Configuration parse_configuration(const std::string& text, const std::string& file);
 Configuration read_configuration(const std::string& file);
+
+// Every prior names one of the parameters (names); throws ConfigError at
+// the prior's line otherwise.
+void check_prior_names(const Configuration& c, const std::vector<std::string>& names);
 
 // True when a path names something outside the directory it is taken in:
 // absolute, or with a ".." part.

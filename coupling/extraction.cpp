@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "formats/read_bounds.h"
+
 namespace evolvo::coupling {
 
 namespace {
@@ -64,7 +66,10 @@ std::string too_long_text(long number, const Bounds& b) {
 class Lines {
 public:
     Lines(std::istream& in, const Bounds& bounds)
-        : in_(in), bounds_(bounds), buffer_(bounds.longest_line + 1) {}
+        : in_(in),
+          bounds_(bounds),
+          buffer_(bounds.longest_line + 1),
+          count_({0, bounds.most_bytes}) {}
 
     // The next line; false at the end of the input or when told to give up
     // (failure() says why).
@@ -95,13 +100,15 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    // One piece of a line into the buffer; false when nothing was left.
+    // One piece of a line into the buffer; false when nothing was left. The
+    // line's own bound is the buffer's; the input's is counted.
     bool read() {
         in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         gcount_ = in_.gcount();
         bytes_since_ += static_cast<size_t>(gcount_);
-        bytes_ += static_cast<size_t>(gcount_);
-        if (bounds_.most_bytes > 0 && bytes_ > bounds_.most_bytes) {
+        const bool line_end = !in_.fail() && !in_.eof();  // taken, but not stored
+        count_.take_line(static_cast<size_t>(gcount_) - (line_end ? 1 : 0), line_end);
+        if (count_.file_too_large()) {
             failure_ = "it is longer than " + std::to_string(bounds_.most_bytes) + " bytes";
             return false;
         }
@@ -122,7 +129,8 @@ private:
     std::string_view line_;
     long number_ = 0;
     bool too_long_ = false;
-    size_t lines_since_ = 0, bytes_since_ = 0, bytes_ = 0;
+    size_t lines_since_ = 0, bytes_since_ = 0;
+    formats::BoundedCount count_;
     std::string failure_;
 };
 

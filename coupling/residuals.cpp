@@ -13,6 +13,72 @@ std::string where_text(const Locator& where) {
     return where.source.empty() ? std::string("standard output") : where.source;
 }
 
+std::string output_file(const std::string& dir, const Locator& where) {
+    return dir + "/" + (where.source.empty() ? "evolvo-sim.stdout" : where.source);
+}
+
+Extracted number_in(const std::string& dir, const Locator& where, const Bounds& bounds) {
+    std::ifstream in(output_file(dir, where));
+    if (!in) return {std::nullopt, where_text(where) + " cannot be read"};
+    Extracted e = find_number(in, where, bounds);
+    if (!e.number) e.failure = where_text(where) + ": " + e.failure;
+    return e;
+}
+
+// The series' mean of squares, with --check's lines.
+Extracted series_value(const Configuration& c, const std::vector<Point>& measured,
+                       const std::string& dir, const Bounds& bounds, std::ostream* report) {
+    std::ifstream table(dir + "/" + c.series.table);
+    if (!table) return {std::nullopt, c.series.table + " cannot be read"};
+    std::vector<Compared> compared;
+    Extracted e = series_deviation(table, c.series, measured, bounds, report ? &compared : nullptr);
+    for (const Compared& p : compared)
+        *report << "point: x " << p.x << ", measured " << p.measured << ", simulated "
+                << p.simulated << "\n";
+    if (!e.number) e.failure = c.series.table + ": " + e.failure;
+    return e;
+}
+
+// The observations' weighted sum of squares, with --check's lines.
+Extracted observations_value(const Configuration& c, const std::string& dir, const Bounds& bounds,
+                             std::ostream* report, std::vector<double>& observed) {
+    double sum = 0;
+    observed.assign(c.observations.size(), std::nan(""));
+    for (size_t i = 0; i < c.observations.size(); ++i) {
+        const Observation& o = c.observations[i];
+        Extracted e = number_in(dir, o.where, bounds);
+        if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
+        observed[i] = *e.number;
+        if (report)
+            *report << "observation " << o.name << ": " << *e.number << " (target " << o.target
+                    << (o.sigma > 0 ? ", sigma " : ", weight ")
+                    << (o.sigma > 0 ? o.sigma : o.weight) << ")\n";
+        sum += o.weight * (*e.number - o.target) * (*e.number - o.target);
+    }
+    return {sum, ""};
+}
+
+// The priors' sum of squares, with --check's lines.
+double priors_value(const Configuration& c, const std::vector<evolvo::sim::Parameter>& parameters,
+                    std::ostream* report) {
+    std::vector<std::string> names;
+    std::vector<double> values;
+    for (const evolvo::sim::Parameter& p : parameters) {
+        names.push_back(p.name);
+        values.push_back(p.value);
+    }
+    const std::vector<double> r = prior_residuals(c, names, values);
+    double sum = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const Prior& p = c.priors[i];
+        if (report)
+            *report << "prior " << p.name << ": " << p.value + r[i] * p.sigma << " (prior "
+                    << p.value << ", sigma " << p.sigma << ")\n";
+        sum += r[i] * r[i];
+    }
+    return sum;
+}
+
 }  // namespace
 
 // Walks table and points together as the series rule's value does, with the
@@ -74,17 +140,36 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
                             const std::string& dir, std::vector<double>* observed) {
     if (c.rule == Rule::observations) return observation_residuals(c.observations, dir, observed);
-    if (c.rule != Rule::series) return {{}, "a value rule gives no residuals"};
+    if (!c.has_series()) return {{}, "a value rule gives no residuals"};
     std::ifstream table(dir + "/" + c.series.table);
     if (!table) return {{}, c.series.table + " cannot be read"};
     ResidualVector r = series_residuals(table, c.series, measured);
     if (!r.ok()) r.failure = c.series.table + ": " + r.failure;
+    if (!r.ok() || c.rule != Rule::both) return r;
+    ResidualVector o = observation_residuals(c.observations, dir, observed);
+    if (!o.ok()) return o;
+    r.values.insert(r.values.end(), o.values.begin(), o.values.end());
     return r;
 }
 
+std::vector<double> prior_residuals(const Configuration& c, const std::vector<std::string>& names,
+                                    const std::vector<double>& values) {
+    std::vector<double> r;
+    for (const Prior& p : c.priors) {
+        double x = std::nan("");
+        for (size_t k = 0; k < names.size() && k < values.size(); ++k)
+            if (names[k] == p.name) x = values[k];
+        r.push_back((x - p.value) / p.sigma);
+    }
+    return r;
+}
+
+// The priors' residuals are in units of their standard errors always.
 bool errors_given(const Configuration& c) {
-    if (c.rule == Rule::series) return c.series.measured_sigma > 0;
-    if (c.rule != Rule::observations || c.observations.empty()) return false;
+    if (c.has_series() && !(c.series.measured_sigma > 0)) return false;
+    if (c.rule == Rule::series) return true;
+    if (c.rule != Rule::observations && c.rule != Rule::both) return false;
+    if (c.observations.empty()) return false;
     for (const Observation& o : c.observations)
         if (!(o.sigma > 0)) return false;
     return true;
@@ -96,6 +181,38 @@ double value_of(Rule rule, const std::vector<double>& residuals) {
     if (rule == Rule::series && !residuals.empty())
         return sum / static_cast<double>(residuals.size());
     return sum;
+}
+
+}  // namespace evolvo::coupling
+
+namespace evolvo::coupling {
+
+double value_of(const Configuration& c, std::size_t measured_points,
+                const std::vector<double>& residuals) {
+    if (c.rule == Rule::series && c.priors.empty()) return value_of(Rule::series, residuals);
+    const double sum = value_of(Rule::observations, residuals);
+    return c.has_series() && measured_points > 0 ? sum / static_cast<double>(measured_points) : sum;
+}
+
+// A rule alone keeps the value it had before priors and pairs of rules
+// were known, to the last bit; a sum of parts is refused when it overflows,
+// as a series' value is.
+Extracted rules_value(const Configuration& c, const std::vector<Point>& measured,
+                      const std::vector<evolvo::sim::Parameter>& parameters, const std::string& dir,
+                      const Bounds& bounds, std::ostream* report, std::vector<double>& observed) {
+    Extracted series{0.0, ""};
+    if (c.has_series()) series = series_value(c, measured, dir, bounds, report);
+    if (!series.number) return series;
+    Extracted observations{0.0, ""};
+    if (c.rule != Rule::series) observations = observations_value(c, dir, bounds, report, observed);
+    if (!observations.number) return observations;
+    if (c.rule != Rule::both && c.priors.empty())
+        return c.rule == Rule::series ? series : observations;
+    const double n = static_cast<double>(measured.size());
+    double sum = *series.number * n + *observations.number + priors_value(c, parameters, report);
+    if (c.has_series()) sum /= n;
+    if (!std::isfinite(sum)) return {std::nullopt, "the deviation is not a finite number"};
+    return {sum, ""};
 }
 
 }  // namespace evolvo::coupling

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "coupling/configuration.h"
 #include "coupling/extraction.h"
+#include "exchange/simulator_side/simulator_side.h"
 
 namespace evolvo::coupling {
 
@@ -35,10 +37,17 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
                                      const std::string& dir,
                                      std::vector<double>* observed = nullptr);
 
-// The residuals of a configuration's rule from an evaluation directory; a
-// value rule has none and fails.
+// The residuals of a configuration's rules from an evaluation directory,
+// the series' first, then the observations'; a value rule has none and
+// fails. The priors' come from the parameters alone (prior_residuals).
 ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& measured,
                             const std::string& dir, std::vector<double>* observed = nullptr);
+
+// (x - VALUE) / SIGMA for each prior in turn, x the value of the parameter
+// it names (names and values side by side); nan for a name that is none of
+// them, which check_prior_names has refused before any run.
+std::vector<double> prior_residuals(const Configuration& c, const std::vector<std::string>& names,
+                                    const std::vector<double>& values);
 
 // True when every residual of the rule is in units of a standard error the
 // user gave (a sigma column of the series, "sigma" on every observation).
@@ -47,5 +56,20 @@ bool errors_given(const Configuration& c);
 // The value evolvo-sim answers, from the residuals of a rule: the mean of the
 // squares for a series, their sum for observations.
 double value_of(Rule rule, const std::vector<double>& residuals);
+
+// The value from all the residuals of a configuration (its rules' and its
+// priors'): their sum of squares, over the number of measured points where a
+// series stands, so that a series alone keeps its mean and a search and a
+// fit minimise the same sum.
+double value_of(const Configuration& c, std::size_t measured_points,
+                const std::vector<double>& residuals);
+
+// The value evolvo-sim answers for series and observation rules and their
+// priors at a request's parameters, the outputs read within bounds as a run
+// reads them. report: where --check shows each number taken (nullptr in a
+// run); observed: each observation's number as it is found (nan until then).
+Extracted rules_value(const Configuration& c, const std::vector<Point>& measured,
+                      const std::vector<evolvo::sim::Parameter>& parameters, const std::string& dir,
+                      const Bounds& bounds, std::ostream* report, std::vector<double>& observed);
 
 }  // namespace evolvo::coupling

@@ -26,6 +26,8 @@ std::vector<Instanz>& Instanzen() {
 namespace intern {
 
 long long jetzt() { return systemzugang().millisekunden(); }
+// When a pause of so many seconds from now is over.
+long long nach_Pause(int sekunden) { return jetzt() + systemzugang().pausendauer(sekunden); }
 
 bool seriell() { return Instanzen().size() == 1 && !Instanzen()[0].eigenes_Verzeichnis; }
 

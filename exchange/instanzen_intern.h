@@ -18,6 +18,8 @@ namespace evolvo::intern {
 
 // Process life (instanzen.cpp).
 long long jetzt();
+// When a pause of so many seconds from now is over.
+long long nach_Pause(int sekunden);
 bool seriell();
 // How the lines of the error log and of standard error name a simulator.
 std::string Name(const Instanz& instanz);

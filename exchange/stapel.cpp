@@ -50,6 +50,7 @@ using intern::brich_ab_Ende;
 using intern::Endtext;
 using intern::ist_geendet;
 using intern::jetzt;
+using intern::nach_Pause;
 using intern::pruefe_Instanz;
 using intern::scheitere;
 using intern::sende;
@@ -163,7 +164,7 @@ void beginne_Lesung(Instanz& instanz, const Stapel& stapel) {
     instanz.abgeholt = Abgeholt{};
     instanz.abgeholt.Parazahl = Anfrage_Parazahl(stapel);
     const int pause = erste_Lesung_ohne_Pause() ? 0 : instanz.sleeptime;
-    instanz.Lesung_ab = jetzt() + 1000LL * pause;
+    instanz.Lesung_ab = nach_Pause(pause);
 }
 
 // One reading once it is due; true when the answer came to an end.
@@ -181,7 +182,7 @@ bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
         instanz.abgeholt.Grund = art;
     } else if (schritt == Leseschritt::unvollstaendig &&
                static_cast<int>(instanz.abgeholt.Lesungen.size()) < Lesegrenze) {
-        instanz.Lesung_ab = jetzt() + 1000LL * instanz.sleeptime;
+        instanz.Lesung_ab = nach_Pause(instanz.sleeptime);
         return false;
     }
     grund = schliesse_ab(instanz, stapel, instanz.abgeholt);

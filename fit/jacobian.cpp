@@ -1,6 +1,8 @@
 #include "fit/jacobian.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fit/scale.h"
 
@@ -65,6 +67,16 @@ Eigen::VectorXd column(const Eigen::VectorXd& difference, double seen) {
     return difference / seen;
 }
 
+void set_column(JacobianResult& out, Eigen::Index j, const Eigen::VectorXd& difference,
+                double seen) {
+    out.J.col(j) = column(difference, seen);
+    out.changes.col(j) = difference;
+}
+
+bool widened(const Eigen::VectorXd& widen, Eigen::Index j) {
+    return widen.size() > j && widen[j] > 1;
+}
+
 // A free parameter whose column came out all 0: its step changed no digit
 // that the model prints (a parameter near 0 in a narrow box, a model that
 // prints few digits). Each such column is tried once more, in one batch,
@@ -75,7 +87,8 @@ void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::Ve
     std::vector<Probe> probes;
     std::vector<Eigen::VectorXd> points;
     for (Eigen::Index j = 0; j < x.size(); ++j) {
-        if (!(box.lower[j] < box.upper[j]) || out.J.col(j).squaredNorm() > 0) continue;
+        const Eigen::Index ran = std::max<Eigen::Index>(0, out.J.rows() - model.known_rows());
+        if (!(box.lower[j] < box.upper[j]) || out.J.col(j).head(ran).squaredNorm() > 0) continue;
         probes.push_back({j, side_step(x, j, 100 * h[j], box)});
         points.push_back(moved(x, j, probes.back().step));
     }
@@ -84,8 +97,8 @@ void widen_blind_columns(Model& model, const Eigen::VectorXd& x, const Eigen::Ve
     out.calls += static_cast<long>(points.size());
     for (size_t i = 0; i < probes.size(); ++i)
         if (got[i].ok() && static_cast<Eigen::Index>(got[i].residuals.size()) == r.size())
-            out.J.col(probes[i].column) =
-                column(residuals_of(got[i]) - r, seen.step(probes[i].column, probes[i].step));
+            set_column(out, probes[i].column, residuals_of(got[i]) - r,
+                       seen.step(probes[i].column, probes[i].step));
 }
 
 }  // namespace
@@ -100,19 +113,24 @@ Eigen::VectorXd difference_steps(const Eigen::VectorXd& x, const Box& box, doubl
 }
 
 JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::VectorXd& r,
-                        const Box& box, double relative_step, bool central) {
+                        const Box& box, double relative_step, bool central,
+                        const Eigen::VectorXd& widen) {
     const Eigen::Index n = x.size();
     JacobianResult out;
     out.J = Eigen::MatrixXd::Zero(r.size(), n);
+    out.changes = Eigen::MatrixXd::Zero(r.size(), n);
     const Seen seen{model, x, model.as_written(x)};
     // A step of a few units of the last written digit at least, so that
     // the model reads a change beyond its rounding.
-    const Eigen::VectorXd h =
+    Eigen::VectorXd h =
         difference_steps(x, box, relative_step).cwiseMax(written_digits * seen.at.unit);
+    for (Eigen::Index j = 0; j < n; ++j)
+        if (widened(widen, j)) h[j] *= widen[j];
     std::vector<Probe> probes;
     for (Eigen::Index j = 0; j < n; ++j) {
         if (!(box.lower[j] < box.upper[j])) continue;
-        if (central && inside(x[j] + h[j], j, box) && inside(x[j] - h[j], j, box)) {
+        if ((central || widened(widen, j)) && inside(x[j] + h[j], j, box) &&
+            inside(x[j] - h[j], j, box)) {
             probes.push_back({j, h[j]});
             probes.push_back({j, -h[j]});
         } else {
@@ -156,12 +174,11 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
             const Evaluation& a = got[i];
             const Evaluation& b = got[i + 1];
             if (good(a) && good(b)) {
-                out.J.col(j) =
-                    column(residuals(a) - residuals(b),
+                set_column(out, j, residuals(a) - residuals(b),
                            seen.step(j, probes[i].step) - seen.step(j, probes[i + 1].step));
             } else if (good(a) || good(b)) {
                 const size_t k = good(a) ? i : i + 1;
-                out.J.col(j) = column(residuals(got[k]) - r, seen.step(j, probes[k].step));
+                set_column(out, j, residuals(got[k]) - r, seen.step(j, probes[k].step));
             } else {
                 out.failure = failure_of(a);
                 out.failed_parameter = j;
@@ -171,7 +188,7 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
             continue;
         }
         if (good(got[i])) {
-            out.J.col(j) = column(residuals(got[i]) - r, seen.step(j, probes[i].step));
+            set_column(out, j, residuals(got[i]) - r, seen.step(j, probes[i].step));
         } else {
             out.failure = failure_of(got[i]);
             out.failed_parameter = j;
@@ -179,7 +196,66 @@ JacobianResult jacobian(Model& model, const Eigen::VectorXd& x, const Eigen::Vec
         if (!out.failure.empty()) break;
     }
     if (out.failure.empty()) widen_blind_columns(model, x, r, box, h, seen, out);
+    if (out.failure.empty()) model.exact_rows(out.J);
     return out;
+}
+
+namespace {
+
+// Euclid's algorithm on numbers that are whole multiples of a unit up to
+// the arithmetic's rounding: the unit once a remainder is a millionth of
+// the divisor or less, which numbers that share none come to by chance
+// about once in a million steps; 0 once the divisor falls below floor.
+double common_unit(double a, double b, double floor) {
+    while (b > 1e-6 * a) {
+        if (a <= floor) return 0;
+        const double rest = std::fmod(a, b);
+        a = b;
+        b = std::fmin(rest, b - rest);
+    }
+    return a;
+}
+
+}  // namespace
+
+void Rounding::add(const Eigen::MatrixXd& changes) {
+    const Eigen::Index m = changes.rows();
+    if (unit_.size() != m) {
+        unit_ = Eigen::VectorXd::Zero(m);
+        seen_ = Eigen::VectorXi::Zero(m);
+    }
+    for (Eigen::Index i = 0; i < m; ++i)
+        for (Eigen::Index j = 0; j < changes.cols(); ++j) {
+            const double c = std::fabs(changes(i, j));
+            if (!(c > 0) || !std::isfinite(c) || unit_[i] < 0) continue;
+            ++seen_[i];
+            if (unit_[i] == 0) {
+                unit_[i] = c;
+                continue;
+            }
+            // The floor lies below the unit of a model that prints up to
+            // ten digits and far above the arithmetic's rounding of a
+            // difference of printed values (some 1e-12 of a column's change),
+            // both relative to the smaller change: a long trial step's is
+            // many units.
+            const double larger = std::fmax(unit_[i], c), smaller = std::fmin(unit_[i], c);
+            unit_[i] = common_unit(larger, smaller, 1e-7 * smaller);
+            if (unit_[i] == 0) unit_[i] = -1;
+        }
+}
+
+Eigen::VectorXd Rounding::units() const {
+    Eigen::VectorXd u = Eigen::VectorXd::Zero(unit_.size());
+    for (Eigen::Index i = 0; i < u.size(); ++i)
+        if (seen_[i] >= 2 && unit_[i] > 0) u[i] = unit_[i];
+    return u;
+}
+
+double rounding_share(const Eigen::VectorXd& units, const Eigen::VectorXd& change) {
+    const double u = units.norm();
+    if (u == 0) return 0;
+    const double c = change.norm();
+    return c > 0 ? u / c : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace evolvo::fit

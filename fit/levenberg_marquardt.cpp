@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "fit/report.h"
 #include "fit/step_bound.h"
@@ -42,10 +43,42 @@ bool signalled(Model& model, Solution& s) {
     return true;
 }
 
-// The Jacobian at s.x into s.J; false (with the ending in s) when there is
-// none.
-bool jacobian_at(Model& model, const Box& box, const SolverSettings& st, Solution& s) {
-    JacobianResult j = jacobian(model, s.x, s.r, box, st.diff_step, st.central);
+// How the columns are taken: each one's widening of the difference step
+// (1: forward, as asked; above 1: that many times the step, central), and
+// what the last Jacobian's changes say of the model's printed digits.
+struct Differences {
+    Eigen::VectorXd widen;
+    Eigen::MatrixXd changes;
+    Rounding rounding;
+};
+
+// The columns of j into s and diff where take[k] says so (all when empty).
+void merge_columns(JacobianResult& j, const std::vector<bool>& take, Solution& s,
+                   Differences& diff) {
+    diff.rounding.add(j.changes);
+    if (take.empty()) {
+        s.J = std::move(j.J);
+        diff.changes = std::move(j.changes);
+    } else {
+        for (size_t k = 0; k < take.size(); ++k) {
+            if (!take[k]) continue;
+            const auto c = static_cast<Eigen::Index>(k);
+            s.J.col(c) = j.J.col(c);
+            diff.changes.col(c) = j.changes.col(c);
+        }
+    }
+}
+
+// The Jacobian at s.x into s.J, or only the columns take names; false
+// (with the ending in s) when there is none.
+bool jacobian_at(Model& model, const Box& box, const SolverSettings& st, Differences& diff,
+                 Solution& s, const std::vector<bool>& take = {}) {
+    Box only = box;
+    for (size_t k = 0; k < take.size(); ++k)
+        if (!take[k])
+            only.lower[static_cast<Eigen::Index>(k)] = only.upper[static_cast<Eigen::Index>(k)];
+    JacobianResult j =
+        jacobian(model, s.x, s.r, take.empty() ? box : only, st.diff_step, st.central, diff.widen);
     s.calls += j.calls;
     if (signalled(model, s)) return false;
     if (!j.failure.empty()) {
@@ -53,15 +86,39 @@ bool jacobian_at(Model& model, const Box& box, const SolverSettings& st, Solutio
         s.failed_parameter = j.failed_parameter;
         return end(s, Ending::jacobian_failed);
     }
-    s.J = std::move(j.J);
+    merge_columns(j, take, s, diff);
     return true;
+}
+
+constexpr double doubtful_share = 0.01, widest = 100;
+
+enum class Retaken { none, taken, ended };
+
+// Widens each free column whose change the printed digits could account
+// for by more than doubtful_share, up to widest times the step, and takes
+// those columns again at s.x; ended when the Jacobian failed (the ending
+// in s).
+Retaken refined(Model& model, const Box& box, const SolverSettings& st, Differences& diff,
+                const std::vector<Eigen::Index>& free, Solution& s) {
+    std::vector<bool> take(static_cast<size_t>(s.x.size()), false);
+    const Eigen::VectorXd units = diff.rounding.units();
+    bool any = false;
+    for (Eigen::Index j : free) {
+        if (diff.widen[j] >= widest) continue;
+        if (!(rounding_share(units, diff.changes.col(j)) > doubtful_share)) continue;
+        diff.widen[j] *= 10;
+        take[static_cast<size_t>(j)] = any = true;
+    }
+    if (!any) return Retaken::none;
+    return jacobian_at(model, box, st, diff, s, take) ? Retaken::taken : Retaken::ended;
 }
 
 // The start's residuals and Jacobian; false (with the ending in s) when
 // there are none.
 bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const SolverSettings& st,
-           Solution& s) {
+           Differences& diff, Solution& s) {
     s.x = into_box(start, box);
+    diff.widen = Eigen::VectorXd::Ones(s.x.size());
     // A signal comes first: the runs it ended failed because of it.
     std::string failure;
     const bool ok = residuals_at(model, s.x, s, s.r, failure);
@@ -72,7 +129,7 @@ bool begin(Model& model, const Eigen::VectorXd& start, const Box& box, const Sol
     }
     s.sse = s.r.squaredNorm();
     if (!std::isfinite(s.sse)) return end(s, Ending::sum_not_finite);
-    return jacobian_at(model, box, st, s);
+    return jacobian_at(model, box, st, diff, s);
 }
 
 // Free: not fixed by equal bounds, and not at a bound the gradient pushes
@@ -107,57 +164,162 @@ bool worth_a_step(const Solution& s, const Eigen::MatrixXd& A, const Eigen::Vect
     return false;
 }
 
+// The model runs of one Jacobian: a widened column is taken centrally.
+long columns_of(const SolverSettings& st, const Differences& diff) {
+    long runs = 0;
+    for (Eigen::Index j = 0; j < diff.widen.size(); ++j)
+        runs += st.central || diff.widen[j] > 1 ? 2 : 1;
+    return runs;
+}
+
+// The strategy's state from one iteration to the next.
+struct Loop {
+    Damping damping;
+    StepBound bound;
+    Differences diff;
+    bool updated = false;  // s.J is a rank-one update, not an estimate
+    // An ending was near on an update: the next kept step is followed by
+    // an estimate, so that the ending can come on one.
+    bool estimate_next = false;
+};
+
+// Broyden's rank-one update of J for the step p that changed the residuals
+// by y: the least change of J that maps p to y.
+void update_jacobian(Eigen::MatrixXd& J, const Eigen::VectorXd& y, const Eigen::VectorXd& p) {
+    const double pp = p.squaredNorm();
+    if (pp > 0) J += (y - J * p) * p.transpose() / pp;
+}
+
+// Where s.J is an update, the fit neither ends nor gives up a step on it:
+// the Jacobian is estimated at s.x and the iteration runs again (true);
+// else it ends with e (false). An update that stops giving progress is
+// replaced so, and the error bars always come from an estimate.
+bool finish(Model& model, const Box& box, const SolverSettings& st, Loop& loop, Solution& s,
+            Ending e) {
+    if (!loop.updated) return end(s, e);
+    loop.updated = false;
+    loop.estimate_next = true;
+    if (jacobian_at(model, box, st, loop.diff, s)) return true;
+    if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
+    return false;
+}
+
+// A step's trial run and how it went.
+struct Trial {
+    Eigen::VectorXd r;
+    double sse = 0, rho = -1, actual = 0;
+    bool kept = false;
+};
+
+// Runs the model at x + p; false when a signal ended the fit.
+bool try_step(Model& model, const Eigen::VectorXd& trial, double predicted, Solution& s,
+              Rounding& rounding, Trial& t) {
+    std::string failure;
+    const bool ok = residuals_at(model, trial, s, t.r, failure) && t.r.size() == s.r.size();
+    if (signalled(model, s)) return false;
+    if (ok) rounding.add(t.r - s.r);
+    t.sse = ok ? t.r.squaredNorm() : std::numeric_limits<double>::infinity();
+    t.actual = s.sse - t.sse;
+    t.rho = predicted > 0 ? t.actual / predicted : -1;
+    // A failed run counts as a step that went too far: a shorter one is
+    // tried, never its value.
+    t.kept = ok && t.actual > 0 && t.rho > 1e-4;
+    return true;
+}
+
+// Moves s to the kept trial and takes the Jacobian there; false (with the
+// ending in s) when the fit ends.
+bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
+            const Eigen::VectorXd& trial, Trial& t, Solution& s) {
+    const double before = s.sse;
+    const Eigen::VectorXd from = s.x, p = trial - s.x, r_before = s.r;
+    s.x = trial;
+    s.r = std::move(t.r);
+    s.sse = t.sse;
+    loop.damping.accepted(t.rho);
+    loop.bound.accepted(t.rho);
+    if (st.broyden && !loop.estimate_next) {
+        update_jacobian(s.J, s.r - r_before, p);
+        loop.updated = true;
+    } else if (!jacobian_at(model, box, st, loop.diff, s)) {
+        if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
+        return false;
+    }
+    if (reduction_is_small(t.actual, before, st.ftol))
+        return finish(model, box, st, loop, s, Ending::sum_of_squares);
+    if (step_is_small(p, from, st.xtol)) return finish(model, box, st, loop, s, Ending::step);
+    loop.estimate_next = false;
+    return true;
+}
+
+// Why the step p is not run, if it is not: the damping grew past use, the
+// step is too short to tell, it promises less than the noise (hidden), or
+// the runs left do not hold it and the Jacobian behind it, so that the fit
+// always ends at a point whose error bars can be had.
+std::optional<Ending> no_run(const Loop& loop, const Solution& s, const SolverSettings& st,
+                             const Eigen::VectorXd& p, bool hidden) {
+    if (loop.damping.exhausted()) return Ending::no_lower_step;
+    if (step_is_small(p, s.x, st.xtol)) return Ending::step;
+    if (hidden) return Ending::noise_floor;
+    if (s.calls + 1 + columns_of(st, loop.diff) > st.max_evaluations) return Ending::budget;
+    return std::nullopt;
+}
+
 // One iteration: damped steps from s.x until one is kept and its Jacobian
-// had; false (with the ending in s) when the fit ends.
-bool iterate(Model& model, const Box& box, const SolverSettings& st, Damping& damping,
-             StepBound& bound, Solution& s) {
+// had; false (with the ending in s) when the fit ends. Where the model's
+// printed digits make a column doubtful, a rejected step, or an ending
+// for want of a step, first takes those columns again with wider steps.
+bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop, Solution& s) {
     const Eigen::Index n = s.x.size();
-    const long columns = st.central ? 2 * n : n;
     const Eigen::MatrixXd A = s.J.transpose() * s.J;
     const Eigen::VectorXd g = s.J.transpose() * s.r;
-    damping.scale_by(A);
+    loop.damping.scale_by(A);
     const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
     Ending ending{};
-    if (!worth_a_step(s, A, g, free, st, ending)) return end(s, ending);
+    if (!worth_a_step(s, A, g, free, st, ending)) return finish(model, box, st, loop, s, ending);
     ++s.iterations;
-    for (;;) {
-        const Eigen::VectorXd d = bound.apply(damping.step(A, g, free, n), s.x, box);
+    const Loop start = loop;
+    const double noise = sum_noise(s.r, loop.diff.rounding.units());
+    // The Jacobian's columns taken anew: the iteration starts again from
+    // them, with the damping it began with.
+    const auto again = [&] {
+        const Retaken r = refined(model, box, st, loop.diff, free, s);
+        if (r == Retaken::taken) {
+            loop.damping = start.damping;
+            loop.bound = start.bound;
+        }
+        return r;
+    };
+    for (int rejections = 0;; ++rejections) {
+        const Eigen::VectorXd d = loop.bound.apply(loop.damping.step(A, g, free, n), s.x, box);
         const Eigen::VectorXd trial = into_box(s.x + d, box);
         const Eigen::VectorXd p = trial - s.x;
-        if (damping.exhausted()) return end(s, Ending::no_lower_step);
-        if (step_is_small(p, s.x, st.xtol)) return end(s, Ending::step);
-        // Room for the trial and the Jacobian behind it, so that the fit
-        // always ends at a point whose error bars can be had.
-        if (s.calls + 1 + columns > st.max_evaluations) return end(s, Ending::budget);
-        Eigen::VectorXd r;
-        std::string failure;
-        const bool ok = residuals_at(model, trial, s, r, failure) && r.size() == s.r.size();
-        if (signalled(model, s)) return false;
-        const double sse = ok ? r.squaredNorm() : std::numeric_limits<double>::infinity();
         const double predicted = -(2 * g.dot(p) + p.dot(A * p));
-        const double actual = s.sse - sse;
-        const double rho = predicted > 0 ? actual / predicted : -1;
-        if (!(ok && actual > 0 && rho > 1e-4)) {
-            // A failed run counts as a step that went too far: a shorter one
-            // is tried, never its value.
-            damping.rejected();
-            bound.rejected();
-            continue;
+        const bool stuck = loop.damping.exhausted() || step_is_small(p, s.x, st.xtol);
+        const bool hidden = noise > 0 && predicted <= noise;
+        if (hidden || (stuck && rejections > 0)) {
+            const Retaken r = again();
+            if (r != Retaken::none) return r == Retaken::taken;
         }
-        const double before = s.sse;
-        const Eigen::VectorXd from = s.x;
-        s.x = trial;
-        s.r = r;
-        s.sse = sse;
-        damping.accepted(rho);
-        bound.accepted(rho);
-        if (!jacobian_at(model, box, st, s)) {
-            if (s.rule == StopRule::model_failed) s.J.resize(0, 0);
-            return false;
+        if (const std::optional<Ending> e = no_run(loop, s, st, p, hidden)) {
+            s.promised = predicted;
+            s.noise = noise;
+            return finish(model, box, st, loop, s, *e);
         }
-        if (reduction_is_small(actual, before, st.ftol)) return end(s, Ending::sum_of_squares);
-        if (step_is_small(p, from, st.xtol)) return end(s, Ending::step);
-        return true;
+        Trial t;
+        if (!try_step(model, trial, predicted, s, loop.diff.rounding, t)) return false;
+        if (t.kept) return accept(model, box, st, loop, trial, t, s);
+        if (loop.updated) {
+            loop.damping = start.damping;
+            loop.bound = start.bound;
+            const bool near = loop.estimate_next;
+            const bool go_on = finish(model, box, st, loop, s, Ending::step);
+            loop.estimate_next = near;  // an update that failed is no sign of an end
+            return go_on;
+        }
+        if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
+        loop.damping.rejected();
+        loop.bound.rejected();
     }
 }
 
@@ -178,7 +340,8 @@ Eigen::VectorXd into_box(const Eigen::VectorXd& x, const Box& box) {
 Solution evaluate_at(Model& model, const Eigen::VectorXd& start, const Box& box,
                      const SolverSettings& settings) {
     Solution s;
-    if (begin(model, start, box, settings, s))
+    Differences diff;
+    if (begin(model, start, box, settings, diff, s))
         end(s, Ending::start_only);
     else if (s.rule != StopRule::signal)
         s.J.resize(0, 0);
@@ -188,10 +351,9 @@ Solution evaluate_at(Model& model, const Eigen::VectorXd& start, const Box& box,
 Solution solve(Model& model, const Eigen::VectorXd& start, const Box& box,
                const SolverSettings& settings) {
     Solution s;
-    if (!begin(model, start, box, settings, s)) return worded(model, s, settings);
-    Damping damping(settings.damping);
-    StepBound bound(settings.step_bound);
-    while (iterate(model, box, settings, damping, bound, s)) {
+    Loop loop{Damping(settings.damping), StepBound(settings.step_bound), {}};
+    if (!begin(model, start, box, settings, loop.diff, s)) return worded(model, s, settings);
+    while (iterate(model, box, settings, loop, s)) {
     }
     return worded(model, s, settings);
 }

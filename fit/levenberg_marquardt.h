@@ -18,6 +18,10 @@ namespace evolvo::fit {
 struct SolverSettings {
     double diff_step = 1e-4;
     bool central = false;
+    // Broyden's rank-one updates of J after each kept step, in place of an
+    // estimate (fit/levenberg_marquardt.cpp says when one is taken all the
+    // same).
+    bool broyden = false;
     double ftol = 1e-8, xtol = 1e-8, gtol = 1e-8;
     long max_evaluations = 100;
     // No parameter moves in one step by more than this times its scale
@@ -38,6 +42,9 @@ struct Solution {
     long failed_parameter = -1;  // where the Jacobian failed
     std::string why;             // the ending in words (fit/report.h), for standard error
     int signal = 0;
+    // At a noise-floor ending: the step's promised reduction of the sum of
+    // squares and the sum's rounding noise (fit/termination.h).
+    double promised = 0, noise = 0;
 };
 
 // The start projected into the box.

@@ -68,6 +68,31 @@ Written CoupledModel::as_written(const Eigen::VectorXd& x) {
     return w;
 }
 
+void CoupledModel::add_priors(const Eigen::VectorXd& x, Evaluation& e) {
+    if (!e.ok() || setup_.config.priors.empty()) return;
+    const Eigen::VectorXd seen = as_written(x).value;
+    const std::vector<double> r = coupling::prior_residuals(
+        setup_.config, names_, std::vector<double>(seen.data(), seen.data() + seen.size()));
+    e.residuals.insert(e.residuals.end(), r.begin(), r.end());
+}
+
+// d/dx_k (x_k - VALUE)/SIGMA = 1/SIGMA, in the column of the prior's
+// parameter where the differences moved it (a fixed parameter's column
+// stays 0); 0 in every other column.
+void CoupledModel::exact_rows(Eigen::MatrixXd& J) const {
+    const std::vector<coupling::Prior>& priors = setup_.config.priors;
+    const Eigen::Index first = J.rows() - known_rows();
+    if (first < 0) return;
+    for (size_t i = 0; i < priors.size(); ++i) {
+        const Eigen::Index row = first + static_cast<Eigen::Index>(i);
+        for (Eigen::Index k = 0; k < J.cols(); ++k) {
+            const bool own = static_cast<size_t>(k) < names_.size() &&
+                             names_[static_cast<size_t>(k)] == priors[i].name;
+            J(row, k) = own && J(row, k) != 0 ? 1 / priors[i].sigma : 0;
+        }
+    }
+}
+
 // The directories are prepared one after the other and the log is written
 // in the points' order after the batch, so that a batch run side by side
 // leaves the same files as one run in turn.
@@ -116,11 +141,13 @@ std::vector<Evaluation> CoupledModel::evaluate(const std::vector<Eigen::VectorXd
             coupling::residuals_in(c, setup_.measured, dirs[i], &lines[i].observed);
         out[i].residuals = std::move(r.values);
         out[i].failure = r.failure;
+        add_priors(points[i], out[i]);
     }
     for (size_t i = 0; i < points.size(); ++i) {
         coupling::LogLine& line = lines[i];
         line.failure = out[i].failure;
-        line.value = out[i].ok() ? coupling::value_of(c.rule, out[i].residuals) : std::nan("");
+        line.value = out[i].ok() ? coupling::value_of(c, setup_.measured.size(), out[i].residuals)
+                                 : std::nan("");
         if (!out[i].ok() && seam_.stop_signal() == 0)
             std::cerr << "evolvo-fit: evaluation " << line.kennzahl << ": " << line.failure
                       << "; taken as failed"

@@ -36,6 +36,11 @@ public:
     virtual std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) = 0;
     // The number of a signal that asked the fit to end, 0 when none came.
     virtual int stop_signal() { return 0; }
+    // The last rows of every residual vector whose derivatives are known
+    // without a run (the priors'), and the writing of those derivatives over
+    // a differenced Jacobian's; the others are left as they are.
+    virtual Eigen::Index known_rows() const { return 0; }
+    virtual void exact_rows(Eigen::MatrixXd& /*J*/) const {}
 };
 
 // The fit's own kept best table and the prefix of its evaluation directories
@@ -56,8 +61,17 @@ public:
     std::vector<Evaluation> evaluate(const std::vector<Eigen::VectorXd>& points) override;
     int stop_signal() override { return seam_.stop_signal(); }
     Written as_written(const Eigen::VectorXd& x) override;
+    Eigen::Index known_rows() const override {
+        return static_cast<Eigen::Index>(setup_.config.priors.size());
+    }
+    void exact_rows(Eigen::MatrixXd& J) const override;
 
 private:
+    // The rules' residuals of a run, then the priors' at the point as the
+    // model reads it, so that a step too small to change a written digit
+    // changes neither.
+    void add_priors(const Eigen::VectorXd& x, Evaluation& e);
+
     const coupling::Setup& setup_;
     std::vector<std::string> names_;
     Seam& seam_;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fit/halton.h"
+#include "fit/together.h"
 #include "fit/uncertainty.h"
 
 namespace evolvo::fit {
@@ -127,6 +128,44 @@ std::string starts_text(const std::vector<long>& starts) {
     return s;
 }
 
+// Where the starts go as they end: the outcomes, their file, and the
+// solutions fitted in this run.
+struct Finished {
+    std::map<long, StartOutcome>& done;
+    std::ofstream& out;
+    std::map<long, Solution>& fitted;
+};
+
+// Fits the starts missing from f.done side by side, each on file as it ends,
+// so that a kill loses only those still running. False, with the solution of
+// the first start that a signal ended, when one did.
+bool fit_missing(Model& model, const Eigen::VectorXd& start, const Box& box,
+                 const SolverSettings& settings, const MultistartSettings& ms, Finished f,
+                 Solution* signalled) {
+    std::vector<long> missing;
+    for (long k = 0; k <= ms.starts; ++k)
+        if (f.done.count(k) == 0) missing.push_back(k);
+    std::vector<Solution> solved(missing.size());
+    bool stopped = false;
+    const auto fit = [&](size_t i, Model& lane) {
+        const long k = missing[i];
+        solved[i] = solve(lane, k == 0 ? start : multistart_point(k, box), box, settings);
+    };
+    const auto ended = [&](size_t i) {
+        const long k = missing[i];
+        if (solved[i].rule == StopRule::signal) {
+            if (!stopped) *signalled = solved[i];
+            stopped = true;
+            return;
+        }
+        f.done[k] = outcome_of(k, solved[i], box, ms);
+        f.out << row(f.done[k]) << "\n" << std::flush;
+        f.fitted[k] = std::move(solved[i]);
+    };
+    fit_together(model, missing.size(), static_cast<size_t>(ms.at_once), fit, ended);
+    return !stopped;
+}
+
 }  // namespace
 
 Eigen::VectorXd multistart_point(long k, const Box& box) {
@@ -204,15 +243,9 @@ Solution multistart(Model& model, const Eigen::VectorXd& start, const Box& box,
     if (!out) throw MultistartError{ms.file + " cannot be written"};
     if (read == 0) out << id << "\n" << heading(ms.names) << "\n" << std::flush;
     std::map<long, Solution> fitted;
-    for (long k = 0; k <= ms.starts; ++k) {
-        if (done.count(k) != 0) continue;
-        const Eigen::VectorXd x0 = k == 0 ? start : multistart_point(k, box);
-        Solution sol = solve(model, x0, box, settings);
-        if (sol.rule == StopRule::signal) return sol;
-        done[k] = outcome_of(k, sol, box, ms);
-        out << row(done[k]) << "\n" << std::flush;
-        fitted[k] = std::move(sol);
-    }
+    Solution signalled;
+    if (!fit_missing(model, start, box, settings, ms, {done, out, fitted}, &signalled))
+        return signalled;
     std::vector<StartOutcome> all;
     long failed = 0;
     for (const auto& [k, o] : done) {

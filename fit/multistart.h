@@ -1,7 +1,8 @@
 // --multistart K: the fit from the given start and from K more spread over
-// the box (fit/halton.h), one after the other, and the distinct minima they
-// reach. Each finished start is appended to a file as it ends, so that the
-// same command line after a kill fits only the starts that are missing.
+// the box (fit/halton.h), a few side by side (fit/together.h), and the
+// distinct minima they reach. Each finished start is appended to a file as it
+// ends, so that the same command line after a kill fits only the starts that
+// are missing.
 #pragma once
 
 #include <Eigen/Core>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fit/levenberg_marquardt.h"
+#include "fit/together.h"
 
 namespace evolvo::fit {
 
@@ -22,6 +24,7 @@ struct MultistartSettings {
     // The minima's error bars as the summary's: without the s^2 factor where
     // the errors are taken as absolute.
     bool absolute = false;
+    long at_once = default_fits_at_once;  // starts fitted side by side (fit/together.h)
 };
 
 // A file of another run, or a parameter without finite bounds.

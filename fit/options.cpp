@@ -17,12 +17,15 @@ const char* const usage =
     "\n"
     "      --diff-step H         relative difference step of the Jacobian (default 1e-4)\n"
     "      --central             central differences (two runs per parameter)\n"
+    "      --jacobian full|broyden  estimate J after each step (default full) or update\n"
+    "                            it by Broyden's rank-one rule between estimates\n"
     "      --max-evaluations N   model runs at most (default 100 * (parameters + 1))\n"
     "  -j, --jobs N              up to N model runs at once (default 1)\n"
     "      --launcher 'CMD'      run each model command through CMD\n"
     "      --start FILE          start from the best in evolvo's result file\n"
     "      --uncertainty-only    only the Jacobian and the error bars at the start\n"
     "      --multistart K        also fit from K Halton points in the bounds\n"
+    "      --fits-at-once N      fits of --multistart and --profile side by side (default 2)\n"
     "  -o, --result FILE         the result file (default evolvo-fit.erg)\n"
     "      --log FILE            the fit's evaluation log (default evolvo-fit.csv)\n"
     "      --ftol X              stop when the sum of squares falls by less (default 1e-8)\n"
@@ -47,6 +50,7 @@ enum {
     version_option = 256,
     diff_step_option,
     central_option,
+    jacobian_option,
     max_evaluations_option,
     launcher_option,
     start_option,
@@ -62,6 +66,7 @@ enum {
     correlation_warning_option,
     log_option,
     multistart_option,
+    fits_at_once_option,
 };
 
 const option options[] = {
@@ -69,6 +74,7 @@ const option options[] = {
     {"version", no_argument, nullptr, version_option},
     {"diff-step", required_argument, nullptr, diff_step_option},
     {"central", no_argument, nullptr, central_option},
+    {"jacobian", required_argument, nullptr, jacobian_option},
     {"max-evaluations", required_argument, nullptr, max_evaluations_option},
     {"jobs", required_argument, nullptr, 'j'},
     {"launcher", required_argument, nullptr, launcher_option},
@@ -86,6 +92,7 @@ const option options[] = {
     {"correlation-warning", required_argument, nullptr, correlation_warning_option},
     {"log", required_argument, nullptr, log_option},
     {"multistart", required_argument, nullptr, multistart_option},
+    {"fits-at-once", required_argument, nullptr, fits_at_once_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -157,6 +164,13 @@ void read_profile(const std::string& name, const char* value, Options& f) {
     }
 }
 
+// true: broyden.
+bool jacobian_kind(const std::string& name, const char* value) {
+    const std::string text = value;
+    if (text == "full" || text == "broyden") return text == "broyden";
+    throw UsageError{name + " wants full or broyden, not '" + text + "'"};
+}
+
 void read_option(int o, const std::string& name, const char* value, Options& f) {
     switch (o) {
         case diff_step_option:
@@ -164,6 +178,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case central_option:
             f.central = true;
+            break;
+        case jacobian_option:
+            f.broyden = jacobian_kind(name, value);
             break;
         case max_evaluations_option:
             f.max_evaluations = whole(name, value, 1, 100000000);
@@ -205,6 +222,9 @@ void read_option(int o, const std::string& name, const char* value, Options& f) 
             break;
         case profile_option:
             read_profile(name, value, f);
+            break;
+        case fits_at_once_option:
+            f.fits_at_once = whole(name, value, 1, 1024);
             break;
         default:
             read_error_option(o, name, value, f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/option_reader.h"
+#include "fit/together.h"
 
 namespace evolvo::fit {
 
@@ -25,6 +26,8 @@ struct Options {
     // square root of the machine precision would vanish below its last digit.
     double diff_step = 1e-4;
     bool central = false;
+    // --jacobian broyden: rank-one updates between estimates.
+    bool broyden = false;
     long max_evaluations = 0;  // 0: 100 * (parameters + 1)
     int jobs = 1;
     std::string launcher;  // empty: the command runs directly
@@ -46,6 +49,9 @@ struct Options {
     double confidence = 0;  // 0: no intervals
     double correlation_warning = 0.95;
     long multistart = 0;  // 0: the given start alone
+    // Fits run side by side under --multistart and --profile, whatever -j
+    // (fit/together.h): with -j alone deciding, the files would depend on it.
+    long fits_at_once = default_fits_at_once;
 };
 
 struct CommandLine : cli::Verdict {

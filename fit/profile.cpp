@@ -1,5 +1,6 @@
 #include "fit/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <iostream>
 
 #include "fit/statistics.h"
+#include "fit/together.h"
+#include "runfiles/profile_points.h"
 
 namespace evolvo::fit {
 
@@ -36,7 +39,8 @@ struct Walk {
     int signal = 0;
 };
 
-ProfileEnd walk(Walk& w, Box box, Eigen::Index k, double first_step, int direction, Profile& p) {
+ProfileEnd walk(Walk& w, Box box, Eigen::Index k, double first_step, int direction,
+                std::vector<ProfilePoint>& points) {
     const double bound = direction < 0 ? box.lower[k] : box.upper[k];
     ProfilePoint last{w.best.x[k], w.best.sse};
     Eigen::VectorXd x = w.best.x;
@@ -52,7 +56,7 @@ ProfileEnd walk(Walk& w, Box box, Eigen::Index k, double first_step, int directi
         }
         if (s.rule == StopRule::model_failed) return {v, false, s.why};
         const ProfilePoint here{v, s.sse};
-        p.points.push_back(here);
+        points.push_back(here);
         if (s.sse >= w.threshold) return {crossing(last, here, w.best.sse, w.threshold), false, ""};
         if (v == bound) return {bound, true, ""};
         last = here;
@@ -89,6 +93,59 @@ void warn_of_better_points(const ProfileRun& run, const Solution& best,
             }
 }
 
+// One side of one profile, as it is walked.
+struct Side {
+    size_t profile = 0;
+    int direction = 1;
+    bool walked = false;
+    int signal = 0;
+    ProfileEnd end;
+    std::vector<ProfilePoint> points;
+};
+
+// Walks both sides of every profile not skipped, side by side
+// (fit/together.h); each profile's points below the estimate come first, as
+// when they were walked one after the other.
+void walk_all(Model& model, const Solution& best, const Box& box, const SolverSettings& settings,
+              const Uncertainty& u, long at_once, ProfileRun& run) {
+    std::vector<Side> sides;
+    for (size_t i = 0; i < run.profiles.size(); ++i)
+        if (run.profiles[i].skipped.empty())
+            for (const int direction : {-1, 1}) {
+                sides.emplace_back();
+                sides.back().profile = i;
+                sides.back().direction = direction;
+            }
+    const auto fit = [&](size_t i, Model& lane) {
+        Side& side = sides[i];
+        const Eigen::Index k = run.profiles[side.profile].parameter;
+        Walk w{lane, best, settings, run.threshold};
+        side.end = walk(w, box, k, 0.5 * u.standard_error[k], side.direction, side.points);
+        side.walked = true;
+        side.signal = w.signal;
+    };
+    fit_together(model, sides.size(), static_cast<size_t>(at_once), fit, [](size_t) {});
+    // Sides are left unwalked only after a signal, which may have come just
+    // as the last running side ended well.
+    for (const Side& side : sides)
+        if (run.signal == 0) run.signal = side.walked ? side.signal : model.stop_signal();
+    for (const Side& side : sides) {
+        Profile& p = run.profiles[side.profile];
+        ProfileEnd& end = side.direction < 0 ? p.lower : p.upper;
+        end = side.walked ? side.end
+                          : ProfileEnd{NAN, false, "ended by signal " + std::to_string(run.signal)};
+        p.points.insert(p.points.end(), side.points.begin(), side.points.end());
+    }
+    // After a signal, the profiles so far: none that no side of was begun.
+    size_t kept = run.profiles.size();
+    if (run.signal != 0) {
+        kept = 0;
+        for (const Side& side : sides)
+            if (side.walked) kept = std::max(kept, side.profile + 1);
+    }
+    run.profiles.resize(kept);
+}
+
 }  // namespace
 
 double normal_quantile(double p) {
@@ -113,13 +170,12 @@ double profile_threshold(double sse, long dof, double confidence, bool absolute)
 
 ProfileRun profile(Model& model, const Solution& best, const Box& box,
                    const SolverSettings& settings, const Uncertainty& u,
-                   const std::vector<Eigen::Index>& chosen, double confidence) {
+                   const std::vector<Eigen::Index>& chosen, double confidence, long at_once) {
     ProfileRun run;
     run.confidence = confidence;
     run.dof = u.degrees_of_freedom;
     if (run.dof > 0) run.threshold = profile_threshold(best.sse, run.dof, confidence, u.absolute);
     run.absolute = u.absolute;
-    Walk w{model, best, settings, run.threshold};
     for (const Eigen::Index k : chosen) {
         Profile p;
         p.parameter = k;
@@ -129,12 +185,9 @@ ProfileRun profile(Model& model, const Solution& best, const Box& box,
         else if (!(std::isfinite(se) && se > 0))
             p.skipped = "no standard error to step from (" +
                         (u.determined ? std::string("at a bound or fixed") : u.why_not) + ")";
-        if (p.skipped.empty() && w.signal == 0) p.lower = walk(w, box, k, 0.5 * se, -1, p);
-        if (p.skipped.empty() && w.signal == 0) p.upper = walk(w, box, k, 0.5 * se, 1, p);
         run.profiles.push_back(p);
-        if (w.signal != 0) break;
     }
-    run.signal = w.signal;
+    walk_all(model, best, box, settings, u, at_once, run);
     return run;
 }
 
@@ -179,6 +232,9 @@ bool write_profile_points(const std::string& file, const ProfileRun& run, const 
             out << name << line;
         }
     }
+    // Where the intervals end, so that a drawing of the profiles need not work it out again.
+    std::snprintf(line, sizeof line, ",%.17g,%.17g\n", run.confidence, run.threshold);
+    if (run.threshold > 0) out << runfiles::profile_threshold_name << line;
     out.close();
     return static_cast<bool>(out);
 }
@@ -206,8 +262,8 @@ std::vector<Eigen::Index> chosen_parameters(const std::vector<std::string>& want
 int report_profiles(Model& model, const Solution& best, const Box& box,
                     const SolverSettings& settings, const Uncertainty& u,
                     const std::vector<Eigen::Index>& chosen, const std::vector<std::string>& names,
-                    const std::string& file, double confidence) {
-    const ProfileRun run = profile(model, best, box, settings, u, chosen, confidence);
+                    const std::string& file, double confidence, long at_once) {
+    const ProfileRun run = profile(model, best, box, settings, u, chosen, confidence, at_once);
     std::fputs(profile_text(run, best, u, names).c_str(), stdout);
     std::fflush(stdout);
     warn_of_better_points(run, best, names);

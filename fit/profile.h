@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fit/levenberg_marquardt.h"
+#include "fit/together.h"
 #include "fit/uncertainty.h"
 
 namespace evolvo::fit {
@@ -51,10 +52,12 @@ struct ProfileRun {
     int signal = 0;  // a signal ended the profiles
 };
 
-// best: the fit's solution; chosen: the parameters to profile.
+// best: the fit's solution; chosen: the parameters to profile. Both sides of
+// each, at_once of them side by side (fit/together.h).
 ProfileRun profile(Model& model, const Solution& best, const Box& box,
                    const SolverSettings& settings, const Uncertainty& u,
-                   const std::vector<Eigen::Index>& chosen, double confidence);
+                   const std::vector<Eigen::Index>& chosen, double confidence,
+                   long at_once = default_fits_at_once);
 
 // The indices of wanted in names, all of names when wanted is empty; the
 // first name not among them in *unknown, and nothing chosen.
@@ -68,13 +71,15 @@ std::vector<Eigen::Index> chosen_parameters(const std::vector<std::string>& want
 int report_profiles(Model& model, const Solution& best, const Box& box,
                     const SolverSettings& settings, const Uncertainty& u,
                     const std::vector<Eigen::Index>& chosen, const std::vector<std::string>& names,
-                    const std::string& file, double confidence);
+                    const std::string& file, double confidence,
+                    long at_once = default_fits_at_once);
 
 // The intervals beside the linear ones, for standard output.
 std::string profile_text(const ProfileRun& run, const Solution& best, const Uncertainty& u,
                          const std::vector<std::string>& names);
 
-// name,value,sse per line, the estimate first in each profile.
+// name,value,sse per line, the estimate first in each profile, then the
+// threshold's row (runfiles/profile_points.h has the layout).
 bool write_profile_points(const std::string& file, const ProfileRun& run, const Solution& best,
                           const std::vector<std::string>& names);
 

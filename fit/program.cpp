@@ -89,15 +89,17 @@ Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
     return inside;
 }
 
-// Two parameters whose estimates move together this closely are as good as
-// one, also where the model prints too few digits for J to be singular.
+// Two parameters whose estimates move together this closely are hardly
+// told apart, also where the model prints too few digits for J to be
+// singular; named at the report's limit, so that the terminal and the
+// summary flag the same pairs.
 void warn_of_correlations(const Report& r) {
     if (!r.uncertainty.determined) return;
     for (size_t a = 0; a < r.names.size(); ++a)
         for (size_t c = a + 1; c < r.names.size(); ++c) {
             const double q = r.uncertainty.correlation(static_cast<Eigen::Index>(a),
                                                        static_cast<Eigen::Index>(c));
-            if (std::isfinite(q) && std::fabs(q) > 0.9999) {
+            if (std::isfinite(q) && std::fabs(q) > r.correlation_warning) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%.6f", q);
                 complain(r.names[a] + " and " + r.names[c] + " are correlated by " + text +
@@ -124,6 +126,7 @@ MultistartSettings multistart_settings(const Options& o, const coupling::Setup& 
     ms.names = names_of(p);
     ms.singular_limit = o.singular_limit;
     ms.absolute = absolute_sigma(o, s);
+    ms.at_once = o.fits_at_once;
     return ms;
 }
 
@@ -144,6 +147,7 @@ int fit(const Options& o, Seam& seam) {
     SolverSettings st;
     st.diff_step = o.diff_step;
     st.central = o.central;
+    st.broyden = o.broyden;
     st.ftol = o.ftol;
     st.xtol = o.xtol;
     st.gtol = o.gtol;
@@ -178,7 +182,7 @@ int fit(const Options& o, Seam& seam) {
         complain(sol.why + "; no estimate after " + runs_text(sol.calls));
         return 1;
     }
-    r.value = coupling::value_of(s.config.rule,
+    r.value = coupling::value_of(s.config, s.measured.size(),
                                  std::vector<double>(sol.r.data(), sol.r.data() + sol.r.size()));
     r.uncertainty = uncertainty(sol.x, sol.J, sol.r, box, o.singular_limit, absolute_sigma(o, s));
     r.confidence = o.confidence;
@@ -198,7 +202,8 @@ int fit(const Options& o, Seam& seam) {
     // Without --confidence the profiles take the customary 95%.
     if (o.profile)
         return report_profiles(model, sol, box, st, r.uncertainty, profiled, r.names,
-                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95);
+                               o.profile_file, o.confidence > 0 ? o.confidence : 0.95,
+                               o.fits_at_once);
     return 0;
 }
 

@@ -157,6 +157,11 @@ std::string stop_text(const Solution& s, const SolverSettings& st) {
         case Ending::no_lower_step:
             return "no step lowered the sum of squares (the damping grew past " +
                    format("%g", st.damping.largest) + ")";
+        case Ending::noise_floor:
+            return "the sum of squares is at its noise: the next step promised " +
+                   format("%.3g", s.promised) +
+                   " less, where the digits the model prints leave it " + format("%.3g", s.noise) +
+                   " uncertain";
     }
     return "";
 }

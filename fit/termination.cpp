@@ -22,6 +22,8 @@ StopRule rule_of(Ending e) {
             return StopRule::start_only;
         case Ending::no_lower_step:
             return StopRule::step;
+        case Ending::noise_floor:
+            return StopRule::sum_of_squares;
         case Ending::start_failed:
         case Ending::jacobian_failed:
         case Ending::sum_not_finite:
@@ -48,6 +50,11 @@ bool normal_equations_finite(const Eigen::MatrixXd& A, const Eigen::VectorXd& g)
 
 bool step_is_small(const Eigen::VectorXd& p, const Eigen::VectorXd& x, double xtol) {
     return p.norm() <= xtol * (xtol + x.norm());
+}
+
+double sum_noise(const Eigen::VectorXd& r, const Eigen::VectorXd& units) {
+    if (units.size() != r.size()) return 0;
+    return r.cwiseProduct(units).norm();
 }
 
 bool reduction_is_small(double actual, double before, double ftol) {

@@ -34,6 +34,7 @@ enum class Ending {
     sum_not_finite,     // the residuals' sum of squares overflows (or is nan)
     normal_not_finite,  // JᵀJ or Jᵀr overflows (or holds nan)
     no_lower_step,      // the damping grew past any use: no step lowered the sum
+    noise_floor,        // the next step promised less than the sum's rounding noise
 };
 
 StopRule rule_of(Ending e);
@@ -49,6 +50,13 @@ bool normal_equations_finite(const Eigen::MatrixXd& A, const Eigen::VectorXd& g)
 
 // The step p from x is shorter than xtol relative to the parameters.
 bool step_is_small(const Eigen::VectorXd& p, const Eigen::VectorXd& x, double xtol);
+
+// How far the rounding of the printed residuals can move the sum of
+// squares: |r ∘ u|, u each residual's unit (fit/jacobian.h). About twice
+// the spread of the sum's rounding error, and more than that of the
+// difference between two sums: a step promising less cannot be told from
+// the noise.
+double sum_noise(const Eigen::VectorXd& r, const Eigen::VectorXd& units);
 
 // An accepted step lowered the sum of squares (before) by at most ftol of it.
 bool reduction_is_small(double actual, double before, double ftol);

@@ -13,16 +13,10 @@ int WordSource::read_char() {
     if (overrun_ != Overrun::none) return EOF;
     const int c = std::fgetc(file_);
     if (c == EOF) return c;
-    if (last_ == '\n') ++next_line_;
-    last_ = c;
-    line_bytes_ = c == '\n' ? 0 : line_bytes_ + 1;
-    ++bytes_;
-    if (limits_.most_bytes > 0 && bytes_ > limits_.most_bytes)
-        overrun_ = Overrun::file;
-    else if (limits_.longest_line > 0 && line_bytes_ > limits_.longest_line)
-        overrun_ = Overrun::line;
+    count_.take(static_cast<char>(c));
+    overrun_ = count_.overrun();
     if (overrun_ == Overrun::none) return c;
-    overrun_line_ = next_line_;
+    overrun_line_ = static_cast<int>(count_.line());
     return EOF;
 }
 
@@ -32,7 +26,7 @@ bool WordSource::next(std::string& word) {
     int c;
     do c = read_char();
     while (c != EOF && std::isspace(c));
-    line_ = next_line_;
+    line_ = static_cast<int>(count_.line());
     if (c == EOF) return false;
     for (; c != EOF && !std::isspace(c); c = read_char()) {
         if (word.size() < longest_word)

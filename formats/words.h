@@ -7,20 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/read_bounds.h"
+
 namespace evolvo::formats {
-
-// How far a reading may go before it is given up; 0 leaves it unbounded.
-struct ReadLimits {
-    std::size_t longest_line = 0;  // bytes of one line, its line end not counted
-    std::size_t most_bytes = 0;    // bytes of the whole file
-};
-
-// Where a bounded reading stopped early.
-enum class Overrun { none, line, file };
 
 class WordSource {
 public:
-    explicit WordSource(std::FILE* file, ReadLimits limits = {}) : file_(file), limits_(limits) {}
+    explicit WordSource(std::FILE* file, ReadLimits limits = {}) : file_(file), count_(limits) {}
     // The next word, or false at the end of the input. A word longer than
     // longest_word is cut there and marked with too_long; the rest of it is
     // skipped, so a huge word costs no memory. A line or a file past its
@@ -41,13 +34,9 @@ private:
     int read_char();
 
     std::FILE* file_;
-    ReadLimits limits_;
+    BoundedCount count_;  // of the characters read
     bool too_long_ = false;
     int line_ = 1;
-    int next_line_ = 1;  // the line of the next character
-    int last_ = EOF;     // the last character read
-    std::size_t line_bytes_ = 0;
-    std::size_t bytes_ = 0;
     Overrun overrun_ = Overrun::none;
     int overrun_line_ = 0;
 };

@@ -1,14 +1,16 @@
 // The files a run leaves, as the programs beside evolvo read them: the
-// result layout (evolvo-fit's --start) and the evaluation log (evolvo-plot),
-// each through its one reader and within the reading's bounds. Whatever the
-// file holds, a reading stops at its bound with the text read so far, and
-// what the readers take from it is consistent with the text.
+// result layout (evolvo-fit's --start), the evaluation log and evolvo-fit's
+// profile points (evolvo-plot), each through its one reader and within the reading's bounds.
+// Whatever the file holds, a reading stops at its bound with the text read so far, and what the
+// readers take from it is consistent with the text.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "common.h"
 #include "runfiles/bounded_read.h"
 #include "runfiles/evaluation_log.h"
+#include "runfiles/profile_points.h"
 #include "runfiles/result_file.h"
 
 namespace {
@@ -46,6 +48,18 @@ void check_log(const std::string& data) {
     }
 }
 
+void check_profile_points(const std::string& data) {
+    const auto f = evolvo::runfiles::parse_profile_points(data);
+    if (!f.recognised) FUZZ_CHECK(f.profiles.empty() && f.malformed_lines == 0);
+    for (std::size_t i = 0; i < f.profiles.size(); ++i) {
+        FUZZ_CHECK(!f.profiles[i].name.empty());
+        for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(f.profiles[j].name != f.profiles[i].name);
+        for (const auto& q : f.profiles[i].points)
+            FUZZ_CHECK(std::isfinite(q.value) && std::isfinite(q.sse));
+    }
+    if (f.has_threshold) FUZZ_CHECK(f.confidence > 0 && f.confidence < 1 && f.threshold > 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -59,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_reading(text);
     check_result_file(text);
     check_log(text);
+    check_profile_points(text);
     return 0;
 }

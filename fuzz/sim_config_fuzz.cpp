@@ -33,7 +33,7 @@ void check_taken(const Configuration& c) {
     FUZZ_CHECK(c.rule != Rule::none);
     FUZZ_CHECK(c.time_limit >= 0 && c.patience >= 0);
     if (c.rule == Rule::value) check_locator(c.value);
-    if (c.rule == Rule::observations) {
+    if (c.rule == Rule::observations || c.rule == Rule::both) {
         FUZZ_CHECK(!c.observations.empty());
         for (const auto& o : c.observations) {
             FUZZ_CHECK(o.weight >= 0);
@@ -41,7 +41,10 @@ void check_taken(const Configuration& c) {
             check_locator(o.where);
         }
     }
-    if (c.rule == Rule::series)
+    for (const auto& p : c.priors)
+        FUZZ_CHECK(std::isfinite(p.value) && p.sigma > 0 && p.sigma < HUGE_VAL);
+    if (c.rule == Rule::value) FUZZ_CHECK(c.priors.empty());
+    if (c.has_series())
         FUZZ_CHECK(c.series.x_column >= 1 && c.series.y_column >= 1 && c.series.measured_x >= 1 &&
                    c.series.measured_y >= 1 && c.series.measured_sigma >= 0);
     if (!c.allow_outside)

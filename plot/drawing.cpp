@@ -7,10 +7,12 @@
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
 #include "plot/fit.h"
+#include "plot/fit_run.h"
 #include "plot/gnuplot_script.h"
 #include "plot/history.h"
 #include "plot/journal.h"
 #include "plot/pictures.h"
+#include "plot/residuals.h"
 #include "plot/run_files.h"
 #include "plot/text_lines.h"
 
@@ -153,19 +155,54 @@ std::vector<std::string> run_gnuplot(const Script& script, const Seam& seam,
 
 }  // namespace
 
-// evolvo-fit leaves no history, only its log and, with "keep_best yes", the
-// kept table: its fit is drawn alone. Only where no file was named, so that a
-// named file that cannot be read is never passed over.
+void note_panels(const std::string& picture, std::size_t count, const std::string& what,
+                 std::vector<std::string>& notes) {
+    if (count > most_parameter_panels)
+        notes.push_back(picture + ": the first " + std::to_string(most_parameter_panels) + " of " +
+                        std::to_string(count) + " " + what + " drawn");
+}
+
+// What a fit leaves beside fit.png: the residuals of the series drawn
+// there, and evolvo-fit's own files: the observations beside their targets
+// (and their residuals), the profiles and the progress of its last run.
+void add_fit_pictures(const Options& o, const std::string& configuration, Pictures& p,
+                      std::vector<std::string>& notes) {
+    choose_axes(p.fit, o.log_x, o.log_y, notes);
+    const Residuals series = series_residuals(p.fit, notes);
+    if (!series.points.empty()) p.residuals.push_back(series);
+    const FitLog log = read_fit_log(o.run_dir, notes);
+    p.observations = observation_fit(read_observation_rules(configuration), log, notes);
+    // A series and observations may stand in one configuration: a panel each.
+    const Residuals observed = observation_residuals(p.observations, notes);
+    if (!observed.points.empty()) p.residuals.push_back(observed);
+    p.fit_progress = fit_progress(log, o.scale, notes);
+    p.profiles = read_profiles(o.run_dir, notes);
+    note_panels("observations.png", p.observations.values.size(), "observations", notes);
+    note_panels("profiles.png", p.profiles.curves.size(), "profiles", notes);
+}
+
+bool fit_drawn(const Pictures& p) {
+    return (!p.fit.measured.empty() && !p.fit.simulated.empty()) ||
+           !p.observations.values.empty() || !p.profiles.curves.empty() ||
+           !p.fit_progress.values.empty();
+}
+
+// evolvo-fit leaves no history, only its own files and, with "keep_best
+// yes", the kept table: its fit is drawn alone. Only where no file was
+// named, so that a named file that cannot be read is never passed over.
 bool draw_fit_alone(const Options& o, const Seam& seam, const std::string& gnuplot,
                     std::ostream& err, Drawn& drawn) {
     if (!o.history.empty() || !o.journal.empty() || !o.evaluations.empty()) return false;
     Pictures p;
     std::vector<std::string> notes;
-    p.fit = read_fit(o.run_dir, sim_configuration(o), notes);
-    if (p.fit.measured.empty() || p.fit.simulated.empty()) return false;
-    drawn.notes.push_back("no history file in " + o.run_dir + ": fit.png drawn alone");
+    const std::string configuration = sim_configuration(o);
+    p.fit = read_fit(o.run_dir, configuration, notes);
+    add_fit_pictures(o, configuration, p, notes);
+    if (!fit_drawn(p)) return false;
+    const bool series = !p.fit.measured.empty() && !p.fit.simulated.empty();
+    drawn.notes.push_back("no history file in " + o.run_dir + ": " +
+                          (series ? "fit.png" : "evolvo-fit's pictures") + " drawn alone");
     drawn.notes.insert(drawn.notes.end(), notes.begin(), notes.end());
-    choose_axes(p.fit, o.log_x, o.log_y, drawn.notes);
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return true;
 }
@@ -194,8 +231,10 @@ Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::
     note_no_best(d, f.history, run, drawn.notes);
     Pictures p = make_pictures(d, o.scale);
     // evolvo-sim keeps the best of the run it serves, the last one.
-    if (run + 1 == h.runs.size()) p.fit = read_fit(o.run_dir, f.configuration, p.notes);
-    choose_axes(p.fit, o.log_x, o.log_y, p.notes);
+    if (run + 1 == h.runs.size()) {
+        p.fit = read_fit(o.run_dir, f.configuration, p.notes);
+        add_fit_pictures(o, f.configuration, p, p.notes);
+    }
     drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());
     drawn.pictures = run_gnuplot(gnuplot_script(p, output_dir(o)), seam, gnuplot, err);
     return drawn;

@@ -18,6 +18,7 @@ EvaluationLog read_evaluation_log(const std::string& text) {
         Evaluation e;
         e.kennzahl = r.kennzahl;
         e.parameters = r.parameters;
+        e.observed = r.observed;
         e.value = r.value;
         e.seconds = r.seconds;
         log.series.evaluations.push_back(e);

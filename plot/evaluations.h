@@ -10,8 +10,9 @@ struct Evaluation {
     int generation = -1;  // -1 where the source does not say
     long long kennzahl = 0;
     std::vector<double> parameters;
-    double value = 0;     // nan for a failed evaluation
-    double seconds = -1;  // how long it took; -1 where the source does not say
+    std::vector<double> observed;  // each observation's number, nan where none
+    double value = 0;              // nan for a failed evaluation
+    double seconds = -1;           // how long it took; -1 where the source does not say
 };
 
 // Evaluations in the order they were done, with the parameters' names.

@@ -4,49 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
+
+#include "plot/fit_script.h"
+#include "plot/script_text.h"
 
 namespace evolvo::plot {
 
 namespace {
-
-constexpr const char* colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
-                                   "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
-
-std::string colour(std::size_t i) { return colours[i % (sizeof colours / sizeof colours[0])]; }
-
-std::string number(double x) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
-}
-
-std::string data_block(const std::string& name, const std::vector<Point>& points) {
-    std::string text = "$" + name + " << EOD\n";
-    for (const Point& p : points) text += number(p.x) + " " + number(p.y) + "\n";
-    return text + "EOD\n";
-}
-
-// gnuplot warns on an axis whose data span nothing; such an axis gets a
-// range around its one value instead.
-std::string range(const std::string& axis, const std::vector<Point>& points, bool y, bool log) {
-    if (points.empty()) return "set " + axis + "range [*:*]\n";
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const Point& p : points) {
-        low = std::min(low, y ? p.y : p.x);
-        high = std::max(high, y ? p.y : p.x);
-    }
-    if (low < high) return "set " + axis + "range [*:*]\n";
-    const double a = log ? low / 2 : low == 0 ? low - 1 : low - std::fabs(low) / 10;
-    const double b = log ? low * 2 : low == 0 ? low + 1 : low + std::fabs(low) / 10;
-    return "set " + axis + "range [" + number(a) + ":" + number(b) + "]\n";
-}
-
-// Points small enough that thousands of evaluations do not merge into a band.
-std::string point_size(std::size_t points) {
-    return points <= 300 ? "0.7" : points <= 3000 ? "0.45" : "0.3";
-}
-
-std::string log_axis(bool log) { return log ? "set logscale y\n" : "unset logscale y\n"; }
 
 std::string title(const Pictures& p, const std::string& what) {
     std::string t = p.problem.empty() ? what : what + " - " + p.problem;
@@ -58,16 +23,6 @@ std::string value_label(const Pictures& p, const std::string& what) {
     if (p.direction == "minimize") return what + " (minimized)";
     if (p.direction == "maximize") return what + " (maximized)";
     return what;
-}
-
-PictureFile picture(const std::string& dir, const std::string& name) {
-    const std::string path = dir + "/" + name;
-    return {path, path + ".part"};
-}
-
-std::string begin_picture(const PictureFile& f, int width, int height) {
-    return "set terminal @png_terminal size " + std::to_string(width) + "," +
-           std::to_string(height) + "\nset output " + quoted(f.part) + "\n";
 }
 
 std::string best_picture(const Pictures& p, const PictureFile& f) {
@@ -179,7 +134,7 @@ std::string parameter_panel(const Pictures& p, std::size_t k) {
 
 std::string parameters_picture(const Pictures& p, const PictureFile& f) {
     const std::size_t n = p.parameters.size();
-    const std::size_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
+    const std::size_t columns = panel_columns(n);
     const std::size_t rows = (n + columns - 1) / columns;
     std::string s = begin_picture(f, static_cast<int>(std::max<std::size_t>(900, 450 * columns)),
                                   static_cast<int>(120 + 260 * rows));
@@ -263,6 +218,17 @@ Script gnuplot_script(const Pictures& p, const std::string& output_dir) {
     if (!p.fit.measured.empty() && !p.fit.simulated.empty()) {
         s.files.push_back(picture(output_dir, "fit.png"));
         s.text += fit_picture(p, s.files.back());
+    }
+    const std::pair<const char*, std::string (*)(const Pictures&, const PictureFile&)> fits[] = {
+        {"observations.png", p.observations.values.empty() ? nullptr : observations_picture},
+        {"residuals.png", p.residuals.empty() ? nullptr : residuals_picture},
+        {"profiles.png", p.profiles.curves.empty() ? nullptr : profiles_picture},
+        {"fit-progress.png", p.fit_progress.values.empty() ? nullptr : fit_progress_picture},
+    };
+    for (const auto& [name, draw] : fits) {
+        if (!draw) continue;
+        s.files.push_back(picture(output_dir, name));
+        s.text += draw(p, s.files.back());
     }
     s.text += "unset output\n";
     return s;

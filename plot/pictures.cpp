@@ -167,6 +167,10 @@ void add_parameters(const RunData& d, const std::vector<std::vector<double>>& x,
 
 }  // namespace
 
+bool logarithmic_axis(const std::vector<Point>& points, Scale scale) {
+    return logarithmic(points, scale);
+}
+
 Pictures make_pictures(const RunData& d, Scale scale) {
     Pictures p;
     p.problem = d.run.problem;

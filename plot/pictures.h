@@ -25,6 +25,47 @@ struct Fit {
     bool x_log = false, y_log = false;
 };
 
+// An observation rule's target and error beside the number the fit gave.
+struct ObservedValue {
+    std::string name;
+    double target = 0;
+    double error = 0;    // its sigma, or 1/sqrt(weight); 0 for weight 0
+    bool sigma = false;  // the error is a given sigma
+    double fitted = 0;   // nan where the evaluation found no number
+};
+
+struct ObservationFit {
+    std::vector<ObservedValue> values;
+    std::string fitted_label;  // which evaluation gave the fitted numbers
+};
+
+// Residuals over x (a series) or by observation (x its number from 1).
+struct Residuals {
+    std::vector<Point> points;
+    std::vector<std::string> names;  // the observations' names; empty for a series
+    std::string x_label, y_label, title;
+    bool x_log = false;
+};
+
+struct ProfileCurve {
+    std::string name;
+    Point estimate;             // the parameter's estimate and the fit's sum of squares
+    std::vector<Point> points;  // by held value, rising
+};
+
+struct Profiles {
+    std::vector<ProfileCurve> curves;
+    double threshold = 0;  // 0 where the file gives none
+    double confidence = 0;
+};
+
+// The values of an evolvo-fit run's model runs, by Kennzahl.
+struct FitProgress {
+    std::vector<Point> values, best_so_far;
+    bool log = false;
+    std::string label;  // "run 2 of 2 in FILE" where the log holds several
+};
+
 struct ParameterCourse {
     std::string name;
     std::vector<std::vector<Point>> series;  // one per evaluation series
@@ -45,8 +86,12 @@ struct Pictures {
     bool merged = false;
     bool values_log = false;
     std::vector<ParameterCourse> parameters;
-    Fit fit;                         // drawn as fit.png when both parts have points
-    std::vector<std::string> notes;  // what was left out of a picture, and why
+    Fit fit;                           // drawn as fit.png when both parts have points
+    ObservationFit observations;       // observations.png
+    std::vector<Residuals> residuals;  // residuals.png: the series', the observations'
+    Profiles profiles;                 // profiles.png
+    FitProgress fit_progress;          // fit-progress.png
+    std::vector<std::string> notes;    // what was left out of a picture, and why
 };
 
 // The most parameters parameters.png has room for.
@@ -61,5 +106,9 @@ struct RunData {
 };
 
 Pictures make_pictures(const RunData& data, Scale scale);
+
+// Whether the values' axis is logarithmic under scale: where asked and a
+// value is positive, or, automatic, where all are and span a factor of 10.
+bool logarithmic_axis(const std::vector<Point>& points, Scale scale);
 
 }  // namespace evolvo::plot

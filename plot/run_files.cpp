@@ -124,10 +124,14 @@ std::string history_of(const Options& o, const std::vector<std::string>& strateg
 
 }  // namespace
 
+// A directory where only evolvo-fit ran holds the configuration it was given,
+// by the name the examples and the docs use for it.
 std::string sim_configuration(const Options& o) {
     std::vector<std::string> strategy;
     strategy_of(o, strategy);
-    return configuration_text(o, strategy);
+    std::string text = configuration_text(o, strategy);
+    if (text.empty()) read_whole_file(in_run_dir(o, "evolvo-fit.cfg"), text);
+    return text;
 }
 
 std::string lock_file(const Options& o) {

@@ -8,6 +8,7 @@
 
 namespace evolvo::runfiles {
 
+// Each counted as formats' bounded reading counts it; 0 leaves it unbounded.
 struct ReadLimits {
     std::size_t longest_line;  // bytes of one line, without its line break
     std::size_t largest_file;  // bytes of the whole file

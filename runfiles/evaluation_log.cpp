@@ -53,7 +53,8 @@ void read_heading(const std::vector<std::string>& f, EvaluationLogFile& log) {
         log.observations.push_back(o->substr(std::string(observation_prefix).size()));
 }
 
-// count parameters, then observed columns that are not kept.
+// count parameters, then observed columns; an observed field that is no
+// number (the writer's "nan" where a run failed) does not spoil the record.
 bool read_record(const std::vector<std::string>& f, std::size_t count, std::size_t observed,
                  LogRecord& r) {
     double kennzahl = 0;
@@ -66,6 +67,9 @@ bool read_record(const std::vector<std::string>& f, std::size_t count, std::size
     r.parameters.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         if (!as_number(f[1 + i], r.parameters[i])) return false;
+    r.observed.resize(observed);
+    for (std::size_t i = 0; i < observed; ++i)
+        if (!as_number(f[1 + count + i], r.observed[i])) r.observed[i] = NAN;
     const std::size_t value = 1 + count + observed;
     if (!as_number(f[value + 2], r.seconds) || !(r.seconds >= 0)) r.seconds = -1;
     return as_number(f[value], r.value);

@@ -30,8 +30,9 @@ inline constexpr ReadLimits evaluation_log_limits{1u << 20, 1u << 30};
 struct LogRecord {
     long long kennzahl = 0;
     std::vector<double> parameters;
-    double value = 0;     // nan for a failed evaluation
-    double seconds = -1;  // -1 where the field is no number of seconds
+    std::vector<double> observed;  // one per observation; nan where the field is no number
+    double value = 0;              // nan for a failed evaluation
+    double seconds = -1;           // -1 where the field is no number of seconds
 };
 
 struct EvaluationLogFile {

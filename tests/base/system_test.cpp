@@ -163,6 +163,7 @@ const Hook EveryHook[] = {
     EVOLVO_HOOK(warte),         EVOLVO_HOOK(uhrzeit),        EVOLVO_HOOK(beobachte),
     EVOLVO_HOOK(fange_Signale), EVOLVO_HOOK(starte),         EVOLVO_HOOK(ist_beendet),
     EVOLVO_HOOK(signalisiere),  EVOLVO_HOOK(beobachte_alle), EVOLVO_HOOK(millisekunden),
+    EVOLVO_HOOK(pausendauer),
 };
 #undef EVOLVO_HOOK
 
@@ -199,6 +200,15 @@ TEST(SystemSeamReal, TheMillisecondClockCountsMilliseconds) {
     const long long end = clock();
     EXPECT_GE(end - start, 120);
     EXPECT_LT(end - start, 10000) << "not milliseconds";
+}
+
+// A parallel run's pause before a reading is a deadline on that clock: a
+// second of pause is a thousand of its milliseconds.
+TEST(SystemSeamReal, APauseBesideOtherWorkLastsAThousandMillisecondsASecond) {
+    const auto lasts = echter_Systemzugang().pausendauer;
+    EXPECT_EQ(lasts(0), 0);
+    EXPECT_EQ(lasts(1), 1000);
+    EXPECT_EQ(lasts(7), 7000);
 }
 
 struct DirectoryCase {

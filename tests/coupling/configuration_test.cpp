@@ -119,6 +119,56 @@ INSTANTIATE_TEST_SUITE_P(
                 "template in.tmpl\nvalue stdout line 1 word 2\n",
                 {},
                 "evolvo-sim: evolvo-sim.cfg:3: no \"command\" line"},
+        Mistake{
+            "prior_of_no_parameter",
+            std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Tiefe 1 0.1\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:4: the prior names \"Tiefe\", which is no parameter"},
+        Mistake{
+            "prior_given_twice",
+            std::string(run_cat) +
+                "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1 0.1\nprior Hoehe 2 0.1\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:5: a second \"prior\" for \"Hoehe\" (the first is line "
+            "4)"},
+        Mistake{"prior_without_its_standard_error",
+                std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: \"prior\" takes 3 values, found 2"},
+        Mistake{"prior_standard_error_zero",
+                std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1 0\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: the standard error \"0\" is not positive"},
+        Mistake{"prior_standard_error_negative",
+                std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1 -2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: \"-2\" is negative"},
+        Mistake{
+            "prior_standard_error_infinite",
+            std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1 inf\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:4: \"inf\" is not a number"},
+        Mistake{
+            "prior_standard_error_nan",
+            std::string(run_cat) + "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1 nan\n",
+            {},
+            "evolvo-sim: evolvo-sim.cfg:4: \"nan\" is not a number"},
+        Mistake{"prior_value_beyond_every_number",
+                std::string(run_cat) +
+                    "observation w 1 1 stdout line 1 word 2\nprior Hoehe 1e999 0.1\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:4: \"1e999\" is not a number"},
+        Mistake{"prior_with_a_value_rule",
+                std::string(run_cat) + "prior Hoehe 1 0.1\nvalue stdout line 1 word 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:3: a \"prior\" adds a residual to \"series\" and "
+                "\"observation\" rules, and a \"value\" rule has none"},
+        Mistake{"second_series_beside_observations",
+                std::string(run_cat) +
+                    "series t.txt 1 2 measured m.dat 1 2\nobservation w 1 1 stdout line 1 word "
+                    "2\nseries t.txt 1 3 measured m.dat 1 2\n",
+                {},
+                "evolvo-sim: evolvo-sim.cfg:5: a second \"series\" line"},
         Mistake{"two_kinds_of_value_rule",
                 "template in.tmpl\ncommand cat in.tmpl\nvalue stdout line 1 word 2\n"
                 "observation w 1 1 stdout line 1 word 2\n",
@@ -414,6 +464,41 @@ TEST(CouplingConfigurationParse, StandardErrorsOfSeriesAndObservations) {
             EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A series and observations in one configuration, in either order, with
+// priors: the errors count as the user's only where the series and every
+// observation give theirs (a prior always has its own).
+TEST(CouplingConfigurationParse, ASeriesObservationsAndPriorsStandTogether) {
+    using evolvo::coupling::parse_configuration;
+    using evolvo::coupling::Rule;
+    const char* const series = "series t.txt 1 2 measured m.dat 1 2 sigma 3\n";
+    const char* const observation = "observation a 3 sigma 0.5 stdout line 1 word 2\n";
+    for (const std::string& rules :
+         {std::string(series) + observation, std::string(observation) + series}) {
+        const auto c = parse_configuration("command m\n" + rules + "prior Breite -1.5 0.25\n", "x");
+        EXPECT_EQ(c.rule, Rule::both);
+        EXPECT_TRUE(c.has_series());
+        EXPECT_EQ(c.series.measured_sigma, 3);
+        ASSERT_EQ(c.observations.size(), 1u);
+        ASSERT_EQ(c.priors.size(), 1u);
+        EXPECT_EQ(c.priors[0].name, "Breite");
+        EXPECT_EQ(c.priors[0].value, -1.5);
+        EXPECT_EQ(c.priors[0].sigma, 0.25);
+        EXPECT_EQ(c.priors[0].config_line, 4);
+        EXPECT_TRUE(evolvo::coupling::errors_given(c));
+    }
+    const auto weighted = parse_configuration(
+        std::string("command m\n") + series + "observation a 3 1 stdout line 1 word 2\n", "x");
+    EXPECT_FALSE(evolvo::coupling::errors_given(weighted));
+    const auto plain = parse_configuration(
+        std::string("command m\nseries t.txt 1 2 measured m.dat 1 2\n") + observation, "x");
+    EXPECT_FALSE(evolvo::coupling::errors_given(plain));
+    EXPECT_EQ(parse_configuration(std::string("command m\n") + series, "x").rule, Rule::series);
 }
 
 }  // namespace

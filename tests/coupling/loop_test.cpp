@@ -707,6 +707,39 @@ TEST(CouplingCheck, ShowsEveryNumberAndTheValue) {
     EXPECT_FALSE(support::exists(dir / "evolvo-sim.csv")) << "a check is no evaluation of a run";
 }
 
+// A series, an observation and a prior in one configuration: their squares
+// summed, over the three measured points. At a = 2, b = 1 the table is
+// y = 1, 3, 5 against 1.5 +/- 0.5, 3 +/- 1, 4 +/- 0.5 (squares 1, 0, 4), the
+// observation a + b = 3 against 2 +/- 1 (1), the prior (2 - 1)/0.5 (4):
+// 10/3. The series alone keeps its mean, 5/3.
+TEST(CouplingCheck, ASeriesObservationsAndPriorsMakeOneSumOfSquares) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Probe\nParameters: 2\nName Start Unten Oben\na 2 0 9\nb 1 0 9\n");
+    support::write_file(dir / "m.dat", "# x y sigma\n0 1.5 0.5\n1 3 1\n2 4 0.5\n");
+    const std::string model =
+        "command awk -v a={{a}} -v b={{b}} 'BEGIN { for (x = 0; x <= 2; x++) print x, a * x + b "
+        "> \"t.txt\"; print a + b }'\nseries t.txt 1 2 measured m.dat 1 2 sigma 3\n";
+    const struct {
+        const char* extra;
+        const char* tail;
+    } cases[] = {
+        {"", "point: x 2, measured 4, simulated 5\nvalue: 1.6666666666666667\n"},
+        {"observation s 2 sigma 1 stdout line 1 word 1\nprior a 1 0.5\n",
+         "point: x 2, measured 4, simulated 5\nobservation s: 3 (target 2, sigma 1)\n"
+         "prior a: 2 (prior 1, sigma 0.5)\nvalue: 3.3333333333333335\n"},
+    };
+    for (const auto& c : cases) {
+        support::write_file(dir / "evolvo-sim.cfg", model + c.extra);
+        const support::Result r =
+            support::run(EVOLVO_SIM_PROGRAM, dir.path(), std::vector<std::string>{"--check"}, 20);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string tail = c.tail;
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    }
+}
+
 // An observation with its standard error: its term is ((x - TARGET)/S)^2,
 // and the check shows the error where the weight would stand.
 TEST(CouplingCheck, AnObservationsStandardErrorScalesItsTerm) {

@@ -446,12 +446,14 @@ TEST_F(CmaRun, RestartsFindWhatOneRunMisses) {
 
 // After the restart the method samples 68 a generation, more than the 100
 // slots hold beside its 34 parents: all are evaluated, the best filed for
-// the reports, and side by side the files are the serial run's.
+// the reports, and side by side the files are the serial run's. A coarse
+// tolerance (100) brings the restart and the end early: the run is about
+// the sizes, not the optimum.
 TEST_F(CmaIdentity, ARestartBeyondThePopulationsSlotsRunsSideBySideAsSerially) {
     lay_out(100000, "");
     const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
                                               "--population", "34",  "--restarts", "1",
-                                              "--tol-fun",    "1e-2"};
+                                              "--tol-fun",    "100"};
     const Outcome serial = run_and_collect(options);
     std::vector<std::string> parallel_options = options;
     parallel_options.insert(parallel_options.end(), {"--parallel", "4"});
@@ -464,37 +466,38 @@ TEST_F(CmaIdentity, ARestartBeyondThePopulationsSlotsRunsSideBySideAsSerially) {
     EXPECT_TRUE(instances_gone());
 }
 
-// Killed while the restarted method's requests are out, then resumed: the
-// replay restarts at the same generation from the same point.
+// Killed while the restarted method's requests are out (request 1000 is in
+// generation 22, the ninth since the restart), then resumed: the replay
+// restarts at the same generation from the same point.
 TEST_F(CmaIdentity, AResumeOfARestartedRunWritesWhatTheUninterruptedRunWrites) {
     lay_out(100000, "");
     const std::vector<std::string> options = {"--strategy",   "cma", "--seed",     "1",
                                               "--population", "34",  "--restarts", "1",
-                                              "--tol-fun",    "1e-2"};
+                                              "--tol-fun",    "100"};
     std::vector<std::string> whole_options = options;
     whole_options.insert(whole_options.end(), {"--journal", "whole.journal"});
     const Outcome whole = run_and_collect(whole_options, "whole.journal");
     ASSERT_EQ(whole.status, 0);
-    ASSERT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t26\t68\t*"));
+    ASSERT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t13\t68\t*"));
 
-    write_simulator("--function sphere --late 1500=30000");
+    write_simulator("--function sphere --late 1000=30000");
     {
         std::vector<std::string> first = options;
         first.insert(first.end(), {"--journal", "run.journal"});
         Started evolvo(dir.path(), first);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (occurrences(read("requests.log"), "request ") < 1500 &&
+        while (occurrences(read("requests.log"), "request ") < 1000 &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(occurrences(read("requests.log"), "request "), 1500);
+        ASSERT_EQ(occurrences(read("requests.log"), "request "), 1000);
         EXPECT_TRUE(evolvo.kill_now());
     }
     clear();
-    EXPECT_THAT(read("run.journal"), ::testing::HasSubstr("\nrestart\t26\t68\t*"));
+    EXPECT_THAT(read("run.journal"), ::testing::HasSubstr("\nrestart\t13\t68\t*"));
 
     write_simulator("--function sphere");
     const Outcome resumed = run_and_collect(
-        {"--resume", "run.journal", "--population", "34", "--restarts", "1", "--tol-fun", "1e-2"},
+        {"--resume", "run.journal", "--population", "34", "--restarts", "1", "--tol-fun", "100"},
         "run.journal");
     EXPECT_EQ(resumed.status, 0);
     EXPECT_EQ(resumed.history, whole.history);

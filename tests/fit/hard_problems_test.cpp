@@ -172,4 +172,48 @@ TEST(FitHardProblems, APairTheDataCannotTellApartIsNamedWithWhatIsSeen) {
                     .confounded.empty());
 }
 
+// Osborne's first problem (Moré, Garbow, Hillstrom no. 17): five
+// parameters, a least sum of squares of 5.46489469748e-05.
+std::optional<std::vector<double>> osborne(const Eigen::VectorXd& x) {
+    const double y[] = {0.844, 0.908, 0.932, 0.936, 0.925, 0.908, 0.881, 0.850, 0.818,
+                        0.784, 0.751, 0.718, 0.685, 0.658, 0.628, 0.603, 0.580, 0.558,
+                        0.538, 0.522, 0.506, 0.490, 0.478, 0.467, 0.457, 0.448, 0.438,
+                        0.431, 0.424, 0.420, 0.414, 0.411, 0.406};
+    std::vector<double> r;
+    for (int i = 0; i < 33; ++i) {
+        const double t = 10.0 * i;
+        r.push_back(y[i] - (x[0] + x[1] * std::exp(-t * x[3]) + x[2] * std::exp(-t * x[4])));
+    }
+    return r;
+}
+
+// The model runs up to the first point within 1e-6 of the least sum of
+// squares, from the model's record.
+long runs_to_optimum(const FunctionModel& m, double best) {
+    for (size_t k = 0; k < m.seen.size(); ++k)
+        if (fit_test::vec(*osborne(m.seen[k])).squaredNorm() <= best * (1 + 1e-6))
+            return static_cast<long>(k) + 1;
+    return -1;
+}
+
+TEST(FitHardProblems, BroydenUpdatesReachTheOptimumInFewerRunsAndEndOnAnEstimate) {
+    // A full Jacobian costs five runs an iteration; an update none while
+    // the steps are kept.
+    const auto b5 = box({-1e6, -1e6, -1e6, -1e6, -1e6}, {1e6, 1e6, 1e6, 1e6, 1e6});
+    const Eigen::VectorXd start = vec({0.5, 1.5, -1, 0.01, 0.02});
+    SolverSettings st = budget(600);
+    FunctionModel full(osborne);
+    const auto f = evolvo::fit::solve(full, start, b5, st);
+    st.broyden = true;
+    FunctionModel updated(osborne);
+    const auto b = evolvo::fit::solve(updated, start, b5, st);
+    EXPECT_NEAR(b.sse, f.sse, 1e-12);
+    EXPECT_EQ(runs_to_optimum(full, 5.46489469748e-05), 122);
+    EXPECT_EQ(runs_to_optimum(updated, 5.46489469748e-05), 67);
+    // The error bars come from differences at the end point, not an update.
+    FunctionModel again(osborne);
+    const auto j = evolvo::fit::jacobian(again, b.x, b.r, b5, 1e-4, false);
+    EXPECT_LT((b.J - j.J).norm(), 1e-9 * j.J.norm());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "function_model.h"
 
@@ -128,6 +129,44 @@ TEST(FitJacobian, FailingOnBothSidesLeavesNoJacobian) {
         EXPECT_EQ(j.failed_parameter, 1);
         EXPECT_EQ(j.failure, "the command ended with exit status 1");
     }
+}
+
+// Printed with six digits, 3.21235 changes by whole 1e-5, 0.0212345 by
+// 1e-7; the common unit of the changes seen comes out, and none where the
+// model prints in full or a residual changed only once.
+TEST(FitJacobian, TheUnitOfEachResidualsPrintedDigitsIsLearnedFromItsChanges) {
+    const auto six = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", v);
+        return std::atof(text);
+    };
+    const double values[] = {3.2123456, 0.0212345, 123.456789, 0.5};
+    Eigen::MatrixXd changes(4, 2);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 2; ++k)
+            changes(i, k) = six(values[i] * (1 + (k ? -2.7e-4 : 1.3e-4))) - six(values[i]);
+    changes(3, 0) = 0.5 * 1.3e-4 * 1.0000001;  // in full
+    changes(3, 1) = -0.5 * 2.7e-4;
+    evolvo::fit::Rounding rounding;
+    rounding.add(changes.col(0));
+    EXPECT_EQ(rounding.units(), Eigen::VectorXd::Zero(4)) << "one change tells nothing";
+    rounding.add(changes.col(1));
+    const Eigen::VectorXd u = rounding.units();
+    EXPECT_NEAR(u[0], 1e-5, 1e-12);
+    EXPECT_NEAR(u[1], 1e-7, 1e-14);
+    EXPECT_NEAR(u[2], 2e-3, 1e-10) << "0.016 and 0.034 share twice the unit";
+    EXPECT_EQ(u[3], 0);
+    // A third change resolves the shared factor; a residual that showed it
+    // prints in full stays so.
+    Eigen::VectorXd third = changes.col(1);
+    third[2] = six(values[2] * (1 + 3e-5)) - six(values[2]);  // 0.003
+    third[3] = 0.5 * 1e-4;
+    rounding.add(third);
+    EXPECT_NEAR(rounding.units()[2], 1e-3, 1e-10);
+    EXPECT_EQ(rounding.units()[3], 0);
+    EXPECT_DOUBLE_EQ(evolvo::fit::rounding_share(u, Eigen::VectorXd::Zero(4)),
+                     std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(evolvo::fit::rounding_share(Eigen::VectorXd::Zero(4), changes.col(0)), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "coupling/configuration.h"
 #include "coupling/template.h"
 #include "files.h"
+#include "fit/jacobian.h"
 #include "function_model.h"
 
 namespace {
@@ -109,6 +110,52 @@ TEST(FitModel, ADirectoryThatCannotBeMadeIsAFailedRun) {
     EXPECT_FALSE(e[0].ok());
     EXPECT_NE(e[0].failure.find("cannot be made"), std::string::npos);
     EXPECT_NE(err.find("evolvo-fit: evaluation 1: "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A prior adds its residual (x - VALUE)/SIGMA after the rules' and its row
+// of the Jacobian, 1/SIGMA in its parameter's column, exactly and without a
+// run; a column that the model's own rounding hides (x printed with two
+// decimals) is still widened, though the prior's row moved with the step.
+TEST(FitModel, APriorsRowIsOneMoreResidualWithItsExactDerivative) {
+    support::ScratchDir dir;
+    CouplingSetup s;
+    s.config = evolvo::coupling::parse_configuration(
+        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"%.2f %.15g\\n\", a, b }' > "
+        "out.txt\n"
+        "observation x 1 1 out.txt line 1 word 1\n"
+        "observation y 2 1 out.txt line 1 word 2\n"
+        "prior a 0.5 0.3\n",
+        "fit.cfg");
+    s.command = evolvo::coupling::parse_template(s.config.command, "fit.cfg", 1);
+    s.work = dir / "run.work";
+    s.log = dir / "run.csv";
+    s.home = dir.path();
+    evolvo::fit::SystemSeam seam;
+    evolvo::fit::CoupledModel m(s, {"a", "b"}, seam, 1, "");
+    const Eigen::VectorXd x = vec({1, 2});
+    const auto e = m.evaluate({x});
+    ASSERT_TRUE(e[0].ok()) << e[0].failure;
+    ASSERT_EQ(e[0].residuals.size(), 3u);
+    EXPECT_EQ(e[0].residuals[0], 0);
+    EXPECT_EQ(e[0].residuals[1], 0);
+    EXPECT_EQ(e[0].residuals[2], (1 - 0.5) / 0.3);
+    // The log's value is the whole sum of squares: (0.5/0.3)^2.
+    EXPECT_NE(support::read_file(s.log).find(",2.7777777777777"), std::string::npos);
+    const evolvo::fit::Box box{vec({0, 0}), vec({10, 10})};
+    const auto r = Eigen::Map<const Eigen::VectorXd>(e[0].residuals.data(), 3);
+    const evolvo::fit::JacobianResult j = evolvo::fit::jacobian(m, x, r, box, 1e-4, false);
+    ASSERT_EQ(j.failure, "");
+    EXPECT_EQ(j.J(2, 0), 1 / 0.3);
+    EXPECT_EQ(j.J(2, 1), 0);
+    // One run per column and one more for the hidden column of a.
+    EXPECT_EQ(j.calls, 3);
+    EXPECT_NEAR(j.J(0, 0), 1, 1e-6);
+    EXPECT_EQ(j.J(1, 0), 0);
+    EXPECT_NEAR(j.J(1, 1), 1, 1e-6);
 }
 
 }  // namespace

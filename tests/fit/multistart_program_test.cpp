@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -133,6 +134,57 @@ TEST_F(TwoDecays, MinimaHaveTheSummarysErrorBarsUnderAbsoluteSigma) {
     for (size_t k = 0; k < 4; ++k)
         EXPECT_NEAR(minimum_bars[k], summary_bars[k], 1e-3 * summary_bars[k]) << r.out;
     EXPECT_GT(minimum_bars[0], 0.1) << r.out;
+}
+
+// Every file of a multistart with profiles, model directories and the kept
+// best table included, after the runs' seconds and the wall time are taken
+// out.
+std::string files_of(const support::ScratchDir& dir) {
+    namespace fs = std::filesystem;
+    const std::regex seconds(",[0-9]+\\.[0-9]{6},"), wall("Wall time: .*\n");
+    std::string all;
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file()) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& p : paths) {
+        const std::string text = support::read_file(p);
+        all += "== " + fs::relative(p, dir.path()).string() + "\n" +
+               std::regex_replace(std::regex_replace(text, seconds, ","), wall, "");
+    }
+    return all;
+}
+
+// The starts and the profiles' sides go side by side in rounds whose make-up
+// does not depend on -j: -j 4 numbers, logs and keeps every model run as -j 1
+// does. The second evaluation is start 1's first, at the Halton point
+// (1/2, 1/3, 1/5, 1/7) of the bounds: the starts did run side by side.
+TEST_F(TwoDecays, StartsAndProfilesSideBySideGiveTheSameFilesForEveryJ) {
+    support::write_file(dir_ / "fit.cfg", support::read_file(dir_ / "fit.cfg") +
+                                              "keep_directories yes\nkeep_best yes\n");
+    support::ScratchDir other;
+    for (const char* f : {"messdaten.dat", "model.awk", "conditio.dat", "fit.cfg"})
+        support::write_file(other / f, support::read_file(dir_ / f));
+    const std::vector<std::string> args = {"--multistart", "2", "--profile=k1", "fit.cfg"};
+    std::vector<std::string> one = args, four = args;
+    one.insert(one.begin(), {"-j", "1"});
+    four.insert(four.begin(), {"-j", "4"});
+    const auto a = fit(one);
+    const auto b = support::run(EVOLVO_FIT, other.path(), four, 100);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const std::regex wall("Wall time: .*\n");
+    EXPECT_EQ(std::regex_replace(a.out, wall, ""), std::regex_replace(b.out, wall, ""));
+    EXPECT_EQ(a.err, b.err);
+    const std::string files = files_of(dir_);
+    EXPECT_EQ(files, files_of(other));
+    EXPECT_NE(files.find("== evolvo-fit.work/fit-best/curve.txt"), std::string::npos);
+    const std::string log = support::read_file(dir_ / "evolvo-fit.csv");
+    const size_t second = log.find("\n2,");
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.substr(second, log.find('\n', second + 1) - second).find(",2.55000000"),
+              std::string::npos)
+        << log.substr(0, 400);
 }
 
 // Bounds are finite by the problem file's reader, so the refusal of an

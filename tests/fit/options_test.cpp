@@ -30,6 +30,7 @@ TEST(FitOptions, DefaultsWithoutOptions) {
     ASSERT_TRUE(c.go_on);
     EXPECT_EQ(c.options.diff_step, 1e-4);
     EXPECT_FALSE(c.options.central);
+    EXPECT_FALSE(c.options.broyden);
     EXPECT_EQ(c.options.jobs, 1);
     EXPECT_EQ(c.options.max_evaluations, 0);
     EXPECT_EQ(c.options.result_file, "evolvo-fit.erg");
@@ -92,6 +93,11 @@ TEST(FitOptions, EveryOptionIsRead) {
 
 // Quotes are the command interpreter's: only a first word they leave empty
 // is refused.
+TEST(FitOptions, TheJacobianIsFullOrBroyden) {
+    EXPECT_TRUE(read({"--jacobian", "broyden"}).options.broyden);
+    EXPECT_FALSE(read({"--jacobian=broyden", "--jacobian", "full"}).options.broyden);
+}
+
 TEST(FitOptions, ProfileTakesAllParametersOrTheNamedOnes) {
     const CommandLine none = read({});
     EXPECT_FALSE(none.options.profile);
@@ -134,6 +140,7 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
         {{"--max-evaluations", "-3"},
          "evolvo-fit: --max-evaluations wants a whole number from 1 to 100000000, not '-3'\n"},
         {{"--ftol", "2"}, "evolvo-fit: --ftol wants a number from 0 to 1, not '2'\n"},
+        {{"--jacobian", "Full"}, "evolvo-fit: --jacobian wants full or broyden, not 'Full'\n"},
         {{"--launcher", "  "}, "evolvo-fit: --launcher: '  ' names no program\n"},
         {{"--launcher", "''"},
          "evolvo-fit: --launcher: the first word of \"''\" is empty to the command interpreter "
@@ -167,6 +174,17 @@ TEST(FitOptions, UsageErrorsAreOneLineAndStatusTwo) {
         EXPECT_EQ(c.status, 2) << args.front();
         EXPECT_EQ(err, message);
     }
+}
+
+// Two fits side by side unless told otherwise, whatever -j.
+TEST(FitOptions, FitsAtOnce) {
+    EXPECT_EQ(read({"-j", "8"}).options.fits_at_once, 2);
+    EXPECT_EQ(read({"--fits-at-once", "6"}).options.fits_at_once, 6);
+    std::string err;
+    const CommandLine none = read({"--fits-at-once=0"}, &err);
+    EXPECT_FALSE(none.go_on);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(err, "evolvo-fit: --fits-at-once wants a whole number from 1 to 1024, not '0'\n");
 }
 
 }  // namespace

@@ -548,6 +548,67 @@ TEST_F(GaussianFit, PerPointErrorsGiveCurveFitsAbsoluteSigmaErrors) {
     EXPECT_NE(r.out.find("s^2 = SSE/(m - n): 1.18"), std::string::npos) << r.out;
 }
 
+// Prior knowledge Breite = 1.2 +/- 0.02 pulls the estimate from 1.1025 as
+// one more residual (x - 1.2)/0.02 does in a least-squares fit of its own,
+// alone and with an observation of the amplitude (4.0 +/- 0.05) beside the
+// series; the reference is tests/fit/prior_reference.py. The prior's row
+// counts among the residuals and the degrees of freedom, and the value is
+// the whole sum of squares over the 41 points.
+TEST_F(GaussianFit, APriorMovesTheEstimateAsOneMoreResidualDoes) {
+    fs::copy(fs::path(EVOLVO_SOURCE_DIR) / "tests/fit/data/gauss_sigma.dat",
+             fs::path(dir_.path()) / "gauss_sigma.dat");
+    const std::string curve =
+        "command awk -v A={{Amplitude}} -v M={{Mitte}} -v s={{Breite}} -f "
+        "\"$EVOLVO_SIM_HOME/curve.awk\" \"$EVOLVO_SIM_HOME/gauss_sigma.dat\" > curve.txt";
+    const struct {
+        const char* name;
+        std::string config;
+        std::map<std::string, std::pair<double, double>> reference;
+        long residuals, dof;
+        const char *chi2, *value;
+    } cases[] = {
+        {"the series alone",
+         curve + "\nprior Breite 1.2 0.02\n",
+         {{"Amplitude", {4.138924, 0.062583}},
+          {"Mitte", {5.618825, 0.022221}},
+          {"Breite", {1.153730, 0.014657}}},
+         42,
+         39,
+         "Chi^2: 56.30",
+         "Value: 1.3733"},
+        {"with the observation",
+         curve + "; echo {{Amplitude}}\nprior Breite 1.2 0.02\n"
+                 "observation Hoehe 4.0 sigma 0.05 stdout line 1 word 1\n",
+         {{"Amplitude", {4.053945, 0.038969}},
+          {"Mitte", {5.616367, 0.022676}},
+          {"Breite", {1.162167, 0.014053}}},
+         43,
+         40,
+         "Chi^2: 59.29",
+         "Value: 1.4463"},
+    };
+    for (const auto& c : cases) {
+        support::write_file(dir_ / "fit.cfg",
+                            c.config +
+                                "output curve.txt\n"
+                                "series curve.txt 1 2 measured gauss_sigma.dat 1 2 sigma 3\n"
+                                "log evolvo-fit.csv\nwork_dir evolvo-fit.work\n");
+        const auto r = fit(dir_, {"fit.cfg"});
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
+        auto e = estimates(result);
+        for (const auto& [name, ref] : c.reference) {
+            EXPECT_NEAR(e[name].value, ref.first, 1e-4) << c.name << " " << name;
+            EXPECT_NEAR(std::stod(e[name].error), ref.second, 0.01 * ref.second)
+                << c.name << " " << name;
+        }
+        EXPECT_EQ(figure(result, "Residuals"), c.residuals) << c.name;
+        EXPECT_EQ(figure(result, "Degrees of freedom"), c.dof) << c.name;
+        EXPECT_NE(result.find(c.chi2), std::string::npos) << c.name << result;
+        EXPECT_NE(result.find(c.value), std::string::npos) << c.name << result;
+    }
+}
+
 // The hand-worked observations below with standard errors in place of the
 // weights (1, 1 and 0.5): the covariance is (JᵀJ)⁻¹ = diag(1/6, 1/2) itself.
 TEST(FitProgram, ObservationsWithStandardErrorsAsWorkedByHand) {
@@ -581,6 +642,37 @@ TEST(FitProgram, ObservationsWithStandardErrorsAsWorkedByHand) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("the standard error \"0\" is not positive"), std::string::npos)
         << bad.err;
+}
+
+// Observations a + b, a + 1.2 b and a + 1.4 b: JᵀJ = [[3, 3.6], [3.6, 4.4]],
+// whose inverse correlates a and b by -3.6/sqrt(13.2) = -0.990867, beyond
+// the default limit of the report and short of 0.9999.
+TEST(FitProgram, TheTerminalNamesTheCorrelatedPairsAtTheReportsLimit) {
+    support::ScratchDir dir;
+    support::write_file(dir / "conditio.dat",
+                        "Correlated\nParameterzahl: 2\nName Start Unten Oben\na 0 -10 10\nb 1 -10 "
+                        "10\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command awk -v a={{a}} -v b={{b}} 'BEGIN { printf \"%.15g %.15g "
+                        "%.15g\\n\", a + b, a + 1.2 * b, a + 1.4 * b }'\n"
+                        "observation x 3 1 stdout line 1 word 1\n"
+                        "observation y 3.5 1 stdout line 1 word 2\n"
+                        "observation z 3.9 1 stdout line 1 word 3\n");
+    const std::string named =
+        "evolvo-fit: a and b are correlated by -0.990867: the data hardly tell them apart\n";
+    const struct {
+        const char* options;
+        bool warned;
+    } cases[] = {
+        {"", true}, {"--correlation-warning 0.99", true}, {"--correlation-warning 0.995", false}};
+    for (const auto& c : cases) {
+        const auto r = support::run(EVOLVO_FIT, dir.path(), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(named) != std::string::npos, c.warned) << c.options << r.err;
+        EXPECT_EQ(r.out.find("Strongly correlated: a and b (-0.9909)") != std::string::npos,
+                  c.warned)
+            << c.options << r.out;
+    }
 }
 
 TEST(FitProgram, HelpAndVersion) {

@@ -136,4 +136,48 @@ TEST(FitSolverProgram, APairTheDataCannotTellApartIsNamed) {
               std::string::npos);
 }
 
+// Moré, Garbow and Hillstrom's problems whose residuals the model prints
+// with six digits: forward differences of 1e-4 change only the last one or
+// two, the columns are mostly rounding, and the fit used to end for a
+// short step far from the optimum. Each residual is an observation with
+// target 0.
+void write_six_digit_problem(const support::ScratchDir& dir, const std::string& parameters,
+                             const std::string& residuals, int count) {
+    int n = 0;
+    std::string vars;
+    for (size_t at = 0; at < parameters.size(); at = parameters.find('\n', at) + 1, ++n)
+        vars += " -v x" + std::to_string(n + 1) + "={{x" + std::to_string(n + 1) + "}}";
+    support::write_file(dir / "conditio.dat", "MGH\nParameterzahl: " + std::to_string(n) +
+                                                  "\nName Start Unten Oben\n" + parameters);
+    std::string cfg = "command awk" + vars + " 'BEGIN { " + residuals +
+                      "; for (i = 1; i <= " + std::to_string(count) +
+                      "; i++) printf \"r%d %.6g\\n\", i, r[i] }'\n";
+    for (int i = 1; i <= count; ++i)
+        cfg += "observation r" + std::to_string(i) + " 0 1 stdout regex ^r" + std::to_string(i) +
+               " (\\S+)\n";
+    support::write_file(dir / "evolvo-sim.cfg", cfg);
+}
+
+double sum_of_squares(const std::string& result) {
+    const size_t at = result.find("Sum of squares: ");
+    return at == std::string::npos ? NAN : std::atof(result.c_str() + at + 16);
+}
+
+TEST(FitSolverProgram, ASixDigitModelEndsAtItsNoiseWithoutRunsItCannotTellApart) {
+    // Jennrich-Sampson: 17 runs went on steps that the rounding could not
+    // tell apart, and the fit ended "the step fell below" after 52 runs.
+    support::ScratchDir dir;
+    write_six_digit_problem(
+        dir, "x1 0.3 -1e6 1e6\nx2 0.4 -1e6 1e6\n",
+        "for (i = 1; i <= 10; i++) r[i] = 2 + 2 * i - (exp(i * x1) + exp(i * x2))", 10);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    EXPECT_LT(sum_of_squares(result), 124.362182355 * (1 + 1e-5)) << result;
+    EXPECT_NE(result.find("Stopped: the sum of squares is at its noise: the next step promised "),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(model_calls(result), 42) << result;
+}
+
 }  // namespace

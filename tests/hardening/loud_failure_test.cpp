@@ -620,13 +620,15 @@ class LoudFailureStartupStop : public LoudFailure,
 
 // A parent whose answer never came shows as not a number, as a failed
 // evaluation does: a 0 would read as a perfect fit in a minimize problem.
+// The signal comes while the run waits for an answer, not in a pause, so
+// the pauses are only logged.
 TEST_P(LoudFailureStartupStop, StatusErgShowsParentsNeverEvaluatedAsNan) {
     const StartupStopCase& c = GetParam();
     write_problem(Plane);
     prepare(c.simulator, 100);
     const std::string program = path("evolvo_with_options.sh");
     support::write_file(
-        program, std::string("#!/bin/sh\nexec '") + EVOLVO_PROGRAM + "' " + c.options + "\n");
+        program, std::string("#!/bin/sh\nexec '") + EVOLVO_PAUSELOG + "' " + c.options + "\n");
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     Started evolvo(program, dir.path(), output.path());
     ASSERT_TRUE(request_logged(dir.path(), c.wait_for_request, 20))
@@ -873,11 +875,12 @@ INSTANTIATE_TEST_SUITE_P(LoudFailure, LoudFailureNoNumber,
 
 // --- time limits side by side ----------------------------------------------------------
 
-// With the shipped program's real pauses: the first answer of a parallel run
-// is read after its one-second pause, during which the other instances
-// answer. Their time limits end with their message files, and nothing of
-// one instance's reading holds up the others, so no healthy answer is taken
-// for a time-out and the files are the clean run's.
+// With the shipped program's real reading pauses: the first answer of a
+// parallel run is read after its one-second pause, during which the other
+// instances answer. Their time limits end with their message files, and
+// nothing of one instance's reading holds up the others, so no healthy answer
+// is taken for a time-out and the files are the clean run's. The stop
+// sequence's pause after them is only logged.
 TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
     write_problem(Plane);
     prepare("--center 1", 3);
@@ -888,11 +891,13 @@ TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
     for (const char* name : {"history.txt", "result.erg", "Status.Erg"})
         std::filesystem::remove(path(name));
 
-    const auto timed = support::run(EVOLVO_PROGRAM, dir.path(),
-                                    std::vector<std::string>{"--seed", "7", "--parallel", "4",
-                                                             "--timeout", "1", "--retries", "0"},
-                                    60);
+    const auto timed = support::run(
+        "/usr/bin/env", dir.path(),
+        std::vector<std::string>{"EVOLVO_PAUSELOG_READINGS=real", EVOLVO_PAUSELOG, "--seed", "7",
+                                 "--parallel", "4", "--timeout", "1", "--retries", "0"},
+        60);
     EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_EQ(support::pause_lines(timed.err), "#pause 4\n");
     EXPECT_FALSE(contains(timed.err, "timed out")) << timed.err;
     EXPECT_TRUE(
         contains(timed.err, "failed evaluations: 0 attempts failed, 0 evaluations given up"));
@@ -904,9 +909,11 @@ TEST_F(LoudFailure, AParallelTimeLimitTakesNoHealthyAnswerForATimeOut) {
 // --- the stop file while the run waits -----------------------------------------------
 
 // The simulator never answers request 5; the stop file must still end the
-// run, in order, once it has stood for a second.
+// run, in order, once it has stood for a second. No signal cuts the pauses
+// short here, so the run's pauses are only logged: the second the file
+// stands is the clock's, not a pause.
 TEST_F(LoudFailureSignal, TheStopFileEndsARunWhoseSimulatorHangs) {
-    Started evolvo(EVOLVO_PROGRAM, dir.path(), output.path());
+    Started evolvo(EVOLVO_PAUSELOG, dir.path(), output.path());
     ASSERT_TRUE(request_logged(dir.path(), 5, 20)) << errors();
     support::write_file(path("stop"), "");
     EXPECT_EQ(evolvo.wait(10), 0) << console();
@@ -915,6 +922,7 @@ TEST_F(LoudFailureSignal, TheStopFileEndsARunWhoseSimulatorHangs) {
               "evolvo: stopped by the file \"stop\", while waiting for the simulator; the "
               "answers still out are not filed\n");
     EXPECT_FALSE(exists("stop"));
+    EXPECT_EQ(support::pause_lines(errors()), "#pause 1\n#pause 4\n");
     const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", PlaneNames);
     EXPECT_EQ(status.generations, 2);
     expect_stopped_simulator();

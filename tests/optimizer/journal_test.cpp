@@ -285,10 +285,12 @@ TEST_F(JournalRun, ARefusedReplayLeavesTheHistoryAndTheResultFileAsTheyWere) {
 }
 
 // Stopped while request 9 hangs, the run records where; its resume, without
-// the last record, stops at the same point and writes the same files.
+// the last record, stops at the same point and writes the same files. The
+// late simulator takes the stop message, so that the run need not wait out
+// the grace for it (its end is another test's).
 TEST_F(JournalRun, AStopWhileWaitingIsResumedToTheSamePoint) {
     lay_out();
-    write_simulator("--center 1 --late 9=30000");
+    write_simulator("--center 1 --late 9=30000 --stop-while-late 1");
     {
         Started evolvo(dir.path(), {"--seed", Seed, "--journal", "run.journal"});
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -219,6 +220,60 @@ TEST_F(PlotDrawing, EvaluationLogsOfAParallelRunNamedByTheConfiguration) {
     EXPECT_EQ(earlier.out, picture("best.png") + "\n");
     EXPECT_NE(earlier.err.find(": the evaluation log is drawn with the last run only\n"),
               std::string::npos);
+}
+
+// A polish by evolvo-fit in the search's directory: its pictures beside the
+// search's, with the history's last run only, as fit.png.
+TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "observation T 300 sigma 2 stdout regex ^T (\\S+)\n"
+                        "observation P 5 4 stdout regex ^P (\\S+)\n");
+    support::write_file(dir / "evolvo-fit.csv",
+                        "Kennzahl,a,obs:T,obs:P,value,exit_status,seconds,failure\n"
+                        "1,1,304,6,5,0,0.1,\n2,2,301,5.5,1.25,0,0.1,\n");
+    std::string profiles = "name,value,sse\n";
+    for (int i = 0; i < 17; ++i) profiles += "p" + std::to_string(i) + ",1,1.25\n";
+    support::write_file(dir / "evolvo-fit.profile.csv",
+                        profiles + "sum of squares threshold,0.95,5.09\n");
+    const Outcome o = plot({});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, picture("best.png") + "\n" + picture("observations.png") + "\n" +
+                         picture("residuals.png") + "\n" + picture("profiles.png") + "\n" +
+                         picture("fit-progress.png") + "\n");
+    EXPECT_NE(o.err.find("evolvo-plot: profiles.png: the first 16 of 17 profiles drawn\n"),
+              std::string::npos)
+        << o.err;
+    const std::string s = script();
+    EXPECT_NE(s.find("$residuals_0 << EOD\n1 0.5\n2 1\nEOD\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("Observations: each target with its error beside the fitted value, best "
+                     "evaluation 2 of evolvo-fit (value 1.25)"),
+              std::string::npos);
+
+    EXPECT_EQ(plot({"--run", "1"}).out, picture("best.png") + "\n");
+}
+
+// A series and observations in one configuration: both fits, and the
+// residuals of each in a panel of their own.
+TEST_F(PlotDrawing, ASeriesAndObservationsInOneConfiguration) {
+    std::filesystem::remove(dir / "strateg.dat");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "series curve.txt 1 2 measured data.dat 1 2\nkeep_best yes\n"
+                        "observation T 300 sigma 2 stdout regex ^T (\\S+)\n");
+    support::write_file(dir / "data.dat", "0 1\n1 2.5\n");
+    std::filesystem::create_directories(dir / "evolvo-sim.work/fit-best");
+    support::write_file(dir / "evolvo-sim.work/fit-best/curve.txt", "0 1.5\n1 2\n");
+    support::write_file(dir / "evolvo-sim.work/fit-best/evolvo-sim.best", "2 1.25\n");
+    support::write_file(dir / "evolvo-fit.csv",
+                        "Kennzahl,a,obs:T,value,exit_status,seconds,failure\n"
+                        "1,1,310,30,0,0.1,\n2,2,303,1.25,0,0.1,\n");
+    const Outcome o = plot({});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, picture("fit.png") + "\n" + picture("observations.png") + "\n" +
+                         picture("residuals.png") + "\n" + picture("fit-progress.png") + "\n");
+    const std::string s = script();
+    EXPECT_NE(s.find("$residuals_0 << EOD\n0 0.5\n1 -0.5\nEOD\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("$residuals_1 << EOD\n1 1.5\nEOD\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("set multiplot layout 2,1\n"), std::string::npos);
 }
 
 TEST_F(PlotDrawing, GnuplotFailingPassesItsMessageOn) {

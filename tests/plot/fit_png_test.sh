@@ -92,9 +92,14 @@ same_numbers() {
          END { exit bad || m != n || n == 0 }' "$1" "$2"
 }
 
+# A short search, of a few hundred evaluations instead of the example's
+# thousand: what is checked is which table is kept, drawn and polished from,
+# not how close the search comes (the example's own test pins that).
 run=$top/evolvo
 set_up "$run"
-(cd "$run" && timeout -k 5 150 "$evolvo" --no-pause --seed 19 >evolvo.log 2>&1) ||
+sed 's/^auto_stop .*/auto_stop 3/' "$run/strateg.dat" >"$run/strateg.new" &&
+    mv "$run/strateg.new" "$run/strateg.dat"
+(cd "$run" && timeout -k 5 150 "$evolvo" --no-pause --seed 19 --tol-rel 0.2 >evolvo.log 2>&1) ||
     fail "evolvo ended with status $?: $(tail -3 "$run/evolvo.log")"
 check_kept "$run" "evolvo-sim"
 

@@ -44,8 +44,11 @@ TEST(EvaluationLogFile, WhatTheWriterWritesTheReaderReads) {
     EXPECT_EQ(log.records[0].parameters, (std::vector<double>{1.5, -2}));
     EXPECT_EQ(log.records[0].value, 0.5);
     EXPECT_EQ(log.records[0].seconds, 0.25);
+    EXPECT_EQ(log.records[0].observed, std::vector<double>{3.25});
     EXPECT_EQ(log.records[1].kennzahl, 13);
     EXPECT_TRUE(std::isnan(log.records[1].value));
+    ASSERT_EQ(log.records[1].observed.size(), 1u);
+    EXPECT_TRUE(std::isnan(log.records[1].observed[0]));
 }
 
 TEST(EvaluationLogFile, AnInstancesLogIsNamedAsEvolvoSimNamesIt) {

@@ -26,6 +26,8 @@
 //   --value K=V          value V for request K ("nan" is a value too)
 //   --word-value K=W     the value item of answer K is the word W, as written
 //   --late K=MS          wait MS milliseconds before answering request K
+//   --stop-while-late 1  a --late wait ends at the stop message, as a long
+//                        computation that looks for one between its steps
 //   --two-part K=L       answer K with its first L lines only, announce it, and
 //                        complete the file after the --follow-up delay
 //   --follow-up MS       that delay (1000)
@@ -97,6 +99,7 @@ struct Settings {
     std::map<int, std::string> word_values;
     std::map<int, std::string> id_words;
     std::map<int, int> late;
+    bool stop_while_late = false;
     std::map<int, int> two_part;
     int follow_up = 1000;
     std::map<int, int> counts;
@@ -157,6 +160,8 @@ void set_option(Settings& s, const std::string& name, const std::string& value) 
         enter(s.id_words, value, word);
     else if (name == "--late")
         enter(s.late, value, integer);
+    else if (name == "--stop-while-late")
+        s.stop_while_late = integer(value) != 0;
     else if (name == "--two-part")
         enter(s.two_part, value, integer);
     else if (name == "--follow-up")
@@ -430,6 +435,21 @@ int shared_number() {
 
 int next_number(int& own) { return instance() ? shared_number() : ++own; }
 
+// The late wait of a simulator that looks for the stop message as it
+// computes: the stop ends it, anything else is logged and left.
+void rest_or_stop(const Settings& s, int milliseconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    NoticeWatch watch(notice_directory(s));
+    while (Clock::now() < until) {
+        if (sim::take_notice(s.transfer)) {
+            const auto r = sim::read_request(s.transfer);
+            if (r && r->is_stop()) end_by_stop(*r);
+            log("unexpected while late");
+        }
+        watch.wait(3);
+    }
+}
+
 void serve(const Settings& s, int nr, const sim::Request& r) {
     log(log_line("request " + std::to_string(nr), r));
     if (nr == s.exit_after) std::exit(5);
@@ -442,7 +462,12 @@ void serve(const Settings& s, int nr, const sim::Request& r) {
     if (s.mute > 0 && nr >= s.mute) return;
     const std::string* blocked = find(s.blocks, nr);
     if (blocked) block(s, *blocked);
-    if (const int* ms = find(s.late, nr)) rest(*ms);
+    if (const int* ms = find(s.late, nr)) {
+        if (s.stop_while_late)
+            rest_or_stop(s, *ms);
+        else
+            rest(*ms);
+    }
     answer(s, nr, r);
     if (blocked) watch_request(s);
 }
