@@ -7,18 +7,15 @@ namespace evolvo {
 
 Indi Individuum[Platzzahl];
 Kondition Limits[Maxparazahl];
-Kondition Konditionen;
 
 int Indizahl;
 int Bestenzahl;
 int Inzucht;
-int anzuzeigen;
 int Generation;
 int Bestgeneration;
 int Parazahl;
 int Limitzahl;
 int sleeptime;
-int Abbruch;
 int optidelay;
 int groesser;
 float tau0;
@@ -26,10 +23,7 @@ float tau1;
 double Bestwert;
 
 char Name_of_the_Game[Textbreite];
-char Simuname[Textbreite];
 char Transdir[Textbreite];
-char Histofile[Textbreite];
-char Ergebfile[Textbreite];
 char Errorfile[Textbreite];
 
 namespace {
@@ -44,24 +38,20 @@ void setze_Anfangszustand() {
     (void)angefangen;
     std::fill(std::begin(Individuum), std::end(Individuum), Indi{});
     std::fill(std::begin(Limits), std::end(Limits), Kondition{});
-    Konditionen = Kondition{};
     Indizahl = 500;
     Bestenzahl = 10;
     Inzucht = 0;
-    anzuzeigen = 10;
     Generation = 0;
     Bestgeneration = 0;
     Parazahl = 0;
     Limitzahl = 0;
     sleeptime = 1;
-    Abbruch = 0;
     optidelay = 0;
     groesser = 0;
     tau0 = 0;
     tau1 = 0;
     Bestwert = 0;
-    for (char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
-        text[0] = '\0';
+    for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }
 
 bool ist_besser(double a, double b) {

@@ -36,18 +36,15 @@ struct Kondition {
 
 extern Indi Individuum[Platzzahl];
 extern Kondition Limits[Maxparazahl];
-extern Kondition Konditionen;
 
 extern int Indizahl;
 extern int Bestenzahl;
 extern int Inzucht;
-extern int anzuzeigen;
 extern int Generation;
 extern int Bestgeneration;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
 extern int sleeptime;
-extern int Abbruch;
 extern int optidelay;
 extern int groesser;
 extern float tau0;
@@ -55,10 +52,7 @@ extern float tau1;
 extern double Bestwert;
 
 extern char Name_of_the_Game[Textbreite];
-extern char Simuname[Textbreite];
 extern char Transdir[Textbreite];
-extern char Histofile[Textbreite];
-extern char Ergebfile[Textbreite];
 extern char Errorfile[Textbreite];
 
 // Puts every global back to the state it has at program start.

@@ -258,10 +258,10 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
     }
 }
 
-int empfange(Indi& ind) {
+int empfange(Indi& ind, int& parazahl) {
     if (!warte_auf_Nachricht(Transfername("s2o.msg"))) return Unterbrochen;
-    const Abgeholt abgeholt = hole_Antwort(Transdir, ind, Parazahl, sleeptime, nullptr);
-    Parazahl = abgeholt.Parazahl;
+    const Abgeholt abgeholt = hole_Antwort(Transdir, ind, parazahl, sleeptime, nullptr);
+    parazahl = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {
         case Abholung::fertig:
             return 1;
@@ -274,8 +274,12 @@ int empfange(Indi& ind) {
     return 0;
 }
 
-bool lasse_bewerten(Indi& ind) {
-    return bewerte_Stapel(&ind, 1, nullptr, nullptr, nullptr) == Stopgrund::keiner;
+bool lasse_bewerten(Indi& ind, int& parazahl) {
+    const Ablage nimm_Parazahl = [&parazahl](int, int danach) {
+        parazahl = danach;
+        return Stopgrund::keiner;
+    };
+    return bewerte_Stapel(&ind, 1, nullptr, nimm_Parazahl, nullptr) == Stopgrund::keiner;
 }
 
 std::string Deskriptorgrund(const std::string& datei) {
@@ -293,9 +297,8 @@ void brich_ab_Uebertragung(const std::string& grund) {
 }
 
 void sende_Stopnachricht() {
-    Parazahl = 0;
     if (Instanzen().empty()) {
-        verschicke(Individuum[0]);
+        schreibe_Anfrage(Transdir, Individuum[0], 0);
         return;
     }
     for (const Instanz& instanz : Instanzen()) schreibe_Anfrage(instanz.Praefix, Individuum[0], 0);

@@ -108,15 +108,17 @@ int Blickpause();
 // answer was taken.
 constexpr int Unterbrochen = 2;
 
-// Waits for the simulator's answer on Transdir and takes it whole into ind,
-// Parazahl included. 0 when the answer stayed incomplete for Lesegrenze
-// readings, Unterbrochen when a signal came first.
-int empfange(Indi& ind);
+// Waits for the simulator's answer on Transdir and takes it whole into ind;
+// parazahl, the count the request went out with, becomes the answer's. 0
+// when the answer stayed incomplete for Lesegrenze readings, Unterbrochen
+// when a signal came first.
+int empfange(Indi& ind, int& parazahl);
 
-// Has ind evaluated by the run's simulator: sent, and the answer taken back.
-// A failure ends the run (brich_ab_Uebertragung). False when a signal asks
-// the run to stop before the answer came: the caller stops the run.
-bool lasse_bewerten(Indi& ind);
+// Has ind evaluated by the run's simulator: sent with Parazahl, and the
+// answer taken back, its parameter count into parazahl. A failure ends the
+// run (brich_ab_Uebertragung). False when a signal asks the run to stop
+// before the answer came: the caller stops the run.
+bool lasse_bewerten(Indi& ind, int& parazahl);
 
 // A transfer file that could not be opened because the process has no file
 // descriptor left (errno EMFILE or ENFILE) will not open by trying again:
@@ -130,8 +132,8 @@ std::string Deskriptorgrund(const std::string& datei);
 // (verlasse_Lauf).
 [[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
 
-// Tells the simulator, or every instance, to end: slot 0 sent with Parazahl
-// 0. Nothing is awaited.
+// Tells the simulator, or every instance, to end: slot 0 sent as a request
+// of 0 parameters; the run's Parazahl stays. Nothing is awaited.
 void sende_Stopnachricht();
 
 }  // namespace evolvo

@@ -23,15 +23,15 @@ bool terminated(const char (&text)[N]) {
     return std::memchr(text, '\0', N) != nullptr;
 }
 
-void check_strategy() {
+void check_strategy(const evolvo::Laufzustand& zustand) {
     using namespace evolvo;
     FUZZ_CHECK(groesser == -1 || groesser == 1);
     FUZZ_CHECK(Indizahl <= Platzzahl);
     FUZZ_CHECK(Bestenzahl >= 1 && Bestenzahl < Indizahl);
     FUZZ_CHECK(Bestenzahl >= 2 || Inzucht != 0);
-    FUZZ_CHECK(anzuzeigen <= Platzzahl);
-    FUZZ_CHECK(terminated(Simuname) && terminated(Ergebfile) && terminated(Histofile) &&
-               terminated(Transdir));
+    FUZZ_CHECK(zustand.anzuzeigen <= Platzzahl);
+    FUZZ_CHECK(terminated(zustand.Simuname) && terminated(zustand.Ergebfile) &&
+               terminated(zustand.Histofile) && terminated(Transdir));
     FUZZ_CHECK(Parazahl == 3 && Limitzahl == 3);
 }
 
@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);
     }
     try {
-        evolvo::lies_Strategiedatei();
-        check_strategy();
+        evolvo::Laufzustand zustand;
+        evolvo::lies_Strategiedatei(zustand);
+        check_strategy(zustand);
     } catch (const evolvo::Laufende& end) {
         // A faulty configuration file leaves the run with status 1.
         FUZZ_CHECK(end.status == 1);

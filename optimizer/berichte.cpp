@@ -40,7 +40,7 @@ void schreibe_Ergebnisse(std::FILE* f) {
 
 // The file the result is meant for: through a symbolic link to its target,
 // so that renaming the new file into place keeps the link.
-std::string Zielname() {
+std::string Zielname(const char* Ergebfile) {
     struct stat info;
     if (lstat(Ergebfile, &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* ziel = realpath(Ergebfile, nullptr)) {
@@ -118,13 +118,14 @@ bool ist_Sonderdatei(const std::string& ziel) {
 
 }  // namespace
 
-void setze_Grabsteine() {
-    const std::string ziel = Zielname();
+void setze_Grabsteine(const Laufzustand& zustand) {
+    const std::string ziel = Zielname(zustand.Ergebfile);
     const bool geschrieben = ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel) : ersetze_Datei(ziel);
     if (!geschrieben) melde_Ergebnisfehler(ziel);
 }
 
-void schreibe_Historie(const std::string& zeile) {
+void schreibe_Historie(const Laufzustand& zustand, const std::string& zeile) {
+    const char* Histofile = zustand.Histofile;
     if (haenge_an(Histofile, zeile)) return;
     melde(formatiere("history file %s couldn't be written: %s", Histofile, std::strerror(errno)));
     std::printf("\aFile <%s> couldn't be written!!\n", Histofile);
@@ -135,9 +136,10 @@ void schreibe_Historie(const std::string& zeile) {
 
 namespace {
 
-void zeige_Besten() {
-    std::printf("Present %d best individuals:       (sleep time: %d)\n", anzuzeigen, sleeptime);
-    for (int j = 0; j < anzuzeigen; ++j) {
+void zeige_Besten(const Laufzustand& zustand) {
+    std::printf("Present %d best individuals:       (sleep time: %d)\n", zustand.anzuzeigen,
+                sleeptime);
+    for (int j = 0; j < zustand.anzuzeigen; ++j) {
         const Indi& ind = Individuum[j];
         std::printf("    %4d: from %4d and %4d,  Value = %G\n", ind.Kennzahl, ind.Mama, ind.Papa,
                     ind.Wert);
@@ -180,23 +182,23 @@ int Generation_des_Bestwerts() {
     return Bestgeneration;
 }
 
-void halte_neuen_Bestwert_fest() {
+void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
     if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert))
         Bestgeneration = Generation;
     else
         stiller_Bestwert() = {Individuum[0].Wert, Generation};
     Bestwert = Individuum[0].Wert;
-    schreibe_Historie(formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n", Generation,
-                                 Individuum[0].Wert, sleeptime));
-    std::printf("New best values in file '%s'.\n", Ergebfile);
-    setze_Grabsteine();
+    schreibe_Historie(zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n",
+                                          Generation, Individuum[0].Wert, sleeptime));
+    std::printf("New best values in file '%s'.\n", zustand.Ergebfile);
+    setze_Grabsteine(zustand);
 }
 
 }  // namespace
 
-void berichte() {
-    zeige_Besten();
-    if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest();
+void berichte(const Laufzustand& zustand) {
+    zeige_Besten(zustand);
+    if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest(zustand);
     const int gefunden = Generation_des_Bestwerts();
     if (gefunden != Generation)
         std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, gefunden);

@@ -73,10 +73,10 @@ void melde_Bestes() {
                          n - Gezeigte_Parameter));
 }
 
-void melde_Dateien() {
+void melde_Dateien(const Laufzustand& zustand) {
     std::string liste;
     for (const std::string& name :
-         {std::string(Histofile), bilanz().Ergebnisdatei, std::string("Status.Erg"),
+         {std::string(zustand.Histofile), bilanz().Ergebnisdatei, std::string("Status.Erg"),
           std::string(Errorfile), einstellungen().Journal}) {
         if (name.empty() || access(name.c_str(), F_OK) != 0) continue;
         if (liste.find(" " + name + ",") != std::string::npos) continue;
@@ -89,11 +89,11 @@ void melde_Dateien() {
 
 }  // namespace
 
-void beginne_Bilanz() {
+void beginne_Bilanz(const Laufzustand& zustand) {
     Bilanz& b = bilanz();
     b = Bilanz{};
     b.Anfang_ms = systemzugang().millisekunden();
-    b.Ergebnisdatei = Ergebfile;
+    b.Ergebnisdatei = zustand.Ergebfile;
 }
 
 void vermerke_Bewertung(const Indi& ind) {
@@ -110,10 +110,10 @@ void vermerke_Bewertung(const Indi& ind) {
 
 bool hat_endlichen_Wert() { return bilanz().mit_Bestem; }
 
-void melde_Bilanz() {
+void melde_Bilanz(const Laufzustand& zustand) {
     melde("summary: " + Bewertungszeile());
     melde_Bestes();
-    melde_Dateien();
+    melde_Dateien(zustand);
 }
 
 }  // namespace evolvo

@@ -4,13 +4,14 @@
 // German–English: Bilanz = balance (the run's summary); beginne = begin; vermerke = note.
 #pragma once
 
+#include "base/laufzustand.h"
 #include "base/population.h"
 
 namespace evolvo {
 
 // At the start of the run, after the configuration: the clock starts and
 // the result file's name is kept, since the stop renames it.
-void beginne_Bilanz();
+void beginne_Bilanz(const Laufzustand& zustand);
 
 // Every evaluation filed, start-up's included.
 void vermerke_Bewertung(const Indi& ind);
@@ -19,6 +20,6 @@ void vermerke_Bewertung(const Indi& ind);
 bool hat_endlichen_Wert();
 
 // The summary's lines, each led by "evolvo: ".
-void melde_Bilanz();
+void melde_Bilanz(const Laufzustand& zustand);
 
 }  // namespace evolvo

@@ -147,7 +147,7 @@ Sicherung sichere(const char* name) {
     return s;
 }
 
-void kuerze_Historie() {
+void kuerze_Historie(const char* Histofile) {
     const Journalkopf& k = journal().Kopf;
     if (k.Historienlaenge == 0)
         std::remove(Histofile);
@@ -155,7 +155,8 @@ void kuerze_Historie() {
         verweigere(formatiere("--resume: cannot cut back the history file %s", Histofile));
 }
 
-void setze_fort() {
+void setze_fort(const Laufzustand& zustand) {
+    const char* Histofile = zustand.Histofile;
     Journal& j = journal();
     for (const std::string& fehler :
          {pruefe_Konfiguration(j.Kopf), pruefe_Historie(j.Kopf, Histofile)})
@@ -165,14 +166,14 @@ void setze_fort() {
     j.Quelle = std::make_unique<std::ifstream>(Journalname(), std::ios::binary);
     if (!*j.Quelle) verweigere("--resume: cannot read the journal " + Journalname());
     j.Zeilen = std::make_unique<Journalzeilen>(*j.Quelle);
-    j.Sicherungen = {sichere(Histofile), sichere(Ergebfile)};
+    j.Sicherungen = {sichere(Histofile), sichere(zustand.Ergebfile)};
     if (ftruncate(j.fd, static_cast<off_t>(j.Kopf.gueltige_Laenge)) != 0 ||
         lseek(j.fd, 0, SEEK_END) < 0)
         verweigere("--resume: cannot append to the journal " + Journalname());
-    kuerze_Historie();
+    kuerze_Historie(Histofile);
 }
 
-void lege_an() {
+void lege_an(const char* Histofile) {
     Journal& j = journal();
     j.fd = open(Journalname().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
     if (j.fd < 0)
@@ -256,7 +257,7 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
-        const Stopgrund grund = lege_ab ? lege_ab(k) : Stopgrund::keiner;
+        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
     }
     return Stopgrund::keiner;
@@ -279,11 +280,11 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
             if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
         },
-        [&](int i) {
+        [&](int i, int parazahl) {
             const Stopgrund g = haenge_an_oder_stoppe(Bewertungszeile(
-                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], Parazahl, sleeptime));
+                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, sleeptime));
             if (g != Stopgrund::keiner) return g;
-            return lege_ab ? lege_ab(k + i) : Stopgrund::keiner;
+            return lege_ab ? lege_ab(k + i, parazahl) : Stopgrund::keiner;
         },
         waehrend);
 }
@@ -309,12 +310,12 @@ void bereite_Journal_vor() {
     nimm_Saat_und_Strategie();
 }
 
-void beginne_Journal() {
+void beginne_Journal(const Laufzustand& zustand) {
     if (!hat_Journal()) return;
     if (einstellungen().Fortsetzen)
-        setze_fort();
+        setze_fort(zustand);
     else
-        lege_an();
+        lege_an(zustand.Histofile);
 }
 
 long long nachgespielte_Bewertungen() { return hat_Journal() ? journal().naechste : 0; }

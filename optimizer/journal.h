@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/laufzustand.h"
 #include "base/population.h"
 #include "base/stopgrund.h"
 #include "exchange/bewerter.h"
@@ -25,7 +26,7 @@ void bereite_Journal_vor();
 // history file is cut back to its length when the journal began, since the
 // replay writes that part again. What the history and the result file held
 // is kept until the replay has passed the journal's end.
-void beginne_Journal();
+void beginne_Journal(const Laufzustand& zustand);
 
 // The run's evaluation with the journal around it: from the journal while
 // it holds the evaluations, recorded in it after that. Without a journal,

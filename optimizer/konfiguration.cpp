@@ -113,6 +113,8 @@ void zeige_Problem(const formats::ProblemReading& r) {
     std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
     if (!r.count_read) return;
     std::fputs("Read boundary conditions:\n", stdout);
+    // Each definition is formed here before it goes into Limits.
+    Kondition Konditionen{};
     for (std::size_t i = 0; i < r.problem.parameters.size(); ++i) {
         const formats::ProblemParameter& p = r.problem.parameters[i];
         setze_Text(Konditionen.Name, p.name);
@@ -217,33 +219,33 @@ void lies_Kopf(formats::WordSource& woerter) {
 Eintragswert Elternwert;
 int Elternzahl_gelesen = 0;
 
-float lies_Eintraege(formats::WordSource& woerter) {
+float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     float init_var = 0;
-    lies_Text(woerter, "simulator_name", Simuname);
+    lies_Text(woerter, "simulator_name", zustand.Simuname);
     lies_Zahl(woerter, "optidelay", optidelay);
     lies_Zahl(woerter, "individual_number", Indizahl);
     Elternwert = lies_Zahl(woerter, "best", Bestenzahl);
     Elternzahl_gelesen = Bestenzahl;
     lies_Zahl(woerter, "inbreeding", Inzucht);
-    lies_Zahl(woerter, "display", anzuzeigen);
-    lies_Text(woerter, "result_file", Ergebfile);
-    lies_Text(woerter, "history_file", Histofile);
+    lies_Zahl(woerter, "display", zustand.anzuzeigen);
+    lies_Text(woerter, "result_file", zustand.Ergebfile);
+    lies_Text(woerter, "history_file", zustand.Histofile);
     lies_Text(woerter, "transfer_dir", Transdir);
     lies_Zahl(woerter, "tau0", tau0);
     lies_Zahl(woerter, "tau1", tau1);
     lies_Zahl(woerter, "init_var", init_var);
-    lies_Zahl(woerter, "auto_stop", Abbruch);
+    lies_Zahl(woerter, "auto_stop", zustand.Abbruch);
     return init_var;
 }
 
-void begrenze_Populationsgroessen() {
+void begrenze_Populationsgroessen(Laufzustand& zustand) {
     if (Indizahl > Platzzahl) Indizahl = Platzzahl;
     // The smallest population size has no predecessor; its parents stay as
     // low as they can go and are refused below.
     const int hoechstens = Indizahl > INT_MIN ? Indizahl - 1 : INT_MIN;
     if (Bestenzahl > hoechstens) Bestenzahl = hoechstens;
     // The report cannot list more than the population holds.
-    if (anzuzeigen > Platzzahl) anzuzeigen = Platzzahl;
+    if (zustand.anzuzeigen > Platzzahl) zustand.anzuzeigen = Platzzahl;
 }
 
 void zeige_Strategie() {
@@ -291,7 +293,7 @@ void lies_Problemdatei() {
     std::fputs("====================================\n", stdout);
 }
 
-float lies_Strategiedatei() {
+float lies_Strategiedatei(Laufzustand& zustand) {
     float init_var = 0;
     {
         Datei datei(Strategiedatei);
@@ -300,10 +302,10 @@ float lies_Strategiedatei() {
                        std::string(Strategiedatei) + ": cannot be read: " + std::strerror(errno));
         formats::WordSource woerter(datei.f);
         lies_Kopf(woerter);
-        init_var = lies_Eintraege(woerter);
+        init_var = lies_Eintraege(woerter, zustand);
     }
     std::fputs("Read strategy parameters:\n", stdout);
-    begrenze_Populationsgroessen();
+    begrenze_Populationsgroessen(zustand);
     zeige_Strategie();
     pruefe_Elternzahl();
     std::fputs("====================================\n\n", stdout);

@@ -5,6 +5,8 @@
 // German–English: Konfiguration = configuration; lies = read; Problemdatei = problem file.
 #pragma once
 
+#include "base/laufzustand.h"
+
 namespace evolvo {
 
 // The fixed texts that the console and the error log show, in one place for
@@ -33,8 +35,9 @@ void zeige_Banner();
 // Reads conditio.dat into Name_of_the_Game, Limits, Parazahl and Limitzahl.
 void lies_Problemdatei();
 
-// Reads strateg.dat into the strategy settings, clamps the population sizes
-// and returns the spread of the first parents.
-float lies_Strategiedatei();
+// Reads strateg.dat into the strategy settings, the run's own among them
+// into zustand, clamps the population sizes and returns the spread of the
+// first parents.
+float lies_Strategiedatei(Laufzustand& zustand);
 
 }  // namespace evolvo

@@ -34,8 +34,8 @@ bool Stopdatei_gefunden() {
 // reach the best of the one before.
 int Neustartgeneration = 0;
 
-bool Abbruch_erreicht() {
-    return Generation - std::max(Bestgeneration, Neustartgeneration) > Abbruch;
+bool Abbruch_erreicht(const Laufzustand& zustand) {
+    return Generation - std::max(Bestgeneration, Neustartgeneration) > zustand.Abbruch;
 }
 
 namespace {
@@ -89,7 +89,7 @@ std::string Grundzeile(Stopgrund grund) {
 
 }  // namespace
 
-Stopgrund Stoptest() {
+Stopgrund Stoptest(const Laufzustand& zustand) {
     // A replayed run stops where its journal says; the stop file was not
     // there at the replayed moments of the first run.
     Stopgrund grund;
@@ -97,9 +97,15 @@ Stopgrund Stoptest() {
     if (!im_Nachspielen() && Stopdatei_gefunden()) return Stopgrund::Stopdatei;
     // With restarts left, "auto_stop" starts the strategy again at the end
     // of the generation instead.
-    if (Abbruch_erreicht() && !strategie().kann_neu_starten()) return Stopgrund::Abbruch;
+    if (Abbruch_erreicht(zustand) && !strategie().kann_neu_starten()) return Stopgrund::Abbruch;
     if (empfangenes_Signal()) return Stopgrund::Signal;
     return Stopgrund::keiner;
+}
+
+void belege_Plaetze() {
+    const Plaetze plaetze = strategie().Platzbedarf();
+    Bestenzahl = plaetze.Bestenzahl;
+    Indizahl = plaetze.Indizahl;
 }
 
 Bewerter& bewerter() { return mit_Journal(Simulatoren()); }
@@ -158,17 +164,17 @@ int Endstatus(Stopgrund grund) {
 
 }  // namespace
 
-int stoppe(Stopgrund grund) {
+int stoppe(Stopgrund grund, Laufzustand& zustand) {
     if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung();
     vermerke_Stop(grund);
-    setze_Text(Ergebfile, "Status.Erg");
-    setze_Grabsteine();
+    setze_Text(zustand.Ergebfile, "Status.Erg");
+    setze_Grabsteine(zustand);
     sende_Stopnachricht();
     vermerke_Ende();
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
     melde(Grundzeile(grund));
-    melde_Bilanz();
+    melde_Bilanz(zustand);
     int status = Endstatus(grund);
     // A run that never got a number has found nothing, whatever ended it.
     if (status == 0 && !hat_endlichen_Wert()) {
@@ -211,7 +217,7 @@ void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl) {
 // of them leaves the rest unbred, as in a run that breeds, sends and files
 // one at a time; with several simulators the whole generation is bred first,
 // with the same draws. The reason to stop, when one came.
-Stopgrund generation() {
+Stopgrund generation(Laufzustand& zustand) {
     ++Generation;
     std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
     std::fflush(stdout);
@@ -222,11 +228,12 @@ Stopgrund generation() {
     const Stopgrund grund = bewerter().bewerte(
         kinder.data(), anzahl,
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
-        [&](int j) {
+        [&](int j, int parazahl) {
+            Parazahl = parazahl;
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
             vermerke_Bewertung(kind);
-            return Stoptest();
+            return Stoptest(zustand);
         },
         Stop_beim_Warten);
     if (grund != Stopgrund::keiner) return grund;
@@ -234,21 +241,24 @@ Stopgrund generation() {
     std::fputs("\n", stdout);
     strategie().erfahre(kinder.data(), anzahl);
     ersetze_Eltern();
-    berichte();
+    berichte(zustand);
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.
     const char* regel = strategie().erfuellte_Regel();
-    if (!regel && !(Abbruch_erreicht() && strategie().kann_neu_starten())) return Stopgrund::keiner;
+    if (!regel && !(Abbruch_erreicht(zustand) && strategie().kann_neu_starten()))
+        return Stopgrund::keiner;
     if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
+    belege_Plaetze();
     Neustartgeneration = Generation;
     vermerke_Neustart(Generation, strategie().Nachkommenzahl());
     return Stopgrund::keiner;
 }
 
 int bis_zum_Stop() {
-    Stopgrund grund = init();
-    while (grund == Stopgrund::keiner) grund = generation();
-    return stoppe(grund);
+    Laufzustand zustand;
+    Stopgrund grund = init(zustand);
+    while (grund == Stopgrund::keiner) grund = generation(zustand);
+    return stoppe(grund, zustand);
 }
 
 // Whichever way the run is left, the steps at its end are taken here, once.

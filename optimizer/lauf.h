@@ -3,6 +3,7 @@
 // German–English: Lauf = run; stoppe = stop; Stopdatei = stop file; Stopmeldung = stop message.
 #pragma once
 
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 #include "exchange/bewerter.h"
 
@@ -25,7 +26,7 @@ int lauf(int argc, char** argv);
 // After every offspring: a file named "stop" in the working directory
 // (removed when found), or too many generations without a new best.
 bool Stopdatei_gefunden();
-bool Abbruch_erreicht();
+bool Abbruch_erreicht(const Laufzustand& zustand);
 
 // The exit status of a run stopped because every offspring of a generation
 // failed.
@@ -38,11 +39,15 @@ constexpr int Fehlschlagstatus = 3;
 // Fehlschlagstatus, or 1 when the journal could not be written. A resumed
 // run that is not the journal's (Verweigert) only sends the stop message
 // and returns 1.
-int stoppe(Stopgrund grund);
+int stoppe(Stopgrund grund, Laufzustand& zustand);
+
+// The population's sizes, Bestenzahl and Indizahl, as the strategy needs
+// them: set here alone, once the strategy is chosen and after each restart.
+void belege_Plaetze();
 
 // The stop test after every offspring; the reason when one holds, else
 // Stopgrund::keiner.
-Stopgrund Stoptest();
+Stopgrund Stoptest(const Laufzustand& zustand);
 
 // While the run waits for its simulators: the stop file once it has stood
 // for a second with no answer coming.

@@ -42,20 +42,21 @@ void uebernimm_Fehlerregel(const Einstellungen& e) {
 
 }  // namespace
 
-void starte_Simulator() {
+void starte_Simulator(const Laufzustand& zustand) {
     // The command interpreter would only report a simulator it cannot run
     // by ending, so such a name is found beforehand.
-    const std::string grund = Simulatorfehler(Simuname);
+    const std::string grund = Simulatorfehler(zustand.Simuname);
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
-    const std::string fehler = e.Instanzen > 0 ? starte_Instanzen(e.Instanzen, e.Starter, Simuname)
-                                               : starte_Simulator(std::string(Simuname));
+    const std::string fehler = e.Instanzen > 0
+                                   ? starte_Instanzen(e.Instanzen, e.Starter, zustand.Simuname)
+                                   : starte_Simulator(std::string(zustand.Simuname));
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
-void schreibe_Kopfzeile() {
-    schreibe_Historie(formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
+void schreibe_Kopfzeile(const Laufzustand& zustand) {
+    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
 }
 
 namespace {
@@ -104,7 +105,8 @@ Stopgrund bewerte_Eltern() {
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
         kopien, anzahl, nullptr,
-        [](int k) {
+        [](int k, int parazahl) {
+            Parazahl = parazahl;
             strategie().nimm_Anfang(k, kopien[k]);
             vermerke_Bewertung(Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
@@ -127,22 +129,23 @@ void zeige_Einstellungen(std::uint32_t saat) {
 
 }  // namespace
 
-Stopgrund init() {
+Stopgrund init(Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
     srand(saat);
     zeige_Banner();
     zeige_Einstellungen(saat);
     lies_Problemdatei();
-    const float init_var = lies_Strategiedatei();
+    const float init_var = lies_Strategiedatei(zustand);
     waehle_Strategie(e.Strategie, saat, init_var);
-    beginne_Journal();
-    beginne_Bilanz();
+    belege_Plaetze();
+    beginne_Journal(zustand);
+    beginne_Bilanz(zustand);
     fange_Signale();
     belege_Transferdateien();
     raeume_Transferdateien();
-    starte_Simulator();
-    schreibe_Kopfzeile();
+    starte_Simulator(zustand);
+    schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.
     const Stopgrund grund = bewerte_Eltern();
     if (grund != Stopgrund::keiner) return grund;

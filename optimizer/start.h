@@ -3,6 +3,7 @@
 // German–English: Start = start-up; erzeuge_Eltern = make the first parents; Kopfzeile = heading.
 #pragma once
 
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 
 namespace evolvo {
@@ -14,11 +15,11 @@ inline constexpr char Simulator_nicht_gestartet[] =
 // Stopgrund::keiner when the run is ready to breed, else the reason to stop
 // that came while the parents were evaluated. A failure of start-up leaves
 // the run (verlasse_Lauf) where it is noticed.
-Stopgrund init();
+Stopgrund init(Laufzustand& zustand);
 
 // The steps of init after the configuration, in their order.
-void starte_Simulator();
-void schreibe_Kopfzeile();
+void starte_Simulator(const Laufzustand& zustand);
+void schreibe_Kopfzeile(const Laufzustand& zustand);
 void erzeuge_Eltern(float init_var);
 // The strategy's start individuals, evaluated, each reported as it is filed;
 // the reason to stop, when one came.

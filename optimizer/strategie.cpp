@@ -69,6 +69,7 @@ public:
     void erfahre(const Indi* kinder, int anzahl) override;
     const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
     int Nachkommenzahl() const override { return lambda_; }
+    Plaetze Platzbedarf() const override;
     bool kann_neu_starten() const override { return Neustarts_ < einstellungen().Neustarts; }
     bool starte_neu(const char* anlass) override;
 
@@ -179,13 +180,15 @@ void Kovarianzstrategie::waehle_Parameter() {
 
 // The file's sizes are the evolution strategy's; the method's own fit the
 // parameters' number, or the user's --population.
-// The population's slots show the parents and the best offspring; a batch
-// larger than they hold is evaluated whole all the same.
 void Kovarianzstrategie::setze_Groessen(int lambda, int mu) {
     lambda_ = lambda;
     mu_ = mu;
-    Bestenzahl = std::min(mu, Platzzahl / 2);
-    Indizahl = std::min(mu + lambda, Platzzahl);
+}
+
+// The population's slots show the parents and the best offspring; a batch
+// larger than they hold is evaluated whole all the same.
+Plaetze Kovarianzstrategie::Platzbedarf() const {
+    return {std::min(mu_, Platzzahl / 2), std::min(mu_ + lambda_, Platzzahl)};
 }
 
 double Kovarianzstrategie::erste_Schrittweite(float init_var) const {

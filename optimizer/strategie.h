@@ -15,6 +15,13 @@
 
 namespace evolvo {
 
+// The population's slots a strategy works with: its parents and, behind them,
+// room for its offspring.
+struct Plaetze {
+    int Bestenzahl;
+    int Indizahl;
+};
+
 class Strategie {
 public:
     virtual ~Strategie() = default;
@@ -37,6 +44,10 @@ public:
     // As many as the population's offspring slots hold are filed into them,
     // the best first when there are more.
     virtual int Nachkommenzahl() const { return Indizahl - Bestenzahl; }
+    // The slots the strategy needs, asked once it is chosen and after each
+    // restart: the strategy file's sizes unless it has sizes of its own. The
+    // strategy never sets them; the loop does (belege_Plaetze).
+    virtual Plaetze Platzbedarf() const { return {Bestenzahl, Indizahl}; }
     // True while the strategy could start again instead of ending the run.
     virtual bool kann_neu_starten() const { return false; }
     // Asked when a stopping rule held, or "auto_stop" (anlass names it):
@@ -44,8 +55,8 @@ public:
     virtual bool starte_neu(const char*) { return false; }
 };
 
-// After the strategy file: makes the run's strategy, which may set the
-// population sizes it works with. saat seeds cma's own generator.
+// After the strategy file: makes the run's strategy, which may need
+// population sizes of its own (Platzbedarf). saat seeds cma's own generator.
 void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var);
 Strategie& strategie();
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/laufzustand.h"
 #include "base/population.h"
 #include "in_process.h"
 
@@ -155,12 +156,11 @@ void dirty_the_run_state() {
         slot.Wert = 7;
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
-    Konditionen = Kondition{"z", 7, 7, 7};
-    Indizahl = Bestenzahl = Inzucht = anzuzeigen = Generation = Bestgeneration = 7;
-    Parazahl = Limitzahl = sleeptime = Abbruch = optidelay = groesser = 7;
+    Indizahl = Bestenzahl = Inzucht = Generation = Bestgeneration = 7;
+    Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
     tau0 = tau1 = 7;
     Bestwert = 7;
-    for (char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
+    for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
 }
 
@@ -170,13 +170,12 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     // the sizes of a run that reads no strategy file
     EXPECT_EQ(Indizahl, 500);
     EXPECT_EQ(Bestenzahl, 10);
-    EXPECT_EQ(anzuzeigen, 10);
     EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
     const std::pair<const char*, int> zeros[] = {
-        {"Inzucht", Inzucht},     {"Generation", Generation}, {"Bestgeneration", Bestgeneration},
-        {"Parazahl", Parazahl},   {"Limitzahl", Limitzahl},   {"Abbruch", Abbruch},
-        {"optidelay", optidelay}, {"groesser", groesser}};
+        {"Inzucht", Inzucht},   {"Generation", Generation}, {"Bestgeneration", Bestgeneration},
+        {"Parazahl", Parazahl}, {"Limitzahl", Limitzahl},   {"optidelay", optidelay},
+        {"groesser", groesser}};
     for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
     EXPECT_EQ(tau0, 0);
     EXPECT_EQ(tau1, 0);
@@ -192,13 +191,22 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(slot.Alter, 0);
         EXPECT_EQ(slot.Wert, 0);
     }
-    for (const Kondition* limit : {&Limits[0], &Limits[Maxparazahl - 1], &Konditionen}) {
+    for (const Kondition* limit : {&Limits[0], &Limits[Maxparazahl - 1]}) {
         EXPECT_STREQ(limit->Name, "");
         EXPECT_EQ(limit->Start, 0);
         EXPECT_EQ(limit->Unten, 0);
         EXPECT_EQ(limit->Oben, 0);
     }
-    for (const char* text : {Name_of_the_Game, Simuname, Transdir, Histofile, Ergebfile, Errorfile})
+    for (const char* text : {Name_of_the_Game, Transdir, Errorfile}) EXPECT_STREQ(text, "");
+}
+
+// What a run holds for itself starts as a fresh process would: the report's
+// length of a run that reads no strategy file, no "auto_stop", no simulator.
+TEST(RunState, StartsAsTheProgramDoes) {
+    const Laufzustand zustand;
+    EXPECT_EQ(zustand.anzuzeigen, 10);
+    EXPECT_EQ(zustand.Abbruch, 0);
+    for (const char* text : {zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
 }
 

@@ -26,7 +26,7 @@ namespace sim = evolvo::sim;
 bool evaluate(Indi* stuecke, int anzahl, const std::function<void(int)>& f) {
     return bewerte_Stapel(
                stuecke, anzahl, nullptr,
-               [&](int j) {
+               [&](int j, int) {
                    f(j);
                    return Stopgrund::keiner;
                },
@@ -115,6 +115,25 @@ TEST_F(Instances, AnswersOutOfTurnAreFiledInBreedingOrder) {
                                                   "i1/ 1000"}));
     EXPECT_EQ(filed, (std::vector<std::string>{"0:1000=0", "1:1001=10", "2:1002=20", "3:1003=30",
                                                "4:1004=40"}));
+}
+
+// An answer's parameter count goes to its filing, which stores it: the
+// simulators' side never writes the run's own count.
+TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
+    Parazahl = Limitzahl = 3;
+    setze_Text(Limits[1].Name, "y");
+    setze_Text(Limits[2].Name, "z");
+    std::vector<int> counts;
+    const Stopgrund grund = bewerte_Stapel(
+        batch, 5, nullptr,
+        [&](int, int parazahl) {
+            counts.push_back(parazahl);
+            return Stopgrund::keiner;
+        },
+        nullptr);
+    EXPECT_EQ(grund, Stopgrund::keiner);
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1, 1})) << "each answer holds one parameter";
+    EXPECT_EQ(Parazahl, 3);
 }
 
 // optidelay holds as in a serial run: every look comes after its pause.

@@ -20,13 +20,13 @@ protected:
     void SetUp() override {
         InProcessTest::SetUp();
         setze_Text(Name_of_the_Game, "Glocke");
-        setze_Text(Histofile, "hist.dat");
-        setze_Text(Ergebfile, "erg.dat");
+        setze_Text(zustand.Histofile, "hist.dat");
+        setze_Text(zustand.Ergebfile, "erg.dat");
         setze_Text(Errorfile, "Errors.Msg");
         groesser = 1;
         Indizahl = 4;
         Bestenzahl = 2;
-        anzuzeigen = 3;
+        zustand.anzuzeigen = 3;
         Parazahl = Limitzahl = 2;
         Limits[0] = Kondition{"A", 1, 0, 10};
         Limits[1] = Kondition{"ein_sehr_langer_Parametername", 1, 0, 10};
@@ -47,9 +47,10 @@ protected:
     }
     std::string report_output() {
         testing::internal::CaptureStdout();
-        berichte();
+        berichte(zustand);
         return testing::internal::GetCapturedStdout();
     }
+    Laufzustand zustand;
     const std::string List =
         "Present 3 best individuals:       (sleep time: 2)\n"
         "      10: from   20 and   30,  Value = 0.5\n"
@@ -201,7 +202,7 @@ TEST_F(Reports, CreepingImprovementsWithinTheToleranceLeaveTheBestGenerationAlon
 }
 
 TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
-    anzuzeigen = 0;
+    zustand.anzuzeigen = 0;
     Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present 0 best individuals:       (sleep time: 2)\n"
@@ -210,7 +211,7 @@ TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
 }
 
 TEST_F(Reports, ANegativeDisplayListsNothing) {
-    anzuzeigen = -3;
+    zustand.anzuzeigen = -3;
     Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present -3 best individuals:       (sleep time: 2)\n"
@@ -221,7 +222,7 @@ TEST_F(Reports, ANegativeDisplayListsNothing) {
 TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
     std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
-    const int status = exit_status([] { berichte(); });
+    const int status = exit_status([this] { berichte(zustand); });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, List + "\aFile <hist.dat> couldn't be written!!\n");
@@ -234,7 +235,7 @@ TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
 
 TEST_F(Reports, TheResultFileIsReplacedWhole) {
     write("erg.dat", std::string(100000, 'x'));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_EQ(read("erg.dat"), Result);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(path("")))
@@ -244,7 +245,7 @@ TEST_F(Reports, TheResultFileIsReplacedWhole) {
 
 TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
     std::filesystem::create_directory(path("erg.dat"));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_TRUE(std::filesystem::is_directory(path("erg.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(path("erg.dat")));
     int entries = 0;
@@ -254,9 +255,9 @@ TEST_F(Reports, ADirectoryAsResultFileStaysUntouched) {
 }
 
 TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedWithALineOnStandardError) {
-    setze_Text(Ergebfile, "fehlt/erg.dat");
+    setze_Text(zustand.Ergebfile, "fehlt/erg.dat");
     testing::internal::CaptureStderr();
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "evolvo: result file fehlt/erg.dat couldn't be written: No such file or directory\n");
     EXPECT_FALSE(exists("fehlt"));
@@ -265,14 +266,14 @@ TEST_F(Reports, AResultFileInAMissingDirectoryIsSkippedWithALineOnStandardError)
 TEST_F(Reports, ASymbolicLinkAsResultFileIsKept) {
     write("ziel.dat", "old\n");
     std::filesystem::create_symlink("ziel.dat", path("erg.dat"));
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     EXPECT_TRUE(std::filesystem::is_symlink(path("erg.dat")));
     EXPECT_EQ(read("ziel.dat"), Result);
 }
 
 TEST_F(Reports, TheResultFileGetsTheUsualPermissions) {
     const mode_t previous = umask(022);
-    setze_Grabsteine();
+    setze_Grabsteine(zustand);
     umask(previous);
     struct stat info;
     ASSERT_EQ(stat(path("erg.dat").c_str(), &info), 0);

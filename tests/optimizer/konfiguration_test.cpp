@@ -98,10 +98,11 @@ protected:
         testing::internal::CaptureStdout();
         zeige_Banner();
         lies_Problemdatei();
-        const float spread = lies_Strategiedatei();
+        const float spread = lies_Strategiedatei(zustand);
         if (init_var) *init_var = spread;
         return testing::internal::GetCapturedStdout();
     }
+    Laufzustand zustand;
 };
 
 TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
@@ -117,10 +118,10 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     EXPECT_STREQ(Limits[1].Name, "weite");
     EXPECT_EQ(Limits[1].Oben, 1e6);
     EXPECT_EQ(groesser, 1);
-    EXPECT_STREQ(Simuname, "./sim");
+    EXPECT_STREQ(zustand.Simuname, "./sim");
     EXPECT_STREQ(Transdir, "./");
-    EXPECT_EQ(anzuzeigen, 5);
-    EXPECT_EQ(Abbruch, 3);
+    EXPECT_EQ(zustand.anzuzeigen, 5);
+    EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(tau1, 0.2f);
     EXPECT_EQ(init_var, 1.0f);
     EXPECT_TRUE(pauses.empty());
@@ -135,7 +136,7 @@ TEST_F(Configuration, EverythingOnOneLineReadsTheSame) {
         if (c == '\n') c = ' ';
     read_both(problem + " und was danach kommt", one_line + " auto_stop 99");
     EXPECT_EQ(groesser, -1);
-    EXPECT_EQ(Abbruch, 3);
+    EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(Parazahl, 2);
 }
 
@@ -144,7 +145,7 @@ TEST_F(Configuration, TextsUpToTheFieldWidthFit) {
     const std::string problem = "Testfall Parameter: 1 a b c d " + name51 + " 1 0 2\n";
     read_both(problem, strategy_with("simulator_name", text251));
     EXPECT_EQ(std::string(Limits[0].Name), name51);
-    EXPECT_EQ(std::string(Simuname), text251);
+    EXPECT_EQ(std::string(zustand.Simuname), text251);
 }
 
 // The population sizes as written and as the run uses them.
@@ -168,7 +169,7 @@ TEST_P(ConfigurationClamp, KeepsTheSizesWithinThePopulation) {
         GoodProblem, strategy_with_sizes(c.individuals, c.parents, c.inbreeding, c.display));
     EXPECT_EQ(Indizahl, c.indizahl);
     EXPECT_EQ(Bestenzahl, c.bestenzahl);
-    EXPECT_EQ(anzuzeigen, c.anzuzeigen);
+    EXPECT_EQ(zustand.anzuzeigen, c.anzuzeigen);
     EXPECT_NE(out.find(c.shown), std::string::npos) << out;
 }
 
@@ -603,7 +604,8 @@ TEST_P(ConfigurationRefusalInProcess, HandsStatusOneAndItsReasonUpWithoutEndingT
     try {
         zeige_Banner();
         lies_Problemdatei();
-        lies_Strategiedatei();
+        Laufzustand zustand;
+        lies_Strategiedatei(zustand);
     } catch (const Laufende& verlassen) {
         ende = verlassen;
     }

@@ -41,9 +41,10 @@ protected:
     }
     std::string init_output() {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(init(), Stopgrund::keiner);
+        EXPECT_EQ(init(zustand), Stopgrund::keiner);
         return testing::internal::GetCapturedStdout();
     }
+    Laufzustand zustand;
     std::vector<double> values = {5, 9, 7, 1};
 };
 
@@ -152,7 +153,7 @@ TEST_F(Startup, ASignalWhileTheParentsAreOutIsHandedUpAndTheStopLeftToTheLoop) {
     };
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const Stopgrund grund = init();
+    const Stopgrund grund = init(zustand);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     setze_Signal(0);
@@ -166,7 +167,7 @@ TEST_F(Startup, ASignalWhileTheParentsAreOutIsHandedUpAndTheStopLeftToTheLoop) {
 TEST_F(Startup, NoCommandInterpreterEndsWithMinusOne) {
     start_fails = true;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(exit_status([] { init(); }), -1);
+    EXPECT_EQ(exit_status([this] { init(zustand); }), -1);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string message = "\n\n\aSpecified simulator couldn't be started!!\n";
     ASSERT_GE(out.size(), message.size());
@@ -180,7 +181,7 @@ TEST_F(Startup, ASimulatorThatEndsWhileItsRequestIsOutEndsTheRunAtOnce) {
     on_pause = [this] { simulator_status = 2 << 8; };  // exit status 2
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(exit_status([] { init(); }), -1);
+    EXPECT_EQ(exit_status([this] { init(zustand); }), -1);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("evolvo: The simulator (process 4242) ended with exit status 2 while its "
@@ -195,7 +196,7 @@ TEST_F(Startup, AnUnwritableHistorySendsTheSimulatorTheStopMessage) {
     std::filesystem::remove(path("hist.dat"));
     std::filesystem::create_directory(path("hist.dat"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(exit_status([] { init(); }), 1);
+    EXPECT_EQ(exit_status([this] { init(zustand); }), 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\aFile <hist.dat> couldn't be written!!\n"), std::string::npos);
     EXPECT_EQ(read("o2s.dat"),
@@ -208,7 +209,7 @@ TEST_F(Startup, AnUnwritableHistorySendsTheSimulatorTheStopMessage) {
 TEST_F(Startup, AParentThatCannotBeSentEndsWithMinusOne) {
     write("strateg.dat", strategy("4", "1", "fehlt/"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(exit_status([] { init(); }), -1);
+    EXPECT_EQ(exit_status([this] { init(zustand); }), -1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Glocke\":\n"

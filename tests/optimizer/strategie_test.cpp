@@ -11,6 +11,7 @@
 
 #include "base/population.h"
 #include "in_process.h"
+#include "optimizer/lauf.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ protected:
         evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.3f);
         lines = ::testing::internal::GetCapturedStderr();
         evolvo::Strategie& s = evolvo::strategie();
-        const int lambda = evolvo::Indizahl - evolvo::Bestenzahl;
+        const int lambda = s.Nachkommenzahl();
         std::vector<Indi> kinder(static_cast<std::size_t>(lambda));
         best = 1e300;
         for (generations = 1; generations <= 3000; ++generations) {
@@ -135,6 +136,12 @@ TEST_F(CmaStrategyRules, EndTheSphereByTolfunAndTheUsersToleranceSooner) {
     EXPECT_THAT(lines, ::testing::HasSubstr(
                            "evolvo: --strategy cma: \"individual_number\" and \"best\" are es "
                            "settings and unused; it samples lambda = 6 and selects mu = 3\n"));
+    // The method's sizes are asked for; the strategy leaves the run's alone.
+    EXPECT_EQ(evolvo::strategie().Platzbedarf().Indizahl, 9);
+    EXPECT_EQ(evolvo::strategie().Platzbedarf().Bestenzahl, 3);
+    EXPECT_EQ(evolvo::Indizahl, 4);
+    EXPECT_EQ(evolvo::Bestenzahl, 2);
+    evolvo::belege_Plaetze();
     EXPECT_EQ(evolvo::Indizahl, 9);
     EXPECT_EQ(evolvo::Bestenzahl, 3);
     const int plain = generations;
@@ -163,8 +170,8 @@ TEST_F(CmaStrategyRules, FollowThePopulationTheUserGives) {
     double best = 0;
     EXPECT_NE(run_until_a_rule(best), "none");
     EXPECT_THAT(lines, ::testing::HasSubstr("it samples lambda = 12 and selects mu = 6\n"));
-    EXPECT_EQ(evolvo::Indizahl, 18);
-    EXPECT_EQ(evolvo::Bestenzahl, 6);
+    EXPECT_EQ(evolvo::strategie().Platzbedarf().Indizahl, 18);
+    EXPECT_EQ(evolvo::strategie().Platzbedarf().Bestenzahl, 6);
 }
 
 TEST_F(CmaStrategyRules, TheEvolutionStrategyHasNone) {

@@ -1,0 +1,23 @@
+// A run's state: made by the run itself and handed by reference to the steps
+// that read or change it, in place of the globals of population.h, which it
+// takes over a group at a time. Its fields keep the system's names.
+// German–English: Laufzustand = run state; Einstellungen = settings.
+#pragma once
+
+#include "base/population.h"
+
+namespace evolvo {
+
+struct Laufzustand {
+    // Settings from the strategy file that only the generation loop and its
+    // reports read; each starts as at program start.
+    char Simuname[Textbreite] = "";
+    int anzuzeigen = 10;
+    int Abbruch = 0;
+    // The run's own files, named in the strategy file; the stop turns the
+    // result file into Status.Erg.
+    char Histofile[Textbreite] = "";
+    char Ergebfile[Textbreite] = "";
+};
+
+}  // namespace evolvo
