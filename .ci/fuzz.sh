@@ -15,7 +15,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${EVOLVO_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${EVOLVO_FUZZ_SECONDS:-60}
 jobs=${EVOLVO_JOBS:-2}
-targets=${EVOLVO_FUZZ_TARGETS:-problem_file strategy_file journal answer measured_data peakprobe_arguments sim_config request series_table run_files}
+targets=${EVOLVO_FUZZ_TARGETS:-problem_file strategy_file journal answer measured_data peakprobe_arguments sim_config request series_table run_files multistart_file}
 cxx=${EVOLVO_FUZZ_CXX:-clang++}
 
 # shellcheck source=common.sh

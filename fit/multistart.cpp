@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "fit/halton.h"
 #include "fit/together.h"
@@ -56,52 +58,14 @@ std::string heading(const std::vector<std::string>& names) {
     return s;
 }
 
-std::string row(const StartOutcome& o) {
-    std::string s = std::to_string(o.start) + (o.ok ? ",ok," : ",failed,") + g17(o.sse) + "," +
-                    g17(o.s2) + "," + std::to_string(o.calls);
-    for (const double x : o.x) s += "," + g17(x);
-    for (const double e : o.standard_error) s += "," + g17(e);
-    return s;
-}
-
-// A row torn by a kill while it was written has too few fields and is
-// dropped: its start is fitted again.
-bool read_row(const std::string& line, size_t n, long starts, StartOutcome* o) {
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    for (std::string w; std::getline(in, w, ',');) f.push_back(w);
-    if (f.size() != 5 + 2 * n || (f[1] != "ok" && f[1] != "failed")) return false;
-    try {
-        o->start = std::stol(f[0]);
-        o->ok = f[1] == "ok";
-        o->sse = std::stod(f[2]);
-        o->s2 = std::stod(f[3]);
-        o->calls = std::stol(f[4]);
-        o->x.clear();
-        o->standard_error.clear();
-        for (size_t k = 0; k < n; ++k) o->x.push_back(std::stod(f[5 + k]));
-        for (size_t k = 0; k < n; ++k) o->standard_error.push_back(std::stod(f[5 + n + k]));
-    } catch (const std::exception&) {
-        return false;
-    }
-    return o->start >= 0 && o->start <= starts;
-}
-
 // The outcomes that a killed run of the same command line left; none when
 // there is no file. A file of another run is refused, never overwritten.
-std::map<long, StartOutcome> read_back(const MultistartSettings& ms, const std::string& id) {
-    std::map<long, StartOutcome> done;
+MultistartFile read_back(const MultistartSettings& ms, const std::string& id) {
     std::ifstream in(ms.file);
-    if (!in) return done;
-    std::string line;
-    if (!std::getline(in, line) || line != id)
-        throw MultistartError{ms.file +
-                              " belongs to another multistart run (another K, configuration, "
-                              "problem, start or bounds); remove it or run elsewhere"};
-    std::getline(in, line);  // the heading
-    for (StartOutcome o; std::getline(in, line);)
-        if (read_row(line, ms.names.size(), ms.starts, &o)) done[o.start] = o;
-    return done;
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return read_multistart_file(text.str(), id, ms.names.size(), ms.starts, ms.file);
 }
 
 StartOutcome outcome_of(long k, const Solution& sol, const Box& box, const MultistartSettings& ms) {
@@ -159,7 +123,7 @@ bool fit_missing(Model& model, const Eigen::VectorXd& start, const Box& box,
             return;
         }
         f.done[k] = outcome_of(k, solved[i], box, ms);
-        f.out << row(f.done[k]) << "\n" << std::flush;
+        f.out << multistart_row(f.done[k]) << std::flush;
         f.fitted[k] = std::move(solved[i]);
     };
     fit_together(model, missing.size(), static_cast<size_t>(ms.at_once), fit, ended);
@@ -236,11 +200,14 @@ Solution multistart(Model& model, const Eigen::VectorXd& start, const Box& box,
                     std::string* text) {
     require_bounds(box, ms.names);
     const std::string id = identity(ms, start, box);
-    std::map<long, StartOutcome> done = read_back(ms, id);
+    MultistartFile kept = read_back(ms, id);
+    std::map<long, StartOutcome>& done = kept.done;
     const long read = static_cast<long>(done.size());
+    std::error_code cut;
+    if (kept.torn_end) std::filesystem::resize_file(ms.file, kept.whole, cut);
     std::ofstream out(ms.file, std::ios::app);
     // Without the file a kill would lose every finished start.
-    if (!out) throw MultistartError{ms.file + " cannot be written"};
+    if (cut || !out) throw MultistartError{ms.file + " cannot be written"};
     if (read == 0) out << id << "\n" << heading(ms.names) << "\n" << std::flush;
     std::map<long, Solution> fitted;
     Solution signalled;

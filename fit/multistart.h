@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit/levenberg_marquardt.h"
+#include "fit/multistart_file.h"
 #include "fit/together.h"
 
 namespace evolvo::fit {
@@ -25,20 +26,6 @@ struct MultistartSettings {
     // the errors are taken as absolute.
     bool absolute = false;
     long at_once = default_fits_at_once;  // starts fitted side by side (fit/together.h)
-};
-
-// A file of another run, or a parameter without finite bounds.
-struct MultistartError {
-    std::string what;
-};
-
-// One start's outcome as the file keeps it.
-struct StartOutcome {
-    long start = 0;  // 0: the given start
-    bool ok = false;
-    double sse = 0, s2 = 0;
-    long calls = 0;
-    std::vector<double> x, standard_error;  // nan where there is none
 };
 
 struct Minimum {

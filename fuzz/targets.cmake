@@ -30,6 +30,8 @@ function(fuzz_each_target function)
     ${d}/run_files_fuzz.cpp)
   cmake_language(CALL ${function} series_table evolvo_coupling_core
     ${d}/series_table_fuzz.cpp)
+  cmake_language(CALL ${function} multistart_file evolvo_fit_file
+    ${d}/multistart_file_fuzz.cpp)
 endfunction()
 
 # fuzz_replay_tests(<prefix> <program> <name> <scratch dir> <labels>)

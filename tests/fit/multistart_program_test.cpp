@@ -200,6 +200,27 @@ TEST_F(TwoDecays, RefusesAnotherRunsFile) {
     EXPECT_EQ(rows(), kept);
 }
 
+// A row torn by a kill, its fields all there but the last number cut
+// short: the torn row is cut off and that start fitted again, so the file
+// ends as the run that was not killed left it.
+TEST_F(TwoDecays, FitsATornLastRowAgainOnALineOfItsOwn) {
+    const std::vector<std::string> args = {"--multistart", "2", "--max-evaluations", "5",
+                                           "fit.cfg"};
+    ASSERT_EQ(fit(args).status, 0);
+    const std::string whole = rows();
+    const std::string torn = whole.substr(0, whole.size() - 4);
+    support::write_file(dir_ / "evolvo-fit.multistart.csv", torn);
+    const auto r = fit(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("multistart: 1 starts fitted now, 2 read back"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(rows(), whole);
+    const auto again = fit(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("multistart: 0 starts fitted now, 3 read back"), std::string::npos)
+        << again.out;
+}
+
 // kill -9 at the first model run of the third start: the two finished
 // starts are read back and only starts 2 to 5 are fitted again.
 TEST_F(TwoDecays, KilledBetweenStartsResumesWithoutRedoingThem) {

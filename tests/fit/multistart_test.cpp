@@ -1,4 +1,5 @@
-// The starts of --multistart and how outcomes are told apart as minima.
+// The starts of --multistart, how outcomes are told apart as minima, and
+// the file that keeps the finished starts for a run after a kill.
 #include "fit/multistart.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,91 @@ TEST(Minima, GroupedBySumOfSquaresAndJudgedAgainstTheNoise) {
     std::vector<Minimum> apart = m;
     apart[1].best.sse = 5;
     EXPECT_EQ(minima_text(apart, {"x", "y"}, 4, 0, 1).find("not determined"), std::string::npos);
+}
+
+// A run with K = 2 and the one parameter p; the rows as the writer writes
+// them.
+const std::string run_id = "# evolvo-fit --multistart 2 halton; p 1 0 2";
+const std::string head = run_id + "\nstart,status,sse,s2,calls,p,se:p\n";
+const std::string row_1 = "1,ok,0.5,0.25,7,1.5,0.125\n";
+const std::string row_2 = "2,failed,0,nan,3,0.75,nan\n";
+
+MultistartFile read_text(const std::string& text) {
+    return read_multistart_file(text, run_id, 1, 2, "m.csv");
+}
+
+std::string starts_of(const MultistartFile& f) {
+    std::string s;
+    for (const auto& [k, o] : f.done) s += std::to_string(k) + " ";
+    return s;
+}
+
+TEST(MultistartFile, TakesWholeRowsOfThisRunOnly) {
+    const std::string kept = head + row_1;
+    const struct {
+        std::string text, starts;
+        size_t whole;  // the length of the whole lines
+    } cases[] = {
+        {head + row_1 + row_2, "1 2 ", kept.size() + row_2.size()},
+        // A kill in the middle of the last row, its fields all there.
+        {kept + "2,failed,0,nan,3,0.75,na", "1 ", kept.size()},
+        {kept + "2,failed,0,nan,3,0.7", "1 ", kept.size()},
+        // Start 3 is not one of this run's; a row of the wrong width.
+        {head + "3,ok,0.5,0.25,7,1.5,0.125\n" + "0,ok,1,1,1,1\n" + row_2, "2 ",
+         head.size() + 39 + row_2.size()},
+        // The last row of a start counts.
+        {kept + "1,ok,0.25,0.25,9,1.25,0.125\n", "1 ", kept.size() + 28},
+        // A kill before the first line was written leaves an empty file.
+        {"", "", 0},
+        {run_id, "", 0},
+    };
+    for (const auto& c : cases) {
+        const MultistartFile f = read_text(c.text);
+        EXPECT_EQ(starts_of(f), c.starts) << c.text;
+        EXPECT_EQ(f.whole, c.whole) << c.text;
+        EXPECT_EQ(f.torn_end, c.whole != c.text.size()) << c.text;
+    }
+    const MultistartFile f = read_text(head + row_1 + "1,ok,0.25,0.25,9,1.25,0.125\n");
+    EXPECT_EQ(f.done.at(1).calls, 9);
+    EXPECT_DOUBLE_EQ(f.done.at(1).x[0], 1.25);
+}
+
+TEST(MultistartFile, RefusesAnotherRunsFile) {
+    for (const std::string& text : {std::string("# evolvo-fit --multistart 3 halton; p 1 0 2\n"),
+                                    "\n" + head, std::string("# evolvo-fit --multi")}) {
+        try {
+            read_text(text);
+            ADD_FAILURE() << text;
+        } catch (const MultistartError& e) {
+            EXPECT_EQ(e.what,
+                      "m.csv belongs to another multistart run (another K, configuration, "
+                      "problem, start or bounds); remove it or run elsewhere");
+        }
+    }
+}
+
+// Whatever the writer writes is read back as it was, numbers below the
+// smallest normal double too.
+TEST(MultistartFile, ReadsBackWhatTheWriterWrites) {
+    StartOutcome o;
+    o.start = 2;
+    o.ok = true;
+    o.sse = 4.9406564584124654e-324;
+    o.s2 = -0.0;
+    o.calls = 12;
+    o.x = {2.2250738585072009e-308};
+    o.standard_error = {INFINITY};
+    EXPECT_EQ(multistart_row(o),
+              "2,ok,4.9406564584124654e-324,-0,12,2.2250738585072009e-308,inf\n");
+    const MultistartFile f = read_text(head + multistart_row(o));
+    ASSERT_EQ(starts_of(f), "2 ");
+    const StartOutcome& r = f.done.at(2);
+    EXPECT_EQ(r.sse, o.sse);
+    EXPECT_TRUE(std::signbit(r.s2));
+    EXPECT_EQ(r.x[0], o.x[0]);
+    EXPECT_EQ(r.standard_error[0], INFINITY);
+    // Beyond the doubles there is nothing the writer writes.
+    EXPECT_EQ(starts_of(read_text(head + "1,ok,1e999,0.25,7,1.5,0.125\n")), "");
 }
 
 }  // namespace
