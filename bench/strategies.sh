@@ -20,6 +20,7 @@
 #                       [--auto-stop G] [--ellipsoid-optimum shifted|origin] [--quick]
 #                       [--multimodal "rastrigin ackley schwefel"] [--multimodal-seeds 10]
 #                       [--multimodal-budget 200000] [--restarts 9]
+#                       [--strategies "es cma python"]
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
@@ -27,7 +28,8 @@
 # reference (2; cma reads it as "init_var" S0 / 200, relative to the range);
 # on boxsphere it is 0.3 of the box for both.
 # --auto-stop: "auto_stop" of evolvo's runs, in generations (100), so that a
-# stalled run ends before its budget. --python: the interpreter that has the
+# stalled run ends before its budget; not for cma's multimodal runs, whose
+# restarts end by the method's rules. --python: the interpreter that has the
 # module cmaes (default python3, then /usr/bin/python3; as root the package is
 # installed with apt-get when neither has it). --ellipsoid-optimum: the
 # ellipsoid's optimum at 0, started at 5 (origin, the default), or at o_i = i
@@ -45,17 +47,18 @@
 # the range for cma and the reference ("init_var" 0.2), and es starts with
 # "init_var" 0.2 of the range too. --restarts: the restarts (9) of the
 # reference and of evolvo cma on these functions, each with twice the
-# population from a fresh uniform start.
+# population from a fresh uniform start. --strategies: only these of the
+# three (all that are available by default).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock boxsphere"
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
 multimodal="rastrigin ackley schwefel" multimodal_seeds=10 multimodal_budget=200000 restarts=9
-multimodal_dim=10
+multimodal_dim=10 only=""
 
 usage() {
-    sed -n '17,22s/^# \{0,1\}//p' "$0" >&2
+    sed -n '17,23s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -67,7 +70,7 @@ while [ $# -gt 0 ]; do
         ;;
     --evolvo | --simulator | --python | --seeds | --dims | --functions | --jobs | --sigma | \
         --target | --budget | --auto-stop | --ellipsoid-optimum | --multimodal | \
-        --multimodal-seeds | --multimodal-budget | --restarts)
+        --multimodal-seeds | --multimodal-budget | --restarts | --strategies)
         [ $# -gt 1 ] || usage
         ;;
     *) usage ;;
@@ -89,6 +92,7 @@ while [ $# -gt 0 ]; do
     --multimodal-seeds) multimodal_seeds=$2 ;;
     --multimodal-budget) multimodal_budget=$2 ;;
     --restarts) restarts=$2 ;;
+    --strategies) only=$2 ;;
     esac
     shift 2
 done
@@ -164,6 +168,12 @@ fi
 strategies="es"
 [ "$has_cma" = 1 ] && strategies="$strategies cma"
 [ -n "$reference" ] && strategies="$strategies python"
+if [ -n "$only" ]; then
+    for s in $only; do
+        case $s in es | cma | python) ;; *) usage ;; esac
+    done
+    strategies=$(for s in $strategies; do [[ " $only " == *" $s "* ]] && echo "$s"; done | paste -sd' ')
+fi
 
 popsize() { awk -v n="$1" 'BEGIN { print 4 + int(3 * log(n)) }'; }
 is_multimodal() { case $1 in rastrigin | ackley | schwefel) return 0 ;; *) return 1 ;; esac; }
@@ -239,7 +249,7 @@ write_problem() {
 # size, relative to the range of 200.
 write_strategy() {
     local dir=$1 strategy=$2 n=$3 transfer=$4 function=$5 lambda mu individuals best tau0 tau1
-    local init_var
+    local init_var stall=$auto_stop
     lambda=$(popsize "$n") mu=$(($(popsize "$n") / 2))
     if [ "$strategy" = es ]; then
         individuals=100 best=15 init_var=0.2
@@ -251,11 +261,15 @@ write_strategy() {
         individuals=$((lambda + mu)) best=$mu tau0=0.3 tau1=0.3
         init_var=$(awk -v s="$(sigma_for "$function")" -v u="$(upper_for "$function")" \
             -v l="$(lower_for "$function")" 'BEGIN { printf "%.6g", s / (u - l) }')
+        # With restarts the method's own rules end each population, as they
+        # do the reference's: "auto_stop" would cut a large one off before
+        # it has converged.
+        is_multimodal "$function" && stall=1000000
     fi
     printf '%s\n' 'GAV-0.5' 'minimize' 'simulator_name ./simulator.sh' 'optidelay 0' \
         "individual_number $individuals" "best $best" 'inbreeding 0' 'display 1' \
         'result_file result.erg' 'history_file history.txt' "transfer_dir $transfer" \
-        "tau0 $tau0" "tau1 $tau1" "init_var $init_var" "auto_stop $auto_stop" >"$dir/strateg.dat"
+        "tau0 $tau0" "tau1 $tau1" "init_var $init_var" "auto_stop $stall" >"$dir/strateg.dat"
 }
 
 write_simulator() {

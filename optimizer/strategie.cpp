@@ -86,7 +86,6 @@ private:
     std::vector<double> fest_;  // every parameter's value while it is not searched
     Normalquelle normal_;
     std::optional<Kovarianzanpassung> methode_;
-    Randbehandlung rand_;
     std::vector<Eigen::VectorXd> proben_;
     int lambda_ = 0, mu_ = 0;
     double sigma0_ = 0;
@@ -126,8 +125,8 @@ Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : nor
     setze_Groessen(g.lambda, g.mu);
     Eigen::VectorXd mitte(frei_.size());
     for (std::size_t k = 0; k < frei_.size(); ++k)
-        mitte(static_cast<Eigen::Index>(k)) =
-            (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]);
+        mitte(static_cast<Eigen::Index>(k)) = Randbehandlung::entfaltet(
+            (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]));
     sigma0_ = erste_Schrittweite(init_var);
     methode_.emplace(mitte, sigma0_, lambda_, mu_);
     setze_Regeln();
@@ -157,7 +156,6 @@ bool Kovarianzstrategie::starte_neu(const char* anlass) {
     for (Eigen::Index k = 0; k < mitte.size(); ++k) mitte(k) = normal_.gleichverteilt();
     methode_.emplace(mitte, sigma0_, lambda_, mu_);
     setze_Regeln();
-    rand_ = Randbehandlung{};
     melde(
         formatiere("--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
                    "mu = %d, from a fresh point in the bounds",
@@ -202,7 +200,7 @@ void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const 
         ind.Para[i] = fest_[i];
         ind.Streu[i] = 0;
     }
-    const Eigen::VectorXd innen = Randbehandlung::projiziert(x);
+    const Eigen::VectorXd innen = Randbehandlung::gefaltet(x);
     for (std::size_t k = 0; k < frei_.size(); ++k) {
         const int i = frei_[k];
         const auto e = static_cast<Eigen::Index>(k);
@@ -211,16 +209,17 @@ void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const 
     }
 }
 
-// A coordinate outside the cube is repaired for the simulator only: the
-// method keeps the point it drew there, and the penalty pulls it back.
+// A coordinate beyond the bounds' parabolas is folded for the simulator
+// only: the method keeps the point it drew there.
 Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const {
     Eigen::VectorXd gesendet = x;
     for (std::size_t k = 0; k < frei_.size(); ++k) {
         const int i = frei_[k];
         const auto e = static_cast<Eigen::Index>(k);
-        if (x(e) < 0 || x(e) > 1) continue;
-        const double p = wie_in_Anfrage(Limits[i].Unten + x(e) * Breite(i), i);
-        gesendet(e) = (p - Limits[i].Unten) / Breite(i);
+        if (x(e) < -Randbehandlung::Saum || x(e) > 1 + Randbehandlung::Saum) continue;
+        const double p =
+            wie_in_Anfrage(Limits[i].Unten + Randbehandlung::gefaltet(x(e)) * Breite(i), i);
+        gesendet(e) = Randbehandlung::entfaltet((p - Limits[i].Unten) / Breite(i));
     }
     return gesendet;
 }
@@ -259,7 +258,7 @@ void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
     if (anzahl != static_cast<int>(proben_.size())) return;
     std::vector<double> werte;
     for (int j = 0; j < anzahl; ++j) werte.push_back(groesser * kinder[j].Wert);
-    methode_->aktualisiere(rand_.bestrafe(proben_, werte, *methode_));
+    methode_->aktualisiere(werte);
 }
 
 }  // namespace

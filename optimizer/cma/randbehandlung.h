@@ -31,9 +31,26 @@ namespace evolvo {
 // 3 max(1, sqrt(n) / mu_eff), and where m_i is inside the box a weight above
 // 5 delta shrinks by q. So only the coordinates that leave the box are
 // pushed back, and a weight that was needed once does not stay to distort C.
+//
+// What a run sends is the fold instead (gefaltet): the method searches all
+// of R^n, and the simulator sees each coordinate folded into [0, 1], the
+// identity on [a, 1 - a] and beyond that a mirror of period 2 (1 + 2a) whose
+// pieces next to the bounds are parabolas, x -> (x + a)^2 / (4a) at the lower
+// one (and its mirror at the upper), so that a bound is reached at -a and
+// 1 + a and the fold has no kink: a minimum on the bound stays a smooth one.
+// a = 0.05 of the range. Nothing is penalized and no weight is learnt: a
+// sample beyond a bound lands on the point that many inside have, and a
+// basin next to a bound is as wide as one within (a penalty pushed every
+// wide distribution off the bound whose basin held the optimum).
 class Randbehandlung {
 public:
+    static constexpr double Saum = 0.05;  // a
     static Eigen::VectorXd projiziert(const Eigen::VectorXd& x);
+    static double gefaltet(double x);
+    static Eigen::VectorXd gefaltet(const Eigen::VectorXd& x);
+    // The point of [-a, 1 + a] whose fold is p (p in [0, 1]), so that a
+    // start and a rounded request are where the method holds them.
+    static double entfaltet(double p);
     // The values (direction applied, smaller is better) of the projected
     // samples, returned with their penalties.
     std::vector<double> bestrafe(const std::vector<Eigen::VectorXd>& proben,
