@@ -28,8 +28,7 @@
 # reference (2; cma reads it as "init_var" S0 / 200, relative to the range);
 # on boxsphere it is 0.3 of the box for both.
 # --auto-stop: "auto_stop" of evolvo's runs, in generations (100), so that a
-# stalled run ends before its budget; not for cma's multimodal runs, whose
-# restarts end by the method's rules. --python: the interpreter that has the
+# stalled run ends before its budget. --python: the interpreter that has the
 # module cmaes (default python3, then /usr/bin/python3; as root the package is
 # installed with apt-get when neither has it). --ellipsoid-optimum: the
 # ellipsoid's optimum at 0, started at 5 (origin, the default), or at o_i = i
@@ -249,7 +248,7 @@ write_problem() {
 # size, relative to the range of 200.
 write_strategy() {
     local dir=$1 strategy=$2 n=$3 transfer=$4 function=$5 lambda mu individuals best tau0 tau1
-    local init_var stall=$auto_stop
+    local init_var
     lambda=$(popsize "$n") mu=$(($(popsize "$n") / 2))
     if [ "$strategy" = es ]; then
         individuals=100 best=15 init_var=0.2
@@ -261,15 +260,11 @@ write_strategy() {
         individuals=$((lambda + mu)) best=$mu tau0=0.3 tau1=0.3
         init_var=$(awk -v s="$(sigma_for "$function")" -v u="$(upper_for "$function")" \
             -v l="$(lower_for "$function")" 'BEGIN { printf "%.6g", s / (u - l) }')
-        # With restarts the method's own rules end each population, as they
-        # do the reference's: "auto_stop" would cut a large one off before
-        # it has converged.
-        is_multimodal "$function" && stall=1000000
     fi
     printf '%s\n' 'GAV-0.5' 'minimize' 'simulator_name ./simulator.sh' 'optidelay 0' \
         "individual_number $individuals" "best $best" 'inbreeding 0' 'display 1' \
         'result_file result.erg' 'history_file history.txt' "transfer_dir $transfer" \
-        "tau0 $tau0" "tau1 $tau1" "init_var $init_var" "auto_stop $stall" >"$dir/strateg.dat"
+        "tau0 $tau0" "tau1 $tau1" "init_var $init_var" "auto_stop $auto_stop" >"$dir/strateg.dat"
 }
 
 write_simulator() {
