@@ -45,7 +45,7 @@ namespace evolvo {
 // for a wide distribution. Under the penalty all of that basin beyond the
 // bound was one poor point on the bound, and the wide populations of the
 // restarts drifted to the basins within (Schwefel's function in 10-D: 0 of 10
-// seeds against 7 of 10 folded).
+// seeds against 8 of 10 folded).
 class Randbehandlung {
 public:
     static constexpr double Saum = 0.05;  // a
