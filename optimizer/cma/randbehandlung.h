@@ -1,6 +1,6 @@
 // The bounds of covariance matrix adaptation (Randbehandlung: handling of
 // the bounds): the fold that sends every sample into the unit box, and the
-// penalty with a weight for each coordinate that runs took before it.
+// penalty with a weight for each coordinate; --bound-handling chooses.
 // German–English: Randbehandlung = bound handling; gefaltet = folded; entfaltet = unfolded;
 // bestrafe = penalize; Gewichte = weights.
 #pragma once
@@ -14,8 +14,8 @@
 
 namespace evolvo {
 
-// Two ways with the box [0, 1]^n. The penalty (bestrafe), which runs no
-// longer take: a sample outside the box is sent projected onto it, and ranked
+// Two ways with the box [0, 1]^n. The penalty (bestrafe, --bound-handling
+// penalty): a sample outside the box is sent projected onto it, and ranked
 // by its value plus (1/n) sum_i gamma_i (x_i - projected x_i)^2 / xi_i, with
 // xi_i = exp(0.9 (ln C_ii - the mean of ln C_jj)): a coordinate in which the
 // distribution is wide pays less for the same distance.
@@ -34,7 +34,7 @@ namespace evolvo {
 // 5 delta shrinks by q. So only the coordinates that leave the box are
 // pushed back, and a weight that was needed once does not stay to distort C.
 //
-// The fold (gefaltet), which every run takes: the method searches all of R^n,
+// The fold (gefaltet), which runs take unless told otherwise: the method searches all of R^n,
 // and the simulator sees each coordinate folded into [0, 1], the identity on
 // [a, 1 - a] and beyond that a mirror of period 2 (1 + 2a) whose pieces next
 // to the bounds are parabolas, x -> (x + a)^2 / (4a) at the lower one (and its
