@@ -34,7 +34,7 @@ namespace evolvo {
 // 5 delta shrinks by q. So only the coordinates that leave the box are
 // pushed back, and a weight that was needed once does not stay to distort C.
 //
-// The fold (gefaltet), which runs take unless told otherwise: the method searches all of R^n,
+// The fold (gefaltet), the default: the method searches all of R^n,
 // and the simulator sees each coordinate folded into [0, 1], the identity on
 // [a, 1 - a] and beyond that a mirror of period 2 (1 + 2a) whose pieces next
 // to the bounds are parabolas, x -> (x + a)^2 / (4a) at the lower one (and its
