@@ -20,6 +20,7 @@
 #                       [--auto-stop G] [--ellipsoid-optimum shifted|origin] [--quick]
 #                       [--multimodal "rastrigin ackley schwefel"] [--multimodal-seeds 10]
 #                       [--multimodal-budget 200000] [--restarts 9]
+#                       [--strategies "es cma python"] [--bound-handling fold|penalty]
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
@@ -45,17 +46,20 @@
 # the range for cma and the reference ("init_var" 0.2), and es starts with
 # "init_var" 0.2 of the range too. --restarts: the restarts (9) of the
 # reference and of evolvo cma on these functions, each with twice the
-# population from a fresh uniform start.
+# population from a fresh uniform start. --strategies: only these of the
+# three (all that are available by default). --bound-handling: passed to
+# every evolvo cma run (evolvo's own default, fold, without it), so that the
+# penalty of earlier versions can be measured against the fold.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock boxsphere"
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
 multimodal="rastrigin ackley schwefel" multimodal_seeds=10 multimodal_budget=200000 restarts=9
-multimodal_dim=10
+multimodal_dim=10 only="" bound_handling=""
 
 usage() {
-    sed -n '17,22s/^# \{0,1\}//p' "$0" >&2
+    sed -n '17,23s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -67,7 +71,7 @@ while [ $# -gt 0 ]; do
         ;;
     --evolvo | --simulator | --python | --seeds | --dims | --functions | --jobs | --sigma | \
         --target | --budget | --auto-stop | --ellipsoid-optimum | --multimodal | \
-        --multimodal-seeds | --multimodal-budget | --restarts)
+        --multimodal-seeds | --multimodal-budget | --restarts | --strategies | --bound-handling)
         [ $# -gt 1 ] || usage
         ;;
     *) usage ;;
@@ -89,6 +93,8 @@ while [ $# -gt 0 ]; do
     --multimodal-seeds) multimodal_seeds=$2 ;;
     --multimodal-budget) multimodal_budget=$2 ;;
     --restarts) restarts=$2 ;;
+    --strategies) only=$2 ;;
+    --bound-handling) bound_handling=$2 ;;
     esac
     shift 2
 done
@@ -99,6 +105,7 @@ for f in $multimodal; do
     case $f in rastrigin | ackley | schwefel) ;; *) usage ;; esac
 done
 case $ellipsoid_optimum in shifted | origin) ;; *) usage ;; esac
+case $bound_handling in '' | fold | penalty) ;; *) usage ;; esac
 
 if [ -z "$evolvo" ] || [ -z "$simulator" ]; then
     build=${EVOLVO_BENCH_BUILD:-$here/../build-bench}
@@ -164,6 +171,12 @@ fi
 strategies="es"
 [ "$has_cma" = 1 ] && strategies="$strategies cma"
 [ -n "$reference" ] && strategies="$strategies python"
+if [ -n "$only" ]; then
+    for s in $only; do
+        case $s in es | cma | python) ;; *) usage ;; esac
+    done
+    strategies=$(for s in $strategies; do [[ " $only " == *" $s "* ]] && echo "$s"; done | paste -sd' ')
+fi
 
 popsize() { awk -v n="$1" 'BEGIN { print 4 + int(3 * log(n)) }'; }
 is_multimodal() { case $1 in rastrigin | ackley | schwefel) return 0 ;; *) return 1 ;; esac; }
@@ -285,6 +298,7 @@ run_evolvo() {
     write_simulator "$dir" "$function" "$n" "$transfer"
     local options=(--seed "$seed")
     [ "$strategy" = cma ] && options+=(--strategy cma)
+    [ "$strategy" = cma ] && [ -n "$bound_handling" ] && options+=(--bound-handling "$bound_handling")
     # The multimodal functions need the method's restarts, as the reference has them.
     case $strategy:$function in cma:rastrigin | cma:ackley | cma:schwefel) options+=(--restarts "$restarts") ;; esac
     (
@@ -488,7 +502,8 @@ es_ratio() {
 echo
 echo "Evaluations to reach $target (median over $seeds seeds; a run that misses it counts" \
     "as more than any) and the runs that reached it within the budget; σ0 = $sigma," \
-    "ellipsoid optimum $ellipsoid_optimum. $seconds s on $(nproc) cores."
+    "ellipsoid optimum $ellipsoid_optimum, cma's bound handling ${bound_handling:-fold}." \
+    "$seconds s on $(nproc) cores."
 echo
 echo "| function | n | es | cma | python3-cmaes | cma / python3-cmaes (target ≤ 1.2, no more misses) | es / cma (target ≥ 5) |"
 echo "|---|---|---|---|---|---|---|"

@@ -34,6 +34,7 @@ enum Langoption {
     Pausenoption,
     Neustartoption,
     Relativoption,
+    Randoption,
 };
 
 const option Optionen[] = {
@@ -53,6 +54,7 @@ const option Optionen[] = {
     {"tol-rel", required_argument, nullptr, Relativoption},
     {"no-pause", no_argument, nullptr, Pausenoption},
     {"restarts", required_argument, nullptr, Neustartoption},
+    {"bound-handling", required_argument, nullptr, Randoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -140,6 +142,12 @@ Strategieart Strategiewahl(const char* text) {
     throw Fehler{formatiere("--strategy: '%s' is neither es nor cma", text)};
 }
 
+Randregel Randwahl(const char* text) {
+    if (std::strcmp(text, "fold") == 0) return Randregel::falten;
+    if (std::strcmp(text, "penalty") == 0) return Randregel::strafen;
+    throw Fehler{formatiere("--bound-handling: '%s' is neither fold nor penalty", text)};
+}
+
 // --- the method's population and the tolerances ---
 
 // The help text names the bound.
@@ -184,6 +192,10 @@ bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
             e.Neustarts = static_cast<int>(n);
             return true;
         }
+        case Randoption:
+            e.Rand = Randwahl(optarg);
+            e.mit_Randregel = true;
+            return true;
         default:
             return false;
     }
@@ -247,6 +259,10 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
             "\"individual_number\" and \"best\""};
     if (e.Neustarts > 0 && e.Strategie != Strategieart::cma && !e.Fortsetzen)
         throw Fehler{"--restarts starts --strategy cma again; es has no restarts"};
+    if (e.mit_Randregel && e.Strategie != Strategieart::cma && !e.Fortsetzen)
+        throw Fehler{
+            "--bound-handling chooses how --strategy cma keeps its samples within the bounds; "
+            "es has no such choice"};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};

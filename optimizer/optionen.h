@@ -58,6 +58,9 @@ inline constexpr char Hilfetext[] =
     "      --restarts K     under cma, start again up to K times when a stopping\n"
     "                       rule holds, each time with twice the samples, from a\n"
     "                       fresh point drawn uniformly in the bounds\n"
+    "      --bound-handling fold|penalty  under cma, fold every sample into the\n"
+    "                       bounds (fold, the default), or project it onto them\n"
+    "                       and penalize the distance (penalty)\n"
     "      --no-pause       read each answer at once and end at once after the\n"
     "                       stop message, for a simulator that writes its answer\n"
     "                       file whole before its message file (as evolvo-sim)\n"
@@ -71,6 +74,10 @@ inline constexpr char Hilfetext[] =
 // How the next parameter sets are chosen: the evolution strategy, or
 // covariance matrix adaptation.
 enum class Strategieart { es, cma };
+
+// How cma keeps its samples within the bounds (Randregel = rule at the
+// bounds): folded into them, or projected onto them with a penalty.
+enum class Randregel { falten, strafen };
 
 // What the command line asked for, read by the engine.
 struct Einstellungen {
@@ -101,6 +108,8 @@ struct Einstellungen {
     // --restarts K: cma starts again up to K times when a stopping rule
     // holds, with twice the samples each time.
     int Neustarts = 0;
+    Randregel Rand = Randregel::falten;
+    bool mit_Randregel = false;  // --bound-handling given, which es refuses
 };
 
 Einstellungen& einstellungen();

@@ -82,12 +82,19 @@ private:
     void setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const;
     // The sample as the simulator will see it.
     Eigen::VectorXd wie_gesendet(const Eigen::VectorXd& x) const;
+    // A coordinate of the method's space in [0, 1], and back: folded, or
+    // sent as it is within the cube.
+    double hin(double x) const { return falten_ ? Randbehandlung::gefaltet(x) : x; }
+    double zurueck(double p) const { return falten_ ? Randbehandlung::entfaltet(p) : p; }
+    // How far beyond a bound a coordinate still maps to a point of its own.
+    double saum() const { return falten_ ? Randbehandlung::Saum : 0; }
 
     std::vector<int> frei_;
     std::vector<double> fest_;  // every parameter's value while it is not searched
     Normalquelle normal_;
     std::optional<Kovarianzanpassung> methode_;
-    Randbehandlung rand_;
+    bool falten_ = einstellungen().Rand == Randregel::falten;
+    Randbehandlung rand_;  // the penalty's weights, unused by the fold
     std::vector<Eigen::VectorXd> proben_;
     int lambda_ = 0, mu_ = 0;
     double sigma0_ = 0;
@@ -128,7 +135,7 @@ Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : nor
     Eigen::VectorXd mitte(frei_.size());
     for (std::size_t k = 0; k < frei_.size(); ++k)
         mitte(static_cast<Eigen::Index>(k)) =
-            (fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]);
+            zurueck((fest_[frei_[k]] - Limits[frei_[k]].Unten) / Breite(frei_[k]));
     sigma0_ = erste_Schrittweite(init_var);
     methode_.emplace(mitte, sigma0_, lambda_, mu_);
     setze_Regeln();
@@ -205,7 +212,8 @@ void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const 
         ind.Para[i] = fest_[i];
         ind.Streu[i] = 0;
     }
-    const Eigen::VectorXd innen = Randbehandlung::projiziert(x);
+    const Eigen::VectorXd innen =
+        falten_ ? Randbehandlung::gefaltet(x) : Randbehandlung::projiziert(x);
     for (std::size_t k = 0; k < frei_.size(); ++k) {
         const int i = frei_[k];
         const auto e = static_cast<Eigen::Index>(k);
@@ -214,16 +222,17 @@ void Kovarianzstrategie::setze_Punkt(Indi& ind, const Eigen::VectorXd& x) const 
     }
 }
 
-// A coordinate outside the cube is repaired for the simulator only: the
-// method keeps the point it drew there, and the penalty pulls it back.
+// A coordinate beyond the bounds' parabolas (the fold) or beyond the cube
+// (the penalty) is repaired for the simulator only: the method keeps the
+// point it drew there, and under the penalty that pulls it back.
 Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const {
     Eigen::VectorXd gesendet = x;
     for (std::size_t k = 0; k < frei_.size(); ++k) {
         const int i = frei_[k];
         const auto e = static_cast<Eigen::Index>(k);
-        if (x(e) < 0 || x(e) > 1) continue;
-        const double p = wie_in_Anfrage(Limits[i].Unten + x(e) * Breite(i), i);
-        gesendet(e) = (p - Limits[i].Unten) / Breite(i);
+        if (x(e) < -saum() || x(e) > 1 + saum()) continue;
+        const double p = wie_in_Anfrage(Limits[i].Unten + hin(x(e)) * Breite(i), i);
+        gesendet(e) = zurueck((p - Limits[i].Unten) / Breite(i));
     }
     return gesendet;
 }
@@ -262,7 +271,7 @@ void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
     if (anzahl != static_cast<int>(proben_.size())) return;
     std::vector<double> werte;
     for (int j = 0; j < anzahl; ++j) werte.push_back(groesser * kinder[j].Wert);
-    methode_->aktualisiere(rand_.bestrafe(proben_, werte, *methode_));
+    methode_->aktualisiere(falten_ ? werte : rand_.bestrafe(proben_, werte, *methode_));
 }
 
 }  // namespace

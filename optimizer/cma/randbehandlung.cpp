@@ -9,6 +9,33 @@ Eigen::VectorXd Randbehandlung::projiziert(const Eigen::VectorXd& x) {
     return x.cwiseMax(0.0).cwiseMin(1.0);
 }
 
+// The identity on [a, 1 - a] is returned as it is, so that a point there is
+// sent to the last digit as before.
+double Randbehandlung::gefaltet(double x) {
+    if (x >= Saum && x <= 1 - Saum) return x;
+    // Not a number: the middle; an infinity: its bound.
+    if (!std::isfinite(x)) return std::isnan(x) ? 0.5 : (x > 0 ? 1.0 : 0.0);
+    const double laenge = 1 + 2 * Saum;
+    double u = std::fmod(x + Saum, 2 * laenge);
+    if (u < 0) u += 2 * laenge;
+    if (u > laenge) u = 2 * laenge - u;
+    if (u < 2 * Saum) return u * u / (4 * Saum);
+    if (u > laenge - 2 * Saum) return 1 - (laenge - u) * (laenge - u) / (4 * Saum);
+    return u - Saum;
+}
+
+Eigen::VectorXd Randbehandlung::gefaltet(const Eigen::VectorXd& x) {
+    Eigen::VectorXd y(x.size());
+    for (Eigen::Index i = 0; i < x.size(); ++i) y(i) = gefaltet(x(i));
+    return y;
+}
+
+double Randbehandlung::entfaltet(double p) {
+    if (p >= Saum && p <= 1 - Saum) return p;
+    if (p < Saum) return std::sqrt(4 * Saum * std::max(p, 0.0)) - Saum;
+    return 1 + Saum - std::sqrt(4 * Saum * std::max(1 - p, 0.0));
+}
+
 namespace {
 
 // Of the finite values; 0 for fewer than two.

@@ -1,7 +1,8 @@
 // The bounds of covariance matrix adaptation (Randbehandlung: handling of
-// the bounds): the repair of samples outside the unit box and the penalty
-// that ranks them, with a weight of its own for each coordinate.
-// German–English: Randbehandlung = bound handling; bestrafe = penalize; Gewichte = weights.
+// the bounds): the fold that sends every sample into the unit box, and the
+// penalty with a weight for each coordinate; --bound-handling chooses.
+// German–English: Randbehandlung = bound handling; gefaltet = folded; entfaltet = unfolded;
+// bestrafe = penalize; Gewichte = weights.
 #pragma once
 
 #include <Eigen/Dense>
@@ -13,7 +14,8 @@
 
 namespace evolvo {
 
-// A sample outside the box [0, 1]^n is sent projected onto it, and ranked
+// Two ways with the box [0, 1]^n. The penalty (bestrafe, --bound-handling
+// penalty): a sample outside the box is sent projected onto it, and ranked
 // by its value plus (1/n) sum_i gamma_i (x_i - projected x_i)^2 / xi_i, with
 // xi_i = exp(0.9 (ln C_ii - the mean of ln C_jj)): a coordinate in which the
 // distribution is wide pays less for the same distance.
@@ -31,9 +33,28 @@ namespace evolvo {
 // 3 max(1, sqrt(n) / mu_eff), and where m_i is inside the box a weight above
 // 5 delta shrinks by q. So only the coordinates that leave the box are
 // pushed back, and a weight that was needed once does not stay to distort C.
+//
+// The fold (gefaltet), the default: the method searches all of R^n,
+// and the simulator sees each coordinate folded into [0, 1], the identity on
+// [a, 1 - a] and beyond that a mirror of period 2 (1 + 2a) whose pieces next
+// to the bounds are parabolas, x -> (x + a)^2 / (4a) at the lower one (and its
+// mirror at the upper), so that a bound is reached at -a and 1 + a and the
+// fold has no kink: a minimum on the bound stays a smooth one. a = 0.05 of the
+// range. Nothing is penalized and no weight is learnt: a sample beyond a bound
+// is its mirror image inside, so that a basin next to a bound keeps its width
+// for a wide distribution. Under the penalty all of that basin beyond the
+// bound was one poor point on the bound, and the wide populations of the
+// restarts drifted to the basins within (Schwefel's function in 10-D: 0 of 10
+// seeds against 8 of 10 folded).
 class Randbehandlung {
 public:
+    static constexpr double Saum = 0.05;  // a
     static Eigen::VectorXd projiziert(const Eigen::VectorXd& x);
+    static double gefaltet(double x);
+    static Eigen::VectorXd gefaltet(const Eigen::VectorXd& x);
+    // The point of [-a, 1 + a] whose fold is p (p in [0, 1]), so that a
+    // start and a rounded request are where the method holds them.
+    static double entfaltet(double p);
     // The values (direction applied, smaller is better) of the projected
     // samples, returned with their penalties.
     std::vector<double> bestrafe(const std::vector<Eigen::VectorXd>& proben,

@@ -506,6 +506,43 @@ TEST_F(CmaIdentity, AResumeOfARestartedRunWritesWhatTheUninterruptedRunWrites) {
     EXPECT_EQ(resumed.journal, whole.journal);
 }
 
+// The journal does not record the rule at the bounds, as it does not record
+// --population: a resume given the journal's rule replays it, and one given
+// the other rule (here the default, fold) is refused at the first request
+// that differs. The sphere's optimum lies beyond the box's lower bounds, so
+// the rules part there.
+TEST_F(CmaIdentity, AResumeFollowsTheBoundHandlingItIsGiven) {
+    write_problem({{"x1", 10, 5, 50}, {"x2", 12, 5, 50}, {"x3", 14, 5, 50}});
+    write_strategy(cma_strategy(7, 3, 4));
+    write_simulator("--function sphere --stop-file 60");
+    const Outcome whole = run_and_collect({"--strategy", "cma", "--seed", "3", "--bound-handling",
+                                           "penalty", "--journal", "run.journal"},
+                                          "run.journal");
+    ASSERT_EQ(whole.status, 0);
+    // Without its stop and end records the run is still to be resumed.
+    std::vector<std::string> kept = lines(whole.journal);
+    kept.resize(kept.size() - 2);
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("run.journal"), text);
+    write_simulator("--function sphere");
+
+    const support::Result folded = run_with({"--resume", "run.journal"});
+    EXPECT_EQ(folded.status, 1);
+    EXPECT_THAT(folded.err, ::testing::HasSubstr("with another request than the journal holds; "
+                                                 "it is not this run"));
+    clear();
+    support::write_file(path("run.journal"), text);
+    // The journal's run, replayed whole, then the run goes on live.
+    const support::Result resumed =
+        run_with({"--resume", "run.journal", "--bound-handling", "penalty"});
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr("evaluations replayed from run.journal"));
+    EXPECT_EQ(read("history.txt").rfind(whole.history, 0), 0u) << read("history.txt");
+    EXPECT_EQ(read("run.journal").rfind(text, 0), 0u);
+    clear();
+}
+
 TEST_F(CmaIdentity, AResumeRefusesAnotherStrategyThanTheJournals) {
     lay_out(4, "--stop-file 10");
     ASSERT_EQ(run_and_collect({"--strategy", "cma", "--journal", "cma.journal"}).status, 0);

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(Recipe, StartTakesTheRunsBestFromTheResultFileAndStatusErgSaysSo) {
     const support::Result search =
-        run_with({"--strategy", "cma", "--seed", "7", "--restarts", "1", "--tol-fun", "1e-3"}, 80);
+        run_with({"--strategy", "cma", "--seed", "8", "--restarts", "1", "--tol-fun", "1e-3"}, 80);
     ASSERT_EQ(search.status, 0) << search.err;
     ASSERT_NE(search.err.find("restart 1 of 1"), std::string::npos) << search.err;
     // The run's best and the last population's, pinned for this seed.
@@ -71,19 +71,19 @@ TEST_F(Recipe, StartTakesTheRunsBestFromTheResultFileAndStatusErgSaysSo) {
     const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", {"x1", "x2"});
     ASSERT_FALSE(result.parents.empty());
     ASSERT_FALSE(status.parents.empty());
-    EXPECT_EQ(result.parents[0].wert, "0.0374993");
+    EXPECT_EQ(result.parents[0].wert, "5.51567E-08");
     EXPECT_EQ(status.parents[0].wert, "0.994959");
     const std::string search_files = read("result.erg") + read("Status.Erg") + read("history.txt");
 
     const support::Result from_result = polish("result.erg");
     ASSERT_EQ(from_result.status, 0) << from_result.err;
-    EXPECT_EQ(estimates(), (std::vector<std::string>{"-0.00165254", "0.0136528"}));
+    EXPECT_EQ(estimates(), (std::vector<std::string>{"1.66532E-05", "8.30507E-07"}));
     EXPECT_EQ(from_result.err.find("Status.Erg"), std::string::npos) << from_result.err;
 
     const support::Result from_status = polish("Status.Erg");
     ASSERT_EQ(from_status.status, 0) << from_status.err;
     EXPECT_EQ(from_status.err.rfind("evolvo-fit: Status.Erg shows the run's last population (best "
-                                    "value 0.994959); the run's best (value 0.0374993) is in the "
+                                    "value 0.994959); the run's best (value 5.51567E-08) is in the "
                                     "result file result.erg that strateg.dat names: give that to "
                                     "--start for it\n",
                                     0),
@@ -94,6 +94,26 @@ TEST_F(Recipe, StartTakesTheRunsBestFromTheResultFileAndStatusErgSaysSo) {
                                status.parents[0].parameters.at(1).value,
                            }));
     EXPECT_EQ(read("result.erg") + read("Status.Erg") + read("history.txt"), search_files);
+}
+
+// The earlier rule at the bounds, projection and penalty, is still the run
+// it was: this seed's figures are the ones it gave before the fold was the
+// default, and the polish from its result file starts where they say.
+TEST_F(Recipe, UnderThePenaltyARunGivesTheFiguresItGaveBeforeTheFold) {
+    const support::Result search = run_with({"--strategy", "cma", "--seed", "7", "--restarts", "1",
+                                             "--tol-fun", "1e-3", "--bound-handling", "penalty"},
+                                            80);
+    ASSERT_EQ(search.status, 0) << search.err;
+    ASSERT_NE(search.err.find("restart 1 of 1"), std::string::npos) << search.err;
+    const auto result = whole_run::read_result(read("result.erg"), "Kugel", {"x1", "x2"});
+    const auto status = whole_run::read_result(read("Status.Erg"), "Kugel", {"x1", "x2"});
+    ASSERT_FALSE(result.parents.empty());
+    ASSERT_FALSE(status.parents.empty());
+    EXPECT_EQ(result.parents[0].wert, "0.0374993");
+    EXPECT_EQ(status.parents[0].wert, "0.994959");
+    const support::Result from_result = polish("result.erg");
+    ASSERT_EQ(from_result.status, 0) << from_result.err;
+    EXPECT_EQ(estimates(), (std::vector<std::string>{"-0.00165254", "0.0136528"}));
 }
 
 }  // namespace

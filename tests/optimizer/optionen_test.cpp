@@ -171,6 +171,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"individual_number\" and \"best\""}),
     [](const auto& info) { return info.param.name; });
 
+// es has no choice at the bounds: even the default word is refused there.
+constexpr char no_bound_handling_under_es[] =
+    "--bound-handling chooses how --strategy cma keeps its samples within the bounds; es has no "
+    "such choice";
+
+INSTANTIATE_TEST_SUITE_P(
+    BoundHandlingValues, CommandLineRefusal,
+    ::testing::Values(RefusalCase{"bound_handling_other_word",
+                                  {"--strategy", "cma", "--bound-handling", "clip"},
+                                  "--bound-handling: 'clip' is neither fold nor penalty"},
+                      RefusalCase{"bound_handling_upper_case",
+                                  {"--strategy", "cma", "--bound-handling", "Fold"},
+                                  "--bound-handling: 'Fold' is neither fold nor penalty"},
+                      RefusalCase{"bound_handling_empty",
+                                  {"--strategy", "cma", "--bound-handling="},
+                                  "--bound-handling: '' is neither fold nor penalty"},
+                      RefusalCase{"bound_handling_without_value",
+                                  {"--strategy", "cma", "--bound-handling"},
+                                  "option '--bound-handling' needs a value"},
+                      RefusalCase{"bound_handling_under_es",
+                                  {"--bound-handling", "penalty"},
+                                  no_bound_handling_under_es},
+                      RefusalCase{"bound_handling_fold_under_es_given",
+                                  {"--bound-handling", "fold", "--strategy", "es"},
+                                  no_bound_handling_under_es}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CommandLine, VersionIsOneLine) {
     support::ScratchDir dir;
     const support::Result r =
@@ -218,6 +245,9 @@ TEST(CommandLine, HelpNamesEveryOption) {
               "      --restarts K     under cma, start again up to K times when a stopping\n"
               "                       rule holds, each time with twice the samples, from a\n"
               "                       fresh point drawn uniformly in the bounds\n"
+              "      --bound-handling fold|penalty  under cma, fold every sample into the\n"
+              "                       bounds (fold, the default), or project it onto them\n"
+              "                       and penalize the distance (penalty)\n"
               "      --no-pause       read each answer at once and end at once after the\n"
               "                       stop message, for a simulator that writes its answer\n"
               "                       file whole before its message file (as evolvo-sim)\n"
@@ -232,7 +262,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
           "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
           "--retries R", "--on-failure nan|stop", "--strategy es|cma", "--population L",
-          "--tol-fun F", "--tol-rel R"})
+          "--tol-fun F", "--tol-rel R", "--bound-handling fold|penalty"})
         EXPECT_THAT(r.out, ::testing::HasSubstr(option));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(dir.path()), "");

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -106,3 +107,37 @@ TEST(CmaBounds, SetsNoWeightsWithoutARangeOfValues) {
 }
 
 }  // namespace
+
+// The fold with a = 0.05, worked out by hand: the identity inside, the
+// parabola (x + 0.05)^2 / 0.2 at the lower bound and its mirror at the upper
+// one, a mirror about -0.05 and 1.05 beyond, and the period 2.2.
+TEST(CmaFold, FoldsEveryPointIntoTheBox) {
+    const struct {
+        double x, gefaltet;
+    } faelle[] = {
+        {0.3, 0.3},  {0.05, 0.05},   {0.95, 0.95}, {0, 0.0125},   {-0.05, 0},
+        {1, 0.9875}, {1.05, 1},      {-0.3, 0.2},  {1.3, 0.8},    {2.5, 0.3},
+        {-1.9, 0.3}, {0.02, 0.0245}, {-1.15, 1},   {3.3, 0.9875},
+    };
+    for (const auto& f : faelle)
+        EXPECT_NEAR(Randbehandlung::gefaltet(f.x), f.gefaltet, Genau) << "x = " << f.x;
+    // Inside the parabolas a point is sent exactly as it was drawn.
+    EXPECT_EQ(Randbehandlung::gefaltet(0.123456789), 0.123456789);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Randbehandlung::gefaltet(std::nan("")), 0.5);
+    EXPECT_EQ(Randbehandlung::gefaltet(inf), 1);
+    EXPECT_EQ(Randbehandlung::gefaltet(-inf), 0);
+    EXPECT_EQ(Randbehandlung::gefaltet(Eigen::Vector2d(1.3, -0.3)), Eigen::Vector2d(0.8, 0.2));
+}
+
+// The way back, onto [-a, 1 + a]: a start on a bound is sent as it is.
+TEST(CmaFold, UnfoldsOntoThePiecesNextToTheBox) {
+    const struct {
+        double p, entfaltet;
+    } faelle[] = {{0, -0.05}, {1, 1.05}, {0.0125, 0}, {0.9875, 1}, {0.5, 0.5}, {0.0245, 0.02}};
+    for (const auto& f : faelle) {
+        EXPECT_NEAR(Randbehandlung::entfaltet(f.p), f.entfaltet, Genau) << "p = " << f.p;
+        EXPECT_NEAR(Randbehandlung::gefaltet(Randbehandlung::entfaltet(f.p)), f.p, Genau);
+    }
+    EXPECT_EQ(Randbehandlung::entfaltet(0.7), 0.7);
+}

@@ -148,7 +148,7 @@ TEST_F(CmaStrategyRules, EndTheSphereByTolfunAndTheUsersToleranceSooner) {
 
     evolvo::einstellungen().Toleranz_absolut = 1e-4;
     EXPECT_EQ(run_until_a_rule(best), "tolfun");
-    EXPECT_GT(best, 1e-10);
+    EXPECT_GT(best, 1e-12);
     EXPECT_LT(best, 1e-3);
     EXPECT_LT(generations, plain);
 }
@@ -160,7 +160,7 @@ TEST_F(CmaStrategyRules, TakeTheUsersRelativeToleranceAsTolfun) {
     const int plain = generations;
     evolvo::einstellungen().Toleranz_relativ = 1e-4;
     EXPECT_EQ(run_until_a_rule(best, 1), "tolfun");
-    EXPECT_GT(best - 1, 1e-10);
+    EXPECT_GT(best - 1, 1e-12);
     EXPECT_LT(best - 1, 1e-3);
     EXPECT_LT(generations, plain);
 }
@@ -172,6 +172,33 @@ TEST_F(CmaStrategyRules, FollowThePopulationTheUserGives) {
     EXPECT_THAT(lines, ::testing::HasSubstr("it samples lambda = 12 and selects mu = 6\n"));
     EXPECT_EQ(evolvo::strategie().Platzbedarf().Indizahl, 18);
     EXPECT_EQ(evolvo::strategie().Platzbedarf().Bestenzahl, 6);
+}
+
+// The start on q's upper bound is sent as it is, and every sample, however
+// far the distribution is drawn past p's upper bound (the values fall
+// towards 1500), as a set within the bounds.
+TEST_F(CmaStrategyRules, SendTheStartAsGivenAndEverySetWithinTheBounds) {
+    ::testing::internal::CaptureStderr();
+    evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.9f);
+    ::testing::internal::GetCapturedStderr();
+    evolvo::Strategie& s = evolvo::strategie();
+    ASSERT_EQ(s.beginne(), 1);
+    EXPECT_EQ(evolvo::Individuum[0].Para[0], 300);
+    EXPECT_EQ(evolvo::Individuum[0].Para[1], 0.002);
+    const int lambda = evolvo::Indizahl - evolvo::Bestenzahl;
+    std::vector<Indi> kinder(static_cast<std::size_t>(lambda));
+    for (int g = 0; g < 20; ++g) {
+        for (int j = 0; j < lambda; ++j) {
+            Indi& kind = kinder[static_cast<std::size_t>(j)];
+            s.erzeuge(kind, j);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_GE(kind.Para[i], evolvo::Limits[i].Unten);
+                EXPECT_LE(kind.Para[i], evolvo::Limits[i].Oben);
+            }
+            kind.Wert = std::pow(kind.Para[0] / 1000 - 1.5, 2);
+        }
+        s.erfahre(kinder.data(), lambda);
+    }
 }
 
 TEST_F(CmaStrategyRules, TheEvolutionStrategyHasNone) {
