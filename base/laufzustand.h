@@ -8,6 +8,13 @@
 
 namespace evolvo {
 
+// The breeding settings of the evolution strategy, from the strategy file.
+struct Zuchteinstellungen {
+    int Inzucht = 0;  // not 0: a parent may be paired with itself
+    float tau0 = 0;   // the learning rate shared by all step sizes of an offspring
+    float tau1 = 0;   // the learning rate of each step size alone
+};
+
 struct Laufzustand {
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
@@ -18,6 +25,7 @@ struct Laufzustand {
     // result file into Status.Erg.
     char Histofile[Textbreite] = "";
     char Ergebfile[Textbreite] = "";
+    Zuchteinstellungen Zucht;
 };
 
 }  // namespace evolvo

@@ -10,7 +10,6 @@ Kondition Limits[Maxparazahl];
 
 int Indizahl;
 int Bestenzahl;
-int Inzucht;
 int Generation;
 int Bestgeneration;
 int Parazahl;
@@ -18,8 +17,6 @@ int Limitzahl;
 int sleeptime;
 int optidelay;
 int groesser;
-float tau0;
-float tau1;
 double Bestwert;
 
 char Name_of_the_Game[Textbreite];
@@ -40,7 +37,6 @@ void setze_Anfangszustand() {
     std::fill(std::begin(Limits), std::end(Limits), Kondition{});
     Indizahl = 500;
     Bestenzahl = 10;
-    Inzucht = 0;
     Generation = 0;
     Bestgeneration = 0;
     Parazahl = 0;
@@ -48,8 +44,6 @@ void setze_Anfangszustand() {
     sleeptime = 1;
     optidelay = 0;
     groesser = 0;
-    tau0 = 0;
-    tau1 = 0;
     Bestwert = 0;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }

@@ -39,7 +39,6 @@ extern Kondition Limits[Maxparazahl];
 
 extern int Indizahl;
 extern int Bestenzahl;
-extern int Inzucht;
 extern int Generation;
 extern int Bestgeneration;
 extern int Parazahl;
@@ -47,8 +46,6 @@ extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl bey
 extern int sleeptime;
 extern int optidelay;
 extern int groesser;
-extern float tau0;
-extern float tau1;
 extern double Bestwert;
 
 extern char Name_of_the_Game[Textbreite];

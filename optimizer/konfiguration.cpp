@@ -226,13 +226,13 @@ float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     lies_Zahl(woerter, "individual_number", Indizahl);
     Elternwert = lies_Zahl(woerter, "best", Bestenzahl);
     Elternzahl_gelesen = Bestenzahl;
-    lies_Zahl(woerter, "inbreeding", Inzucht);
+    lies_Zahl(woerter, "inbreeding", zustand.Zucht.Inzucht);
     lies_Zahl(woerter, "display", zustand.anzuzeigen);
     lies_Text(woerter, "result_file", zustand.Ergebfile);
     lies_Text(woerter, "history_file", zustand.Histofile);
     lies_Text(woerter, "transfer_dir", Transdir);
-    lies_Zahl(woerter, "tau0", tau0);
-    lies_Zahl(woerter, "tau1", tau1);
+    lies_Zahl(woerter, "tau0", zustand.Zucht.tau0);
+    lies_Zahl(woerter, "tau1", zustand.Zucht.tau1);
     lies_Zahl(woerter, "init_var", init_var);
     lies_Zahl(woerter, "auto_stop", zustand.Abbruch);
     return init_var;
@@ -248,14 +248,14 @@ void begrenze_Populationsgroessen(Laufzustand& zustand) {
     if (zustand.anzuzeigen > Platzzahl) zustand.anzuzeigen = Platzzahl;
 }
 
-void zeige_Strategie() {
+void zeige_Strategie(int Inzucht) {
     std::printf("No. of individuals: %d\nNo. of parents: %d\n", Indizahl, Bestenzahl);
     std::fputs(Inzucht ? Ohne_Rekombination : Mit_Rekombination, stdout);
 }
 
 // Breeding needs a parent to draw from, and a second, different one unless
 // inbreeding is allowed; without them the run could never breed.
-void pruefe_Elternzahl() {
+void pruefe_Elternzahl(int Inzucht) {
     if (Bestenzahl >= 2 || (Bestenzahl == 1 && Inzucht != 0)) return;
     // The word converted whole, so it is plain to show.
     const std::string gelesen = "\"best\" " + Elternwert.wort;
@@ -306,8 +306,8 @@ float lies_Strategiedatei(Laufzustand& zustand) {
     }
     std::fputs("Read strategy parameters:\n", stdout);
     begrenze_Populationsgroessen(zustand);
-    zeige_Strategie();
-    pruefe_Elternzahl();
+    zeige_Strategie(zustand.Zucht.Inzucht);
+    pruefe_Elternzahl(zustand.Zucht.Inzucht);
     std::fputs("====================================\n\n", stdout);
     return init_var;
 }

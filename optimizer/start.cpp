@@ -137,7 +137,7 @@ Stopgrund init(Laufzustand& zustand) {
     zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei(zustand);
-    waehle_Strategie(e.Strategie, saat, init_var);
+    waehle_Strategie(e.Strategie, saat, init_var, zustand.Zucht);
     belege_Plaetze();
     beginne_Journal(zustand);
     beginne_Bilanz(zustand);

@@ -36,7 +36,8 @@ void markiere_unbewertet() {
 
 class Evolutionsstrategie : public Strategie {
 public:
-    explicit Evolutionsstrategie(float init_var) : init_var_(init_var) {}
+    Evolutionsstrategie(float init_var, const Zuchteinstellungen& zucht)
+        : init_var_(init_var), zucht_(zucht) {}
     int beginne() override {
         erzeuge_Eltern(init_var_);
         markiere_unbewertet();
@@ -46,14 +47,15 @@ public:
     void nimm_Anfang(int k, const Indi& bewertet) override { Individuum[k].Wert = bewertet.Wert; }
     void erzeuge(Indi& kind, int) override {
         int paar[2];
-        waehle(paar);
-        zeuge(kind, paar[0], paar[1]);
+        waehle(zucht_, paar);
+        zeuge(zucht_, kind, paar[0], paar[1]);
     }
     // Selection is the generation change itself.
     void erfahre(const Indi*, int) override {}
 
 private:
     float init_var_;
+    Zuchteinstellungen zucht_;
 };
 
 // --- covariance matrix adaptation ------------------------------------------------
@@ -275,7 +277,8 @@ Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population, int instanzen) {
     return {lambda, lambda / 2, vorgabe};
 }
 
-void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {
+void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var,
+                      const Zuchteinstellungen& zucht) {
     if (art == Strategieart::cma) {
         gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var);
         return;
@@ -283,7 +286,7 @@ void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {
     // Only a resumed es journal gets here with it; the command line refuses it otherwise.
     if (einstellungen().Population > 0)
         melde("--population is a setting of --strategy cma and unused under es");
-    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var);
+    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var, zucht);
 }
 
 Strategie& strategie() {

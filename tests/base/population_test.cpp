@@ -156,9 +156,8 @@ void dirty_the_run_state() {
         slot.Wert = 7;
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
-    Indizahl = Bestenzahl = Inzucht = Generation = Bestgeneration = 7;
+    Indizahl = Bestenzahl = Generation = Bestgeneration = 7;
     Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
-    tau0 = tau1 = 7;
     Bestwert = 7;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
@@ -173,12 +172,9 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
     const std::pair<const char*, int> zeros[] = {
-        {"Inzucht", Inzucht},   {"Generation", Generation}, {"Bestgeneration", Bestgeneration},
-        {"Parazahl", Parazahl}, {"Limitzahl", Limitzahl},   {"optidelay", optidelay},
-        {"groesser", groesser}};
+        {"Generation", Generation}, {"Bestgeneration", Bestgeneration}, {"Parazahl", Parazahl},
+        {"Limitzahl", Limitzahl},   {"optidelay", optidelay},           {"groesser", groesser}};
     for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
-    EXPECT_EQ(tau0, 0);
-    EXPECT_EQ(tau1, 0);
     EXPECT_EQ(Bestwert, 0);
     for (int k : {0, Platzzahl - 1}) {
         SCOPED_TRACE("slot " + std::to_string(k));
