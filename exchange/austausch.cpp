@@ -258,7 +258,7 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
     }
 }
 
-int empfange(Indi& ind, int& parazahl) {
+int empfange(Indi& ind, int& parazahl, int& sleeptime) {
     if (!warte_auf_Nachricht(Transfername("s2o.msg"))) return Unterbrochen;
     const Abgeholt abgeholt = hole_Antwort(Transdir, ind, parazahl, sleeptime, nullptr);
     parazahl = abgeholt.Parazahl;
@@ -274,12 +274,13 @@ int empfange(Indi& ind, int& parazahl) {
     return 0;
 }
 
-bool lasse_bewerten(Indi& ind, int& parazahl) {
-    const Ablage nimm_Parazahl = [&parazahl](int, int danach) {
-        parazahl = danach;
+bool lasse_bewerten(Indi& ind, int& parazahl, int& sleeptime) {
+    const Ablage nimm_an = [&](int, int Parazahl_danach, int sleeptime_danach) {
+        parazahl = Parazahl_danach;
+        sleeptime = sleeptime_danach;
         return Stopgrund::keiner;
     };
-    return bewerte_Stapel(&ind, 1, nullptr, nimm_Parazahl, nullptr) == Stopgrund::keiner;
+    return bewerte_Stapel(&ind, 1, nullptr, nimm_an, nullptr) == Stopgrund::keiner;
 }
 
 std::string Deskriptorgrund(const std::string& datei) {

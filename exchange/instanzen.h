@@ -79,8 +79,8 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
 // each individual is bred and sent once the one before it is filed, with the
 // Parazahl that answer left; with several, since their answers come in any
 // order, the whole batch is bred first and every request carries the
-// Parazahl of the start of the batch. An answer's parameter count holds from
-// its filing on.
+// Parazahl of the start of the batch. An answer's parameter count and the
+// sleeptime it leaves hold from its filing on.
 Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
                          const Warteprobe& waehrend);
 

@@ -29,7 +29,7 @@ void sende(Instanz& instanz, Stapel& stapel, int j) {
     // A simulator first used after start-up begins at the run's pace: its
     // first reading would otherwise hold up every other one for the pause
     // of a run's first answer.
-    if (!instanz.benutzt) instanz.sleeptime = sleeptime;
+    if (!instanz.benutzt) instanz.sleeptime = stapel.sleeptime_abgelegt;
     instanz.benutzt = true;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
@@ -59,7 +59,7 @@ using intern::Stapel;
 
 // The run's own sleeptime follows the answers in the order they are filed,
 // as if they had come one after another.
-void uebernimm_sleeptime(const Antwortlage& lage) {
+void uebernimm_sleeptime(const Antwortlage& lage, int& sleeptime) {
     for (std::size_t i = 0; i < lage.Lesungen.size(); ++i) {
         sleeptime = std::max(sleeptime - lage.Lesungen[i], 0);
         if (i + 1 < lage.Lesungen.size()) sleeptime += 2;
@@ -243,9 +243,10 @@ Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_a
     while (abgelegt < stapel.anzahl && stapel.lagen[abgelegt].da) {
         const Antwortlage& lage = stapel.lagen[abgelegt];
         if (lage.Parazahl_danach >= 0) stapel.Parazahl_abgelegt = lage.Parazahl_danach;
-        uebernimm_sleeptime(lage);
+        uebernimm_sleeptime(lage, stapel.sleeptime_abgelegt);
         const Stopgrund grund =
-            lege_ab ? lege_ab(abgelegt, stapel.Parazahl_abgelegt) : Stopgrund::keiner;
+            lege_ab ? lege_ab(abgelegt, stapel.Parazahl_abgelegt, stapel.sleeptime_abgelegt)
+                    : Stopgrund::keiner;
         ++abgelegt;
         if (grund != Stopgrund::keiner) return grund;
     }
@@ -276,6 +277,7 @@ Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const 
     }
     Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
+    stapel.sleeptime_abgelegt = sleeptime;
     for (int abgelegt = 0;;) {
         Stopgrund grund = lege_ab_was_da_ist(stapel, abgelegt, lege_ab);
         if (grund != Stopgrund::keiner) return grund;

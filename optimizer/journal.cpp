@@ -257,7 +257,7 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
-        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl) : Stopgrund::keiner;
+        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
     }
     return Stopgrund::keiner;
@@ -280,11 +280,11 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
             if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
         },
-        [&](int i, int parazahl) {
+        [&](int i, int parazahl, int pause) {
             const Stopgrund g = haenge_an_oder_stoppe(Bewertungszeile(
-                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, sleeptime));
+                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, pause));
             if (g != Stopgrund::keiner) return g;
-            return lege_ab ? lege_ab(k + i, parazahl) : Stopgrund::keiner;
+            return lege_ab ? lege_ab(k + i, parazahl, pause) : Stopgrund::keiner;
         },
         waehrend);
 }

@@ -228,8 +228,9 @@ Stopgrund generation(Laufzustand& zustand) {
     const Stopgrund grund = bewerter().bewerte(
         kinder.data(), anzahl,
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
-        [&](int j, int parazahl) {
+        [&](int j, int parazahl, int pause) {
             Parazahl = parazahl;
+            sleeptime = pause;
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
             vermerke_Bewertung(kind);

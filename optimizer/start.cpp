@@ -105,8 +105,9 @@ Stopgrund bewerte_Eltern() {
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
         kopien, anzahl, nullptr,
-        [](int k, int parazahl) {
+        [](int k, int parazahl, int pause) {
             Parazahl = parazahl;
+            sleeptime = pause;
             strategie().nimm_Anfang(k, kopien[k]);
             vermerke_Bewertung(Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);

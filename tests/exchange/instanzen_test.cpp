@@ -26,7 +26,7 @@ namespace sim = evolvo::sim;
 bool evaluate(Indi* stuecke, int anzahl, const std::function<void(int)>& f) {
     return bewerte_Stapel(
                stuecke, anzahl, nullptr,
-               [&](int j, int) {
+               [&](int j, int, int) {
                    f(j);
                    return Stopgrund::keiner;
                },
@@ -126,7 +126,7 @@ TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
     std::vector<int> counts;
     const Stopgrund grund = bewerte_Stapel(
         batch, 5, nullptr,
-        [&](int, int parazahl) {
+        [&](int, int parazahl, int) {
             counts.push_back(parazahl);
             return Stopgrund::keiner;
         },
@@ -134,6 +134,23 @@ TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
     EXPECT_EQ(grund, Stopgrund::keiner);
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1, 1})) << "each answer holds one parameter";
     EXPECT_EQ(Parazahl, 3);
+}
+
+// The reading pause goes to each filing the same way: lowered by each
+// answer's parameter line as if the answers had come one after another.
+TEST_F(Instances, HandEachFilingTheSleeptimeItsAnswerLeaves) {
+    sleeptime = 3;
+    std::vector<int> left;
+    const Stopgrund grund = bewerte_Stapel(
+        batch, 5, nullptr,
+        [&](int, int, int pause) {
+            left.push_back(pause);
+            return Stopgrund::keiner;
+        },
+        nullptr);
+    EXPECT_EQ(grund, Stopgrund::keiner);
+    EXPECT_EQ(left, (std::vector<int>{2, 1, 0, 0, 0}));
+    EXPECT_EQ(sleeptime, 3) << "the simulators' side never writes the run's own";
 }
 
 // optidelay holds as in a serial run: every look comes after its pause.
