@@ -21,6 +21,9 @@ struct Laufzustand {
     char Simuname[Textbreite] = "";
     int anzuzeigen = 10;
     int Abbruch = 0;
+    // Milliseconds before every look for an answer; the exchange reads it
+    // from the state it is handed.
+    int optidelay = 0;
     // The run's own files, named in the strategy file; the stop turns the
     // result file into Status.Erg.
     char Histofile[Textbreite] = "";

@@ -15,7 +15,6 @@ int Bestgeneration;
 int Parazahl;
 int Limitzahl;
 int sleeptime;
-int optidelay;
 int groesser;
 double Bestwert;
 
@@ -42,7 +41,6 @@ void setze_Anfangszustand() {
     Parazahl = 0;
     Limitzahl = 0;
     sleeptime = 1;
-    optidelay = 0;
     groesser = 0;
     Bestwert = 0;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';

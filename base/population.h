@@ -44,7 +44,6 @@ extern int Bestgeneration;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
 extern int sleeptime;
-extern int optidelay;
 extern int groesser;
 extern double Bestwert;
 

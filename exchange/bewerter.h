@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "base/population.h"
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 
 namespace evolvo {
@@ -29,10 +29,11 @@ using Warteprobe = std::function<Stopgrund()>;
 class Bewerter {
 public:
     virtual ~Bewerter() = default;
-    // Has stuecke[0 .. anzahl-1] evaluated. keiner once all are filed, else
-    // why the batch ended early.
-    virtual Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                              const Ablage& lege_ab, const Warteprobe& waehrend) = 0;
+    // Has stuecke[0 .. anzahl-1] evaluated under the run's settings in
+    // zustand. keiner once all are filed, else why the batch ended early.
+    virtual Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                              const Zucht& erzeuge, const Ablage& lege_ab,
+                              const Warteprobe& waehrend) = 0;
 };
 
 }  // namespace evolvo

@@ -81,8 +81,8 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
 // order, the whole batch is bred first and every request carries the
 // Parazahl of the start of the batch. An answer's parameter count and the
 // sleeptime it leaves hold from its filing on.
-Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                         const Warteprobe& waehrend);
+Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                         const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend);
 
 // True when a batch is bred whole before its first request (several
 // simulators), so that a replay can breed it the same way.

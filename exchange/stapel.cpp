@@ -255,9 +255,9 @@ Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_a
 
 class Simulatorbewerter : public Bewerter {
 public:
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                      const Warteprobe& waehrend) override {
-        return bewerte_Stapel(stuecke, anzahl, erzeuge, lege_ab, waehrend);
+    Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab, const Warteprobe& waehrend) override {
+        return bewerte_Stapel(zustand, stuecke, anzahl, erzeuge, lege_ab, waehrend);
     }
 };
 
@@ -265,8 +265,8 @@ public:
 
 bool zuechte_vorab() { return !seriell(); }
 
-Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                         const Warteprobe& waehrend) {
+Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                         const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend) {
     // Before any start-up, the one simulator on Transdir, run by someone
     // else and not watched.
     if (Instanzen().empty()) {
@@ -283,13 +283,14 @@ Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const 
         if (grund != Stopgrund::keiner) return grund;
         if (abgelegt == anzahl) break;
         verteile(stapel);
-        warte(Blickpause());
+        const int blickpause = Blickpause(zustand.optidelay);
+        warte(blickpause);
         const bool neu = sammle(stapel, grund);
         if (grund != Stopgrund::keiner) return grund;
         if (neu) continue;
         if (empfangenes_Signal()) return Stopgrund::Signal;
         if (waehrend && (grund = waehrend()) != Stopgrund::keiner) return grund;
-        if (Blickpause() == 0) beobachte_Instanzen();
+        if (blickpause == 0) beobachte_Instanzen();
     }
     // Failures that pile up would only burn the budget. The first parents
     // are no generation: the run breeds from them whatever they scored.

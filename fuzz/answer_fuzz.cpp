@@ -43,7 +43,8 @@ bool read_from_memory(std::vector<char>& text, evolvo::Indi& ind) {
 int receive_from_file(const std::vector<char>& text, evolvo::Indi& ind) {
     fuzz::write_file("s2o.dat", std::string(text.begin(), text.end()));
     fuzz::write_file("s2o.msg", "");
-    const int result = evolvo::empfange(ind, evolvo::Parazahl, evolvo::sleeptime);
+    const int result =
+        evolvo::empfange(evolvo::Laufzustand{}, ind, evolvo::Parazahl, evolvo::sleeptime);
     FUZZ_CHECK(!fuzz::exists("s2o.msg"));
     FUZZ_CHECK(result == 0 || !fuzz::exists("s2o.dat"));
     std::remove("s2o.dat");

@@ -238,8 +238,8 @@ bool spiele_nach(const std::string& anfrage, Indi& ind) {
 class Journalbewerter : public Bewerter {
 public:
     explicit Journalbewerter(Bewerter& innen) : innen_(innen) {}
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                      const Warteprobe& waehrend) override;
+    Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab, const Warteprobe& waehrend) override;
 
 private:
     Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
@@ -263,8 +263,9 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     return Stopgrund::keiner;
 }
 
-Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                                   const Ablage& lege_ab, const Warteprobe& waehrend) {
+Stopgrund Journalbewerter::bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                                   const Zucht& erzeuge, const Ablage& lege_ab,
+                                   const Warteprobe& waehrend) {
     int k = 0;
     const Stopgrund grund = spiele(stuecke, anzahl, erzeuge, lege_ab, k);
     if (grund != Stopgrund::keiner || k == anzahl) return grund;
@@ -275,7 +276,7 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
     Indi* rest = stuecke + k;
     const bool schon_gezuechtet = k > 0 && zuechte_vorab();
     return innen_.bewerte(
-        rest, anzahl - k,
+        zustand, rest, anzahl - k,
         [&](int i) {
             if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);

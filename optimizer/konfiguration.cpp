@@ -222,7 +222,7 @@ int Elternzahl_gelesen = 0;
 float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     float init_var = 0;
     lies_Text(woerter, "simulator_name", zustand.Simuname);
-    lies_Zahl(woerter, "optidelay", optidelay);
+    lies_Zahl(woerter, "optidelay", zustand.optidelay);
     lies_Zahl(woerter, "individual_number", Indizahl);
     Elternwert = lies_Zahl(woerter, "best", Bestenzahl);
     Elternzahl_gelesen = Bestenzahl;

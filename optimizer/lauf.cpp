@@ -226,7 +226,7 @@ Stopgrund generation(Laufzustand& zustand) {
     if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
     const bool in_Plaetzen = Bestenzahl + anzahl <= Indizahl;
     const Stopgrund grund = bewerter().bewerte(
-        kinder.data(), anzahl,
+        zustand, kinder.data(), anzahl,
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
         [&](int j, int parazahl, int pause) {
             Parazahl = parazahl;

@@ -99,12 +99,12 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
-Stopgrund bewerte_Eltern() {
+Stopgrund bewerte_Eltern(const Laufzustand& zustand) {
     static Indi kopien[Platzzahl];
     const int anzahl = strategie().beginne();
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
-        kopien, anzahl, nullptr,
+        zustand, kopien, anzahl, nullptr,
         [](int k, int parazahl, int pause) {
             Parazahl = parazahl;
             sleeptime = pause;
@@ -148,7 +148,7 @@ Stopgrund init(Laufzustand& zustand) {
     starte_Simulator(zustand);
     schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.
-    const Stopgrund grund = bewerte_Eltern();
+    const Stopgrund grund = bewerte_Eltern(zustand);
     if (grund != Stopgrund::keiner) return grund;
     Bestwert = Individuum[0].Wert;
     Bestgeneration = 0;

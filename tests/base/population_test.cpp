@@ -157,7 +157,7 @@ void dirty_the_run_state() {
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
     Indizahl = Bestenzahl = Generation = Bestgeneration = 7;
-    Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
+    Parazahl = Limitzahl = sleeptime = groesser = 7;
     Bestwert = 7;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
@@ -171,9 +171,11 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     EXPECT_EQ(Bestenzahl, 10);
     EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
-    const std::pair<const char*, int> zeros[] = {
-        {"Generation", Generation}, {"Bestgeneration", Bestgeneration}, {"Parazahl", Parazahl},
-        {"Limitzahl", Limitzahl},   {"optidelay", optidelay},           {"groesser", groesser}};
+    const std::pair<const char*, int> zeros[] = {{"Generation", Generation},
+                                                 {"Bestgeneration", Bestgeneration},
+                                                 {"Parazahl", Parazahl},
+                                                 {"Limitzahl", Limitzahl},
+                                                 {"groesser", groesser}};
     for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
     EXPECT_EQ(Bestwert, 0);
     for (int k : {0, Platzzahl - 1}) {
