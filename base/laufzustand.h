@@ -24,6 +24,9 @@ struct Laufzustand {
     // Milliseconds before every look for an answer; the exchange reads it
     // from the state it is handed.
     int optidelay = 0;
+    // The run's direction: 1 to minimize, -1 to maximize; every comparison
+    // of two values is made with it.
+    int groesser = 0;
     // The run's own files, named in the strategy file; the stop turns the
     // result file into Status.Erg.
     char Histofile[Textbreite] = "";

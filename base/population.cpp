@@ -15,7 +15,6 @@ int Bestgeneration;
 int Parazahl;
 int Limitzahl;
 int sleeptime;
-int groesser;
 double Bestwert;
 
 char Name_of_the_Game[Textbreite];
@@ -41,18 +40,17 @@ void setze_Anfangszustand() {
     Parazahl = 0;
     Limitzahl = 0;
     sleeptime = 1;
-    groesser = 0;
     Bestwert = 0;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }
 
-bool ist_besser(double a, double b) {
+bool ist_besser(double a, double b, int groesser) {
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
     return groesser * a < groesser * b;
 }
 
-int vergleiche(const void* a, const void* b) {
+int vergleiche(const void* a, const void* b, int groesser) {
     const double wa = static_cast<const Indi*>(a)->Wert;
     const double wb = static_cast<const Indi*>(b)->Wert;
     // Values that are not numbers go behind every number, so that the order
@@ -91,7 +89,7 @@ void kopiere(Indi& ziel, const Indi& quelle) {
 
 void reihe_ein(const Indi& kind, int platz) { kopiere(Individuum[platz], kind); }
 
-void ersetze_Eltern() {
+void ersetze_Eltern(int groesser) {
     for (int i = Bestenzahl; i < Indizahl; ++i) kopiere(Individuum[i - Bestenzahl], Individuum[i]);
     const int kinder = Indizahl - Bestenzahl;
     if (kinder < 2) return;
@@ -101,8 +99,9 @@ void ersetze_Eltern() {
     static int reihe[Platzzahl];
     static Indi sortiert[Platzzahl];
     for (int i = 0; i < kinder; ++i) reihe[i] = i;
-    std::sort(reihe, reihe + kinder,
-              [](int a, int b) { return vergleiche(&Individuum[a], &Individuum[b]) < 0; });
+    std::sort(reihe, reihe + kinder, [groesser](int a, int b) {
+        return vergleiche(&Individuum[a], &Individuum[b], groesser) < 0;
+    });
     for (int i = 0; i < kinder; ++i) kopiere(sortiert[i], Individuum[reihe[i]]);
     for (int i = 0; i < kinder; ++i) kopiere(Individuum[i], sortiert[i]);
 }

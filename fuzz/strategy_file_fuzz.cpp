@@ -25,7 +25,7 @@ bool terminated(const char (&text)[N]) {
 
 void check_strategy(const evolvo::Laufzustand& zustand) {
     using namespace evolvo;
-    FUZZ_CHECK(groesser == -1 || groesser == 1);
+    FUZZ_CHECK(zustand.groesser == -1 || zustand.groesser == 1);
     FUZZ_CHECK(Indizahl <= Platzzahl);
     FUZZ_CHECK(Bestenzahl >= 1 && Bestenzahl < Indizahl);
     FUZZ_CHECK(Bestenzahl >= 2 || zustand.Zucht.Inzucht != 0);

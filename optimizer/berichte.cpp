@@ -155,7 +155,7 @@ bool mit_Toleranz() {
     return e.Toleranz_absolut > 0 || e.Toleranz_relativ > 0;
 }
 
-bool zaehlt_fuer_Abbruch(double neu, double alt) {
+bool zaehlt_fuer_Abbruch(double neu, double alt, int groesser) {
     const Einstellungen& e = einstellungen();
     if (!mit_Toleranz()) return true;
     if (!std::isfinite(alt)) return true;
@@ -183,7 +183,7 @@ int Generation_des_Bestwerts() {
 }
 
 void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
-    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert))
+    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert, zustand.groesser))
         Bestgeneration = Generation;
     else
         stiller_Bestwert() = {Individuum[0].Wert, Generation};
@@ -198,7 +198,8 @@ void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
 
 void berichte(const Laufzustand& zustand) {
     zeige_Besten(zustand);
-    if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest(zustand);
+    if (ist_besser(Individuum[0].Wert, Bestwert, zustand.groesser))
+        halte_neuen_Bestwert_fest(zustand);
     const int gefunden = Generation_des_Bestwerts();
     if (gefunden != Generation)
         std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, gefunden);

@@ -198,7 +198,7 @@ Eintragswert lies_Zahl(formats::WordSource& woerter, const char* schluessel, T& 
     return wert;
 }
 
-void lies_Kopf(formats::WordSource& woerter) {
+void lies_Kopf(formats::WordSource& woerter, Laufzustand& zustand) {
     std::string wort;
     bool da = woerter.next(wort);
     if (!da || woerter.too_long() || wort != "GAV-0.5")
@@ -206,9 +206,9 @@ void lies_Kopf(formats::WordSource& woerter) {
                              "the header \"GAV-0.5\" expected, " + gefunden(da, wort));
     da = woerter.next(wort);
     if (da && wort == "maximize" && !woerter.too_long())
-        groesser = -1;
+        zustand.groesser = -1;
     else if (da && wort == "minimize" && !woerter.too_long())
-        groesser = 1;
+        zustand.groesser = 1;
     else
         verweigere_Strategie(Richtung_fehlerhaft, woerter.line(),
                              "\"minimize\" or \"maximize\" expected, " + gefunden(da, wort));
@@ -301,7 +301,7 @@ float lies_Strategiedatei(Laufzustand& zustand) {
             verweigere(Strategiedatei_fehlt, 5,
                        std::string(Strategiedatei) + ": cannot be read: " + std::strerror(errno));
         formats::WordSource woerter(datei.f);
-        lies_Kopf(woerter);
+        lies_Kopf(woerter, zustand);
         init_var = lies_Eintraege(woerter, zustand);
     }
     std::fputs("Read strategy parameters:\n", stdout);

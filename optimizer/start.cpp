@@ -105,11 +105,11 @@ Stopgrund bewerte_Eltern(const Laufzustand& zustand) {
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
         zustand, kopien, anzahl, nullptr,
-        [](int k, int parazahl, int pause) {
+        [&zustand](int k, int parazahl, int pause) {
             Parazahl = parazahl;
             sleeptime = pause;
             strategie().nimm_Anfang(k, kopien[k]);
-            vermerke_Bewertung(Individuum[k]);
+            vermerke_Bewertung(zustand, Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
             return Stopgrund::keiner;
         },
@@ -138,7 +138,7 @@ Stopgrund init(Laufzustand& zustand) {
     zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei(zustand);
-    waehle_Strategie(e.Strategie, saat, init_var, zustand.Zucht);
+    waehle_Strategie(e.Strategie, saat, init_var, zustand);
     belege_Plaetze();
     beginne_Journal(zustand);
     beginne_Bilanz(zustand);

@@ -64,7 +64,7 @@ private:
 // A parameter whose bounds are equal stays at them and is left out.
 class Kovarianzstrategie : public Strategie {
 public:
-    Kovarianzstrategie(std::uint32_t saat, float init_var);
+    Kovarianzstrategie(std::uint32_t saat, float init_var, int groesser);
     int beginne() override;
     void nimm_Anfang(int k, const Indi& bewertet) override;
     void erzeuge(Indi& kind, int j) override;
@@ -94,6 +94,7 @@ private:
     int lambda_ = 0, mu_ = 0;
     double sigma0_ = 0;
     int Neustarts_ = 0;  // done so far
+    int groesser_;       // the method minimizes the values times it
 };
 
 double Breite(int i) { return Limits[i].Oben - Limits[i].Unten; }
@@ -107,7 +108,8 @@ double wie_in_Anfrage(double p, int i) {
     return im_Rahmen(std::strtod(formatiere("%G", p).c_str(), nullptr), i);
 }
 
-Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
+Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var, int groesser)
+    : normal_(saat), groesser_(groesser) {
     waehle_Parameter();
     const Einstellungen& e = einstellungen();
     const Kovarianzgroessen g =
@@ -263,7 +265,7 @@ void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
 void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
     if (anzahl != static_cast<int>(proben_.size())) return;
     std::vector<double> werte;
-    for (int j = 0; j < anzahl; ++j) werte.push_back(groesser * kinder[j].Wert);
+    for (int j = 0; j < anzahl; ++j) werte.push_back(groesser_ * kinder[j].Wert);
     methode_->aktualisiere(rand_.bestrafe(proben_, werte, *methode_));
 }
 
@@ -278,19 +280,19 @@ Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population, int instanzen) {
 }
 
 void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var,
-                      const Zuchteinstellungen& zucht) {
+                      const Laufzustand& zustand) {
     if (art == Strategieart::cma) {
-        gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var);
+        gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var, zustand.groesser);
         return;
     }
     // Only a resumed es journal gets here with it; the command line refuses it otherwise.
     if (einstellungen().Population > 0)
         melde("--population is a setting of --strategy cma and unused under es");
-    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var, zucht);
+    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var, zustand.Zucht);
 }
 
 Strategie& strategie() {
-    if (!gewaehlt()) waehle_Strategie(Strategieart::es, 0, 0);
+    if (!gewaehlt()) waehle_Strategie(Strategieart::es, 0, 0, Laufzustand{});
     return *gewaehlt();
 }
 

@@ -57,9 +57,9 @@ public:
 
 // After the strategy file: makes the run's strategy, which may need
 // population sizes of its own (Platzbedarf). saat seeds cma's own generator;
-// zucht is how es breeds.
+// es breeds with zustand.Zucht, cma searches in the direction zustand.groesser.
 void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var,
-                      const Zuchteinstellungen& zucht = {});
+                      const Laufzustand& zustand);
 Strategie& strategie();
 
 // The sizes cma works with for n free parameters: lambda samples per

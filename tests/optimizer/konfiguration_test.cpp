@@ -117,7 +117,7 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     EXPECT_EQ(Parazahl, 2);
     EXPECT_STREQ(Limits[1].Name, "weite");
     EXPECT_EQ(Limits[1].Oben, 1e6);
-    EXPECT_EQ(groesser, 1);
+    EXPECT_EQ(zustand.groesser, 1);
     EXPECT_STREQ(zustand.Simuname, "./sim");
     EXPECT_STREQ(Transdir, "./");
     EXPECT_EQ(zustand.anzuzeigen, 5);
@@ -135,7 +135,7 @@ TEST_F(Configuration, EverythingOnOneLineReadsTheSame) {
     for (char& c : problem)
         if (c == '\n') c = ' ';
     read_both(problem + " und was danach kommt", one_line + " auto_stop 99");
-    EXPECT_EQ(groesser, -1);
+    EXPECT_EQ(zustand.groesser, -1);
     EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(Parazahl, 2);
 }
