@@ -27,6 +27,9 @@ struct Laufzustand {
     // The run's direction: 1 to minimize, -1 to maximize; every comparison
     // of two values is made with it.
     int groesser = 0;
+    // The pause before reading an answer, in seconds: the filing of each
+    // answer stores what its readings leave, and the journal keeps it.
+    int sleeptime = 1;
     // The run's own files, named in the strategy file; the stop turns the
     // result file into Status.Erg.
     char Histofile[Textbreite] = "";

@@ -14,7 +14,6 @@ int Generation;
 int Bestgeneration;
 int Parazahl;
 int Limitzahl;
-int sleeptime;
 double Bestwert;
 
 char Name_of_the_Game[Textbreite];
@@ -39,7 +38,6 @@ void setze_Anfangszustand() {
     Bestgeneration = 0;
     Parazahl = 0;
     Limitzahl = 0;
-    sleeptime = 1;
     Bestwert = 0;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }

@@ -43,7 +43,6 @@ extern int Generation;
 extern int Bestgeneration;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
-extern int sleeptime;
 extern double Bestwert;
 
 extern char Name_of_the_Game[Textbreite];

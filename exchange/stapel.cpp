@@ -277,7 +277,7 @@ Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
     }
     Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
-    stapel.sleeptime_abgelegt = sleeptime;
+    stapel.sleeptime_abgelegt = zustand.sleeptime;
     for (int abgelegt = 0;;) {
         Stopgrund grund = lege_ab_was_da_ist(stapel, abgelegt, lege_ab);
         if (grund != Stopgrund::keiner) return grund;

@@ -138,7 +138,7 @@ namespace {
 
 void zeige_Besten(const Laufzustand& zustand) {
     std::printf("Present %d best individuals:       (sleep time: %d)\n", zustand.anzuzeigen,
-                sleeptime);
+                zustand.sleeptime);
     for (int j = 0; j < zustand.anzuzeigen; ++j) {
         const Indi& ind = Individuum[j];
         std::printf("    %4d: from %4d and %4d,  Value = %G\n", ind.Kennzahl, ind.Mama, ind.Papa,
@@ -189,7 +189,7 @@ void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
         stiller_Bestwert() = {Individuum[0].Wert, Generation};
     Bestwert = Individuum[0].Wert;
     schreibe_Historie(zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n",
-                                          Generation, Individuum[0].Wert, sleeptime));
+                                          Generation, Individuum[0].Wert, zustand.sleeptime));
     std::printf("New best values in file '%s'.\n", zustand.Ergebfile);
     setze_Grabsteine(zustand);
 }

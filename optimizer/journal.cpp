@@ -200,7 +200,7 @@ void lege_an(const char* Histofile) {
 
 // --- replay ----------------------------------------------------------------------
 
-bool spiele_nach(const std::string& anfrage, Indi& ind) {
+bool spiele_nach(const std::string& anfrage, Indi& ind, int& sleeptime) {
     Journal& j = journal();
     const Bewertung b = naechste_Bewertung();
     ++j.naechste;
@@ -256,7 +256,9 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     };
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
-        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
+        int sleeptime = 0;
+        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k], sleeptime))
+            return Stopgrund::Verweigert;
         const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
     }

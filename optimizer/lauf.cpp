@@ -230,7 +230,7 @@ Stopgrund generation(Laufzustand& zustand) {
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
         [&](int j, int parazahl, int pause) {
             Parazahl = parazahl;
-            sleeptime = pause;
+            zustand.sleeptime = pause;
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
             vermerke_Bewertung(zustand, kind);

@@ -49,9 +49,10 @@ void starte_Simulator(const Laufzustand& zustand) {
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
-    const std::string fehler = e.Instanzen > 0
-                                   ? starte_Instanzen(e.Instanzen, e.Starter, zustand.Simuname)
-                                   : starte_Simulator(std::string(zustand.Simuname));
+    const std::string fehler =
+        e.Instanzen > 0
+            ? starte_Instanzen(e.Instanzen, zustand.sleeptime, e.Starter, zustand.Simuname)
+            : starte_Simulator(std::string(zustand.Simuname), zustand.sleeptime);
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
@@ -99,7 +100,7 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
-Stopgrund bewerte_Eltern(const Laufzustand& zustand) {
+Stopgrund bewerte_Eltern(Laufzustand& zustand) {
     static Indi kopien[Platzzahl];
     const int anzahl = strategie().beginne();
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
@@ -107,7 +108,7 @@ Stopgrund bewerte_Eltern(const Laufzustand& zustand) {
         zustand, kopien, anzahl, nullptr,
         [&zustand](int k, int parazahl, int pause) {
             Parazahl = parazahl;
-            sleeptime = pause;
+            zustand.sleeptime = pause;
             strategie().nimm_Anfang(k, kopien[k]);
             vermerke_Bewertung(zustand, Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);

@@ -158,7 +158,7 @@ void dirty_the_run_state() {
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
     Indizahl = Bestenzahl = Generation = Bestgeneration = 7;
-    Parazahl = Limitzahl = sleeptime = 7;
+    Parazahl = Limitzahl = 7;
     Bestwert = 7;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
@@ -170,7 +170,6 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     // the sizes of a run that reads no strategy file
     EXPECT_EQ(Indizahl, 500);
     EXPECT_EQ(Bestenzahl, 10);
-    EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
     const std::pair<const char*, int> zeros[] = {
         {"Generation", Generation},
@@ -201,11 +200,19 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
-// length of a run that reads no strategy file, no "auto_stop", no simulator.
+// length of a run that reads no strategy file, no "auto_stop", no simulator,
+// the first reading's pause of a second, no direction, no look pause and
+// no breeding settings.
 TEST(RunState, StartsAsTheProgramDoes) {
     const Laufzustand zustand;
     EXPECT_EQ(zustand.anzuzeigen, 10);
     EXPECT_EQ(zustand.Abbruch, 0);
+    EXPECT_EQ(zustand.sleeptime, 1);
+    EXPECT_EQ(zustand.groesser, 0);
+    EXPECT_EQ(zustand.optidelay, 0);
+    EXPECT_EQ(zustand.Zucht.Inzucht, 0);
+    EXPECT_EQ(zustand.Zucht.tau0, 0);
+    EXPECT_EQ(zustand.Zucht.tau1, 0);
     for (const char* text : {zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
 }

@@ -57,6 +57,7 @@ protected:
     }
     Indi ind{};
     Laufzustand zustand;
+    int sleeptime = 1;  // the run's reading pause, as a run starts with it
 };
 
 TEST_F(Exchange, TheRequestHasItsFormat) {

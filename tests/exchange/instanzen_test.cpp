@@ -40,7 +40,7 @@ protected:
         InProcessTest::SetUp();
         // The fixture's clock, which every wait moves on by what it waited;
         // answers complete at once, so no reading waits.
-        sleeptime = 0;
+        zustand.sleeptime = 0;
         setze_Text(Errorfile, "Errors.Msg");
         setze_Text(Name_of_the_Game, "Kugel");
         Generation = 4;
@@ -141,7 +141,7 @@ TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
 // The reading pause goes to each filing the same way: lowered by each
 // answer's parameter line as if the answers had come one after another.
 TEST_F(Instances, HandEachFilingTheSleeptimeItsAnswerLeaves) {
-    sleeptime = 3;
+    zustand.sleeptime = 3;
     std::vector<int> left;
     const Stopgrund grund = bewerte_Stapel(
         zustand, batch, 5, nullptr,
@@ -152,13 +152,13 @@ TEST_F(Instances, HandEachFilingTheSleeptimeItsAnswerLeaves) {
         nullptr);
     EXPECT_EQ(grund, Stopgrund::keiner);
     EXPECT_EQ(left, (std::vector<int>{2, 1, 0, 0, 0}));
-    EXPECT_EQ(sleeptime, 3) << "the simulators' side never writes the run's own";
+    EXPECT_EQ(zustand.sleeptime, 3) << "the simulators' side never writes the run's own";
 }
 
 // optidelay holds as in a serial run: every look comes after its pause.
 TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
     zustand.optidelay = 2500;
-    sleeptime = 0;
+    zustand.sleeptime = 0;
     for (Instanz& instanz : Instanzen()) instanz.sleeptime = 0;
     // An instance answers during a look pause, not during a reading's pause.
     on_pause = [&] {

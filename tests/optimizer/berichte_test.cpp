@@ -43,7 +43,7 @@ protected:
         Generation = 3;
         Bestwert = 1;
         Bestgeneration = 1;
-        sleeptime = 2;
+        zustand.sleeptime = 2;
     }
     std::string report_output() {
         testing::internal::CaptureStdout();
