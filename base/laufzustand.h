@@ -8,16 +8,33 @@
 
 namespace evolvo {
 
+// The breeding settings of the evolution strategy, from the strategy file.
+struct Zuchteinstellungen {
+    int Inzucht = 0;  // not 0: a parent may be paired with itself
+    float tau0 = 0;   // the learning rate shared by all step sizes of an offspring
+    float tau1 = 0;   // the learning rate of each step size alone
+};
+
 struct Laufzustand {
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
     char Simuname[Textbreite] = "";
     int anzuzeigen = 10;
     int Abbruch = 0;
+    // Milliseconds before every look for an answer; the exchange reads it
+    // from the state it is handed.
+    int optidelay = 0;
+    // The run's direction: 1 to minimize, -1 to maximize; every comparison
+    // of two values is made with it.
+    int groesser = 0;
+    // The pause before reading an answer, in seconds: the filing of each
+    // answer stores what its readings leave, and the journal keeps it.
+    int sleeptime = 1;
     // The run's own files, named in the strategy file; the stop turns the
     // result file into Status.Erg.
     char Histofile[Textbreite] = "";
     char Ergebfile[Textbreite] = "";
+    Zuchteinstellungen Zucht;
 };
 
 }  // namespace evolvo

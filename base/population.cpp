@@ -10,16 +10,10 @@ Kondition Limits[Maxparazahl];
 
 int Indizahl;
 int Bestenzahl;
-int Inzucht;
 int Generation;
 int Bestgeneration;
 int Parazahl;
 int Limitzahl;
-int sleeptime;
-int optidelay;
-int groesser;
-float tau0;
-float tau1;
 double Bestwert;
 
 char Name_of_the_Game[Textbreite];
@@ -40,27 +34,21 @@ void setze_Anfangszustand() {
     std::fill(std::begin(Limits), std::end(Limits), Kondition{});
     Indizahl = 500;
     Bestenzahl = 10;
-    Inzucht = 0;
     Generation = 0;
     Bestgeneration = 0;
     Parazahl = 0;
     Limitzahl = 0;
-    sleeptime = 1;
-    optidelay = 0;
-    groesser = 0;
-    tau0 = 0;
-    tau1 = 0;
     Bestwert = 0;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }
 
-bool ist_besser(double a, double b) {
+bool ist_besser(double a, double b, int groesser) {
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
     return groesser * a < groesser * b;
 }
 
-int vergleiche(const void* a, const void* b) {
+int vergleiche(const void* a, const void* b, int groesser) {
     const double wa = static_cast<const Indi*>(a)->Wert;
     const double wb = static_cast<const Indi*>(b)->Wert;
     // Values that are not numbers go behind every number, so that the order
@@ -99,7 +87,7 @@ void kopiere(Indi& ziel, const Indi& quelle) {
 
 void reihe_ein(const Indi& kind, int platz) { kopiere(Individuum[platz], kind); }
 
-void ersetze_Eltern() {
+void ersetze_Eltern(int groesser) {
     for (int i = Bestenzahl; i < Indizahl; ++i) kopiere(Individuum[i - Bestenzahl], Individuum[i]);
     const int kinder = Indizahl - Bestenzahl;
     if (kinder < 2) return;
@@ -109,8 +97,9 @@ void ersetze_Eltern() {
     static int reihe[Platzzahl];
     static Indi sortiert[Platzzahl];
     for (int i = 0; i < kinder; ++i) reihe[i] = i;
-    std::sort(reihe, reihe + kinder,
-              [](int a, int b) { return vergleiche(&Individuum[a], &Individuum[b]) < 0; });
+    std::sort(reihe, reihe + kinder, [groesser](int a, int b) {
+        return vergleiche(&Individuum[a], &Individuum[b], groesser) < 0;
+    });
     for (int i = 0; i < kinder; ++i) kopiere(sortiert[i], Individuum[reihe[i]]);
     for (int i = 0; i < kinder; ++i) kopiere(Individuum[i], sortiert[i]);
 }

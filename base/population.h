@@ -39,16 +39,10 @@ extern Kondition Limits[Maxparazahl];
 
 extern int Indizahl;
 extern int Bestenzahl;
-extern int Inzucht;
 extern int Generation;
 extern int Bestgeneration;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
-extern int sleeptime;
-extern int optidelay;
-extern int groesser;
-extern float tau0;
-extern float tau1;
 extern double Bestwert;
 
 extern char Name_of_the_Game[Textbreite];
@@ -66,14 +60,18 @@ bool setze_Text(char (&feld)[N], const std::string& text) {
     return true;
 }
 
-// True when value a is better than value b in the run's direction. A value
-// that is not a number is worse than every number.
-bool ist_besser(double a, double b);
+// True when value a is better than value b in the run's direction groesser
+// (1 to minimize, -1 to maximize). A value that is not a number is worse
+// than every number.
+bool ist_besser(double a, double b, int groesser);
 
-// Comparison function for a general array sort of Indi records, best first.
-int vergleiche(const void* a, const void* b);
+// Comparison of two Indi records for a sort, best first in the direction
+// groesser.
+int vergleiche(const void* a, const void* b, int groesser);
 
 void reihe_ein(const Indi& kind, int platz);
-void ersetze_Eltern();
+// The generation change: the offspring, sorted best first in the direction
+// groesser, take the parents' slots.
+void ersetze_Eltern(int groesser);
 
 }  // namespace evolvo

@@ -55,7 +55,7 @@ std::string Anfragetext(const Indi& ind, int parazahl) {
 std::string Anfragetext(const Indi& ind) { return Anfragetext(ind, Parazahl); }
 
 // A negative delay would otherwise become a negative pause.
-int Blickpause() { return optidelay > 0 ? optidelay / 1000 : 0; }
+int Blickpause(int optidelay) { return optidelay > 0 ? optidelay / 1000 : 0; }
 
 namespace {
 
@@ -92,12 +92,12 @@ bool ist_da(const std::string& name) {
 // Pauses of a second or more are waited as they are. A zero-second look
 // waits for the directory to change instead of looking again at once, so
 // the wait costs no processor time while the simulator works.
-bool warte_auf_Nachricht(const std::string& nachricht) {
+bool warte_auf_Nachricht(const std::string& nachricht, int blickpause) {
     for (;;) {
-        warte(Blickpause());
+        warte(blickpause);
         if (ist_da(nachricht)) return true;
         if (empfangenes_Signal()) return false;
-        if (Blickpause() == 0) warte_auf_Aenderung(nachricht);
+        if (blickpause == 0) warte_auf_Aenderung(nachricht);
     }
 }
 
@@ -258,8 +258,9 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
     }
 }
 
-int empfange(Indi& ind, int& parazahl) {
-    if (!warte_auf_Nachricht(Transfername("s2o.msg"))) return Unterbrochen;
+int empfange(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime) {
+    if (!warte_auf_Nachricht(Transfername("s2o.msg"), Blickpause(zustand.optidelay)))
+        return Unterbrochen;
     const Abgeholt abgeholt = hole_Antwort(Transdir, ind, parazahl, sleeptime, nullptr);
     parazahl = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {
@@ -274,12 +275,13 @@ int empfange(Indi& ind, int& parazahl) {
     return 0;
 }
 
-bool lasse_bewerten(Indi& ind, int& parazahl) {
-    const Ablage nimm_Parazahl = [&parazahl](int, int danach) {
-        parazahl = danach;
+bool lasse_bewerten(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime) {
+    const Ablage nimm_an = [&](int, int Parazahl_danach, int sleeptime_danach) {
+        parazahl = Parazahl_danach;
+        sleeptime = sleeptime_danach;
         return Stopgrund::keiner;
     };
-    return bewerte_Stapel(&ind, 1, nullptr, nimm_Parazahl, nullptr) == Stopgrund::keiner;
+    return bewerte_Stapel(zustand, &ind, 1, nullptr, nimm_an, nullptr) == Stopgrund::keiner;
 }
 
 std::string Deskriptorgrund(const std::string& datei) {

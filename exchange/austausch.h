@@ -4,7 +4,7 @@
 //
 // The functions that take the prefix, the parameter count and the pause as
 // arguments do the work; verschicke, empfange and lasse_bewerten are the
-// run's own calls, on Transdir, Parazahl and sleeptime.
+// run's own calls, on Transdir and Parazahl; the pause is the caller's.
 // German–English: Austausch = exchange; verschicke = send; empfange = receive; Anfrage = request.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/population.h"
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 
 namespace evolvo {
@@ -101,24 +101,25 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
                       const Wache& wache, bool erste_ohne_Pause = false);
 
 // The pause before every look for an answer's message file: whole seconds of
-// optidelay, never negative.
-int Blickpause();
+// optidelay (milliseconds), never negative.
+int Blickpause(int optidelay);
 
 // What empfange returns when a signal asked the run to stop before the
 // answer was taken.
 constexpr int Unterbrochen = 2;
 
-// Waits for the simulator's answer on Transdir and takes it whole into ind;
-// parazahl, the count the request went out with, becomes the answer's. 0
-// when the answer stayed incomplete for Lesegrenze readings, Unterbrochen
-// when a signal came first.
-int empfange(Indi& ind, int& parazahl);
+// Waits, with the looks of zustand.optidelay, for the simulator's answer on Transdir and takes it
+// whole into ind, with the reading pause sleeptime, which the readings change as hole_Antwort says;
+// parazahl, the count the request went out with, becomes the answer's. 0 when the answer stayed
+// incomplete for Lesegrenze readings, Unterbrochen when a signal came first.
+int empfange(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime);
 
-// Has ind evaluated by the run's simulator: sent with Parazahl, and the
-// answer taken back, its parameter count into parazahl. A failure ends the
+// Has ind evaluated by the run's simulator: sent with Parazahl and
+// sleeptime, and the answer taken back, its parameter count into parazahl
+// and the pause it leaves into sleeptime. A failure ends the
 // run (brich_ab_Uebertragung). False when a signal asks the run to stop
 // before the answer came: the caller stops the run.
-bool lasse_bewerten(Indi& ind, int& parazahl);
+bool lasse_bewerten(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime);
 
 // A transfer file that could not be opened because the process has no file
 // descriptor left (errno EMFILE or ENFILE) will not open by trying again:

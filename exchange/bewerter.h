@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "base/population.h"
+#include "base/laufzustand.h"
 #include "base/stopgrund.h"
 
 namespace evolvo {
@@ -17,10 +17,11 @@ namespace evolvo {
 // beforehand needs none.
 using Zucht = std::function<void(int j)>;
 // Files individual j; anything but Stopgrund::keiner ends the batch at once,
-// and what is still out is abandoned, never filed. parazahl is the run's
-// parameter count as its answer leaves it, which holds from this filing on:
-// the filing stores it, the evaluator never does.
-using Ablage = std::function<Stopgrund(int j, int parazahl)>;
+// and what is still out is abandoned, never filed. parazahl and sleeptime
+// are the run's parameter count and reading pause as its answer leaves
+// them, which hold from this filing on: the filing stores them, the
+// evaluator never does.
+using Ablage = std::function<Stopgrund(int j, int parazahl, int sleeptime)>;
 // Asked while the batch waits for its simulators; anything but
 // Stopgrund::keiner ends the batch at once, as a stop after filing does.
 using Warteprobe = std::function<Stopgrund()>;
@@ -28,10 +29,11 @@ using Warteprobe = std::function<Stopgrund()>;
 class Bewerter {
 public:
     virtual ~Bewerter() = default;
-    // Has stuecke[0 .. anzahl-1] evaluated. keiner once all are filed, else
-    // why the batch ended early.
-    virtual Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                              const Ablage& lege_ab, const Warteprobe& waehrend) = 0;
+    // Has stuecke[0 .. anzahl-1] evaluated under the run's settings in
+    // zustand. keiner once all are filed, else why the batch ended early.
+    virtual Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                              const Zucht& erzeuge, const Ablage& lege_ab,
+                              const Warteprobe& waehrend) = 0;
 };
 
 }  // namespace evolvo

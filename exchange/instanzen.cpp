@@ -164,7 +164,7 @@ std::string pruefe_Deskriptoren(int anzahl) {
         noetig, wofuer.c_str(), grenze, frei, anzahl > 1 ? " or start fewer instances" : "");
 }
 
-std::string starte(Instanz instanz) {
+std::string starte(Instanz instanz, int sleeptime) {
     instanz.sleeptime = sleeptime;
     instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
     if (instanz.pid < 0)
@@ -177,17 +177,17 @@ std::string starte(Instanz instanz) {
 
 }  // namespace
 
-std::string starte_Simulator(const std::string& simulator) {
+std::string starte_Simulator(const std::string& simulator, int sleeptime) {
     bereite_Start_vor({}, simulator, 1);
     std::string grund = pruefe_Deskriptoren(1);
     if (!grund.empty()) return grund;
     Instanz instanz;
     instanz.Nummer = 1;
     instanz.Praefix = Transdir;
-    return starte(instanz);
+    return starte(instanz, sleeptime);
 }
 
-std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter,
+std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::string>& starter,
                              const std::string& simulator) {
     bereite_Start_vor(starter, simulator, anzahl);
     std::string zu_wenige = pruefe_Deskriptoren(anzahl);
@@ -201,7 +201,7 @@ std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter
             return "the transfer prefix " + instanz.Praefix + " is too long";
         std::string grund = richte_ein(instanz);
         if (!grund.empty()) return grund;
-        grund = starte(instanz);
+        grund = starte(instanz, sleeptime);
         if (!grund.empty()) return grund;
     }
     return "";

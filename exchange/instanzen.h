@@ -68,21 +68,22 @@ std::vector<Instanz>& Instanzen();
 // Starts the one simulator of a serial run, as /bin/sh -c 'exec <simulator>'
 // in the working directory, on Transdir. The reason when it could not be
 // started, else empty. From here on every end of the process ends it too.
-std::string starte_Simulator(const std::string& simulator);
+// A simulator starts with the run's reading pause sleeptime.
+std::string starte_Simulator(const std::string& simulator, int sleeptime);
 
 // Makes the instances' directories, clears what a broken run left in them,
 // and starts every instance as /bin/sh -c 'exec <starter> <simulator>'.
-std::string starte_Instanzen(int anzahl, const std::vector<std::string>& starter,
+std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::string>& starter,
                              const std::string& simulator);
 
 // The batch evaluated by the simulators (see Bewerter). With one simulator
 // each individual is bred and sent once the one before it is filed, with the
 // Parazahl that answer left; with several, since their answers come in any
 // order, the whole batch is bred first and every request carries the
-// Parazahl of the start of the batch. An answer's parameter count holds from
-// its filing on.
-Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                         const Warteprobe& waehrend);
+// Parazahl of the start of the batch. An answer's parameter count and the
+// sleeptime it leaves hold from its filing on.
+Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                         const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend);
 
 // True when a batch is bred whole before its first request (several
 // simulators), so that a replay can breed it the same way.

@@ -52,6 +52,9 @@ struct Stapel {
     // The run's parameter count as the answers filed so far leave it; each
     // filing hands it on, and the caller stores it.
     int Parazahl_abgelegt = 0;
+    // The run's sleeptime the same way: the answers filed so far, taken as
+    // if they had come one after another.
+    int sleeptime_abgelegt = 0;
 };
 
 int Anfrage_Parazahl(const Stapel& stapel);

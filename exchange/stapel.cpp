@@ -29,7 +29,7 @@ void sende(Instanz& instanz, Stapel& stapel, int j) {
     // A simulator first used after start-up begins at the run's pace: its
     // first reading would otherwise hold up every other one for the pause
     // of a run's first answer.
-    if (!instanz.benutzt) instanz.sleeptime = sleeptime;
+    if (!instanz.benutzt) instanz.sleeptime = stapel.sleeptime_abgelegt;
     instanz.benutzt = true;
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
@@ -59,7 +59,7 @@ using intern::Stapel;
 
 // The run's own sleeptime follows the answers in the order they are filed,
 // as if they had come one after another.
-void uebernimm_sleeptime(const Antwortlage& lage) {
+void uebernimm_sleeptime(const Antwortlage& lage, int& sleeptime) {
     for (std::size_t i = 0; i < lage.Lesungen.size(); ++i) {
         sleeptime = std::max(sleeptime - lage.Lesungen[i], 0);
         if (i + 1 < lage.Lesungen.size()) sleeptime += 2;
@@ -243,9 +243,10 @@ Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_a
     while (abgelegt < stapel.anzahl && stapel.lagen[abgelegt].da) {
         const Antwortlage& lage = stapel.lagen[abgelegt];
         if (lage.Parazahl_danach >= 0) stapel.Parazahl_abgelegt = lage.Parazahl_danach;
-        uebernimm_sleeptime(lage);
+        uebernimm_sleeptime(lage, stapel.sleeptime_abgelegt);
         const Stopgrund grund =
-            lege_ab ? lege_ab(abgelegt, stapel.Parazahl_abgelegt) : Stopgrund::keiner;
+            lege_ab ? lege_ab(abgelegt, stapel.Parazahl_abgelegt, stapel.sleeptime_abgelegt)
+                    : Stopgrund::keiner;
         ++abgelegt;
         if (grund != Stopgrund::keiner) return grund;
     }
@@ -254,9 +255,9 @@ Stopgrund lege_ab_was_da_ist(Stapel& stapel, int& abgelegt, const Ablage& lege_a
 
 class Simulatorbewerter : public Bewerter {
 public:
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                      const Warteprobe& waehrend) override {
-        return bewerte_Stapel(stuecke, anzahl, erzeuge, lege_ab, waehrend);
+    Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab, const Warteprobe& waehrend) override {
+        return bewerte_Stapel(zustand, stuecke, anzahl, erzeuge, lege_ab, waehrend);
     }
 };
 
@@ -264,8 +265,8 @@ public:
 
 bool zuechte_vorab() { return !seriell(); }
 
-Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                         const Warteprobe& waehrend) {
+Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                         const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend) {
     // Before any start-up, the one simulator on Transdir, run by someone
     // else and not watched.
     if (Instanzen().empty()) {
@@ -276,18 +277,20 @@ Stopgrund bewerte_Stapel(Indi* stuecke, int anzahl, const Zucht& erzeuge, const 
     }
     Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
+    stapel.sleeptime_abgelegt = zustand.sleeptime;
     for (int abgelegt = 0;;) {
         Stopgrund grund = lege_ab_was_da_ist(stapel, abgelegt, lege_ab);
         if (grund != Stopgrund::keiner) return grund;
         if (abgelegt == anzahl) break;
         verteile(stapel);
-        warte(Blickpause());
+        const int blickpause = Blickpause(zustand.optidelay);
+        warte(blickpause);
         const bool neu = sammle(stapel, grund);
         if (grund != Stopgrund::keiner) return grund;
         if (neu) continue;
         if (empfangenes_Signal()) return Stopgrund::Signal;
         if (waehrend && (grund = waehrend()) != Stopgrund::keiner) return grund;
-        if (Blickpause() == 0) beobachte_Instanzen();
+        if (blickpause == 0) beobachte_Instanzen();
     }
     // Failures that pile up would only burn the budget. The first parents
     // are no generation: the run breeds from them whatever they scored.

@@ -13,6 +13,8 @@
 
 namespace {
 
+int sleeptime = 1;  // the run's reading pause the answer meets
+
 constexpr int LimitCounts[] = {1, 2, 3, 10, evolvo::Maxparazahl};
 
 // The first byte of an input picks the run state the answer meets.
@@ -21,12 +23,12 @@ void set_state(std::uint8_t choice) {
     fuzz::replace_evolvo_seam();
     evolvo::Limitzahl = LimitCounts[choice % 5];
     evolvo::Parazahl = 1 + (choice / 5) % evolvo::Limitzahl;
-    evolvo::sleeptime = choice / 64;
+    sleeptime = choice / 64;
 }
 
 void check_state() {
     FUZZ_CHECK(evolvo::Parazahl >= 1 && evolvo::Parazahl <= evolvo::Limitzahl);
-    FUZZ_CHECK(evolvo::sleeptime >= 0);
+    FUZZ_CHECK(sleeptime >= 0);
 }
 
 bool read_from_memory(std::vector<char>& text, evolvo::Indi& ind) {
@@ -43,7 +45,7 @@ bool read_from_memory(std::vector<char>& text, evolvo::Indi& ind) {
 int receive_from_file(const std::vector<char>& text, evolvo::Indi& ind) {
     fuzz::write_file("s2o.dat", std::string(text.begin(), text.end()));
     fuzz::write_file("s2o.msg", "");
-    const int result = evolvo::empfange(ind, evolvo::Parazahl);
+    const int result = evolvo::empfange(evolvo::Laufzustand{}, ind, evolvo::Parazahl, sleeptime);
     FUZZ_CHECK(!fuzz::exists("s2o.msg"));
     FUZZ_CHECK(result == 0 || !fuzz::exists("s2o.dat"));
     std::remove("s2o.dat");

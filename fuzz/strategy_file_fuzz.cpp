@@ -25,10 +25,10 @@ bool terminated(const char (&text)[N]) {
 
 void check_strategy(const evolvo::Laufzustand& zustand) {
     using namespace evolvo;
-    FUZZ_CHECK(groesser == -1 || groesser == 1);
+    FUZZ_CHECK(zustand.groesser == -1 || zustand.groesser == 1);
     FUZZ_CHECK(Indizahl <= Platzzahl);
     FUZZ_CHECK(Bestenzahl >= 1 && Bestenzahl < Indizahl);
-    FUZZ_CHECK(Bestenzahl >= 2 || Inzucht != 0);
+    FUZZ_CHECK(Bestenzahl >= 2 || zustand.Zucht.Inzucht != 0);
     FUZZ_CHECK(zustand.anzuzeigen <= Platzzahl);
     FUZZ_CHECK(terminated(zustand.Simuname) && terminated(zustand.Ergebfile) &&
                terminated(zustand.Histofile) && terminated(Transdir));

@@ -138,7 +138,7 @@ namespace {
 
 void zeige_Besten(const Laufzustand& zustand) {
     std::printf("Present %d best individuals:       (sleep time: %d)\n", zustand.anzuzeigen,
-                sleeptime);
+                zustand.sleeptime);
     for (int j = 0; j < zustand.anzuzeigen; ++j) {
         const Indi& ind = Individuum[j];
         std::printf("    %4d: from %4d and %4d,  Value = %G\n", ind.Kennzahl, ind.Mama, ind.Papa,
@@ -155,7 +155,7 @@ bool mit_Toleranz() {
     return e.Toleranz_absolut > 0 || e.Toleranz_relativ > 0;
 }
 
-bool zaehlt_fuer_Abbruch(double neu, double alt) {
+bool zaehlt_fuer_Abbruch(double neu, double alt, int groesser) {
     const Einstellungen& e = einstellungen();
     if (!mit_Toleranz()) return true;
     if (!std::isfinite(alt)) return true;
@@ -183,13 +183,13 @@ int Generation_des_Bestwerts() {
 }
 
 void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
-    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert))
+    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert, zustand.groesser))
         Bestgeneration = Generation;
     else
         stiller_Bestwert() = {Individuum[0].Wert, Generation};
     Bestwert = Individuum[0].Wert;
     schreibe_Historie(zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n",
-                                          Generation, Individuum[0].Wert, sleeptime));
+                                          Generation, Individuum[0].Wert, zustand.sleeptime));
     std::printf("New best values in file '%s'.\n", zustand.Ergebfile);
     setze_Grabsteine(zustand);
 }
@@ -198,7 +198,8 @@ void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
 
 void berichte(const Laufzustand& zustand) {
     zeige_Besten(zustand);
-    if (ist_besser(Individuum[0].Wert, Bestwert)) halte_neuen_Bestwert_fest(zustand);
+    if (ist_besser(Individuum[0].Wert, Bestwert, zustand.groesser))
+        halte_neuen_Bestwert_fest(zustand);
     const int gefunden = Generation_des_Bestwerts();
     if (gefunden != Generation)
         std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, gefunden);

@@ -96,11 +96,11 @@ void beginne_Bilanz(const Laufzustand& zustand) {
     b.Ergebnisdatei = zustand.Ergebfile;
 }
 
-void vermerke_Bewertung(const Indi& ind) {
+void vermerke_Bewertung(const Laufzustand& zustand, const Indi& ind) {
     Bilanz& b = bilanz();
     ++b.gefiled;
     if (!std::isfinite(ind.Wert)) return;
-    if (b.mit_Bestem && !ist_besser(ind.Wert, b.Wert)) return;
+    if (b.mit_Bestem && !ist_besser(ind.Wert, b.Wert, zustand.groesser)) return;
     b.mit_Bestem = true;
     b.Wert = ind.Wert;
     b.Generation = Generation;

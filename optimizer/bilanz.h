@@ -14,7 +14,7 @@ namespace evolvo {
 void beginne_Bilanz(const Laufzustand& zustand);
 
 // Every evaluation filed, start-up's included.
-void vermerke_Bewertung(const Indi& ind);
+void vermerke_Bewertung(const Laufzustand& zustand, const Indi& ind);
 
 // True once an evaluation gave a value that is a finite number.
 bool hat_endlichen_Wert();

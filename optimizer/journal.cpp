@@ -200,7 +200,7 @@ void lege_an(const char* Histofile) {
 
 // --- replay ----------------------------------------------------------------------
 
-bool spiele_nach(const std::string& anfrage, Indi& ind) {
+bool spiele_nach(const std::string& anfrage, Indi& ind, int& sleeptime) {
     Journal& j = journal();
     const Bewertung b = naechste_Bewertung();
     ++j.naechste;
@@ -238,8 +238,8 @@ bool spiele_nach(const std::string& anfrage, Indi& ind) {
 class Journalbewerter : public Bewerter {
 public:
     explicit Journalbewerter(Bewerter& innen) : innen_(innen) {}
-    Stopgrund bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                      const Warteprobe& waehrend) override;
+    Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                      const Ablage& lege_ab, const Warteprobe& waehrend) override;
 
 private:
     Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
@@ -256,15 +256,18 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     };
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
-        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k])) return Stopgrund::Verweigert;
-        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl) : Stopgrund::keiner;
+        int sleeptime = 0;
+        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k], sleeptime))
+            return Stopgrund::Verweigert;
+        const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
     }
     return Stopgrund::keiner;
 }
 
-Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                                   const Ablage& lege_ab, const Warteprobe& waehrend) {
+Stopgrund Journalbewerter::bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                                   const Zucht& erzeuge, const Ablage& lege_ab,
+                                   const Warteprobe& waehrend) {
     int k = 0;
     const Stopgrund grund = spiele(stuecke, anzahl, erzeuge, lege_ab, k);
     if (grund != Stopgrund::keiner || k == anzahl) return grund;
@@ -275,16 +278,16 @@ Stopgrund Journalbewerter::bewerte(Indi* stuecke, int anzahl, const Zucht& erzeu
     Indi* rest = stuecke + k;
     const bool schon_gezuechtet = k > 0 && zuechte_vorab();
     return innen_.bewerte(
-        rest, anzahl - k,
+        zustand, rest, anzahl - k,
         [&](int i) {
             if (erzeuge && !schon_gezuechtet) erzeuge(k + i);
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
         },
-        [&](int i, int parazahl) {
+        [&](int i, int parazahl, int pause) {
             const Stopgrund g = haenge_an_oder_stoppe(Bewertungszeile(
-                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, sleeptime));
+                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, pause));
             if (g != Stopgrund::keiner) return g;
-            return lege_ab ? lege_ab(k + i, parazahl) : Stopgrund::keiner;
+            return lege_ab ? lege_ab(k + i, parazahl, pause) : Stopgrund::keiner;
         },
         waehrend);
 }

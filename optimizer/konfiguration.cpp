@@ -198,7 +198,7 @@ Eintragswert lies_Zahl(formats::WordSource& woerter, const char* schluessel, T& 
     return wert;
 }
 
-void lies_Kopf(formats::WordSource& woerter) {
+void lies_Kopf(formats::WordSource& woerter, Laufzustand& zustand) {
     std::string wort;
     bool da = woerter.next(wort);
     if (!da || woerter.too_long() || wort != "GAV-0.5")
@@ -206,9 +206,9 @@ void lies_Kopf(formats::WordSource& woerter) {
                              "the header \"GAV-0.5\" expected, " + gefunden(da, wort));
     da = woerter.next(wort);
     if (da && wort == "maximize" && !woerter.too_long())
-        groesser = -1;
+        zustand.groesser = -1;
     else if (da && wort == "minimize" && !woerter.too_long())
-        groesser = 1;
+        zustand.groesser = 1;
     else
         verweigere_Strategie(Richtung_fehlerhaft, woerter.line(),
                              "\"minimize\" or \"maximize\" expected, " + gefunden(da, wort));
@@ -222,17 +222,17 @@ int Elternzahl_gelesen = 0;
 float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     float init_var = 0;
     lies_Text(woerter, "simulator_name", zustand.Simuname);
-    lies_Zahl(woerter, "optidelay", optidelay);
+    lies_Zahl(woerter, "optidelay", zustand.optidelay);
     lies_Zahl(woerter, "individual_number", Indizahl);
     Elternwert = lies_Zahl(woerter, "best", Bestenzahl);
     Elternzahl_gelesen = Bestenzahl;
-    lies_Zahl(woerter, "inbreeding", Inzucht);
+    lies_Zahl(woerter, "inbreeding", zustand.Zucht.Inzucht);
     lies_Zahl(woerter, "display", zustand.anzuzeigen);
     lies_Text(woerter, "result_file", zustand.Ergebfile);
     lies_Text(woerter, "history_file", zustand.Histofile);
     lies_Text(woerter, "transfer_dir", Transdir);
-    lies_Zahl(woerter, "tau0", tau0);
-    lies_Zahl(woerter, "tau1", tau1);
+    lies_Zahl(woerter, "tau0", zustand.Zucht.tau0);
+    lies_Zahl(woerter, "tau1", zustand.Zucht.tau1);
     lies_Zahl(woerter, "init_var", init_var);
     lies_Zahl(woerter, "auto_stop", zustand.Abbruch);
     return init_var;
@@ -248,14 +248,14 @@ void begrenze_Populationsgroessen(Laufzustand& zustand) {
     if (zustand.anzuzeigen > Platzzahl) zustand.anzuzeigen = Platzzahl;
 }
 
-void zeige_Strategie() {
+void zeige_Strategie(int Inzucht) {
     std::printf("No. of individuals: %d\nNo. of parents: %d\n", Indizahl, Bestenzahl);
     std::fputs(Inzucht ? Ohne_Rekombination : Mit_Rekombination, stdout);
 }
 
 // Breeding needs a parent to draw from, and a second, different one unless
 // inbreeding is allowed; without them the run could never breed.
-void pruefe_Elternzahl() {
+void pruefe_Elternzahl(int Inzucht) {
     if (Bestenzahl >= 2 || (Bestenzahl == 1 && Inzucht != 0)) return;
     // The word converted whole, so it is plain to show.
     const std::string gelesen = "\"best\" " + Elternwert.wort;
@@ -301,13 +301,13 @@ float lies_Strategiedatei(Laufzustand& zustand) {
             verweigere(Strategiedatei_fehlt, 5,
                        std::string(Strategiedatei) + ": cannot be read: " + std::strerror(errno));
         formats::WordSource woerter(datei.f);
-        lies_Kopf(woerter);
+        lies_Kopf(woerter, zustand);
         init_var = lies_Eintraege(woerter, zustand);
     }
     std::fputs("Read strategy parameters:\n", stdout);
     begrenze_Populationsgroessen(zustand);
-    zeige_Strategie();
-    pruefe_Elternzahl();
+    zeige_Strategie(zustand.Zucht.Inzucht);
+    pruefe_Elternzahl(zustand.Zucht.Inzucht);
     std::fputs("====================================\n\n", stdout);
     return init_var;
 }

@@ -200,12 +200,12 @@ std::vector<Indi>& Nachkommen() {
 
 // A batch larger than the offspring slots (cma's restarts) is filed into
 // them at its end, the best first, for the report and the next parents.
-void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl) {
+void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl, int groesser) {
     std::vector<int> reihe(static_cast<std::size_t>(anzahl));
     for (int j = 0; j < anzahl; ++j) reihe[static_cast<std::size_t>(j)] = j;
     std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) {
         return vergleiche(&kinder[static_cast<std::size_t>(a)],
-                          &kinder[static_cast<std::size_t>(b)]) < 0;
+                          &kinder[static_cast<std::size_t>(b)], groesser) < 0;
     });
     for (int platz = Bestenzahl; platz < Indizahl; ++platz)
         reihe_ein(
@@ -226,21 +226,22 @@ Stopgrund generation(Laufzustand& zustand) {
     if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
     const bool in_Plaetzen = Bestenzahl + anzahl <= Indizahl;
     const Stopgrund grund = bewerter().bewerte(
-        kinder.data(), anzahl,
+        zustand, kinder.data(), anzahl,
         [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
-        [&](int j, int parazahl) {
+        [&](int j, int parazahl, int pause) {
             Parazahl = parazahl;
+            zustand.sleeptime = pause;
             const Indi& kind = kinder[static_cast<std::size_t>(j)];
             if (in_Plaetzen) reihe_ein(kind, Bestenzahl + j);
-            vermerke_Bewertung(kind);
+            vermerke_Bewertung(zustand, kind);
             return Stoptest(zustand);
         },
         Stop_beim_Warten);
     if (grund != Stopgrund::keiner) return grund;
-    if (!in_Plaetzen) lege_Beste_ab(kinder, anzahl);
+    if (!in_Plaetzen) lege_Beste_ab(kinder, anzahl, zustand.groesser);
     std::fputs("\n", stdout);
     strategie().erfahre(kinder.data(), anzahl);
-    ersetze_Eltern();
+    ersetze_Eltern(zustand.groesser);
     berichte(zustand);
     // The method's own rules look at whole generations: it has learned from
     // this one, and its best are the parents the stop sequence writes.

@@ -49,9 +49,10 @@ void starte_Simulator(const Laufzustand& zustand) {
     if (!grund.empty()) verweigere_Simulator(grund);
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
-    const std::string fehler = e.Instanzen > 0
-                                   ? starte_Instanzen(e.Instanzen, e.Starter, zustand.Simuname)
-                                   : starte_Simulator(std::string(zustand.Simuname));
+    const std::string fehler =
+        e.Instanzen > 0
+            ? starte_Instanzen(e.Instanzen, zustand.sleeptime, e.Starter, zustand.Simuname)
+            : starte_Simulator(std::string(zustand.Simuname), zustand.sleeptime);
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
@@ -99,16 +100,17 @@ void erzeuge_Eltern(float init_var) {
     }
 }
 
-Stopgrund bewerte_Eltern() {
+Stopgrund bewerte_Eltern(Laufzustand& zustand) {
     static Indi kopien[Platzzahl];
     const int anzahl = strategie().beginne();
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
-        kopien, anzahl, nullptr,
-        [](int k, int parazahl) {
+        zustand, kopien, anzahl, nullptr,
+        [&zustand](int k, int parazahl, int pause) {
             Parazahl = parazahl;
+            zustand.sleeptime = pause;
             strategie().nimm_Anfang(k, kopien[k]);
-            vermerke_Bewertung(Individuum[k]);
+            vermerke_Bewertung(zustand, Individuum[k]);
             std::printf("Parent result no. %d: %G\n", k, kopien[k].Wert);
             return Stopgrund::keiner;
         },
@@ -137,7 +139,7 @@ Stopgrund init(Laufzustand& zustand) {
     zeige_Einstellungen(saat);
     lies_Problemdatei();
     const float init_var = lies_Strategiedatei(zustand);
-    waehle_Strategie(e.Strategie, saat, init_var);
+    waehle_Strategie(e.Strategie, saat, init_var, zustand);
     belege_Plaetze();
     beginne_Journal(zustand);
     beginne_Bilanz(zustand);
@@ -147,7 +149,7 @@ Stopgrund init(Laufzustand& zustand) {
     starte_Simulator(zustand);
     schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.
-    const Stopgrund grund = bewerte_Eltern();
+    const Stopgrund grund = bewerte_Eltern(zustand);
     if (grund != Stopgrund::keiner) return grund;
     Bestwert = Individuum[0].Wert;
     Bestgeneration = 0;

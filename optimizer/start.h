@@ -23,6 +23,6 @@ void schreibe_Kopfzeile(const Laufzustand& zustand);
 void erzeuge_Eltern(float init_var);
 // The strategy's start individuals, evaluated, each reported as it is filed;
 // the reason to stop, when one came.
-Stopgrund bewerte_Eltern();
+Stopgrund bewerte_Eltern(Laufzustand& zustand);
 
 }  // namespace evolvo

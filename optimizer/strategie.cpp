@@ -36,7 +36,8 @@ void markiere_unbewertet() {
 
 class Evolutionsstrategie : public Strategie {
 public:
-    explicit Evolutionsstrategie(float init_var) : init_var_(init_var) {}
+    Evolutionsstrategie(float init_var, const Zuchteinstellungen& zucht)
+        : init_var_(init_var), zucht_(zucht) {}
     int beginne() override {
         erzeuge_Eltern(init_var_);
         markiere_unbewertet();
@@ -46,14 +47,15 @@ public:
     void nimm_Anfang(int k, const Indi& bewertet) override { Individuum[k].Wert = bewertet.Wert; }
     void erzeuge(Indi& kind, int) override {
         int paar[2];
-        waehle(paar);
-        zeuge(kind, paar[0], paar[1]);
+        waehle(zucht_, paar);
+        zeuge(zucht_, kind, paar[0], paar[1]);
     }
     // Selection is the generation change itself.
     void erfahre(const Indi*, int) override {}
 
 private:
     float init_var_;
+    Zuchteinstellungen zucht_;
 };
 
 // --- covariance matrix adaptation ------------------------------------------------
@@ -62,7 +64,7 @@ private:
 // A parameter whose bounds are equal stays at them and is left out.
 class Kovarianzstrategie : public Strategie {
 public:
-    Kovarianzstrategie(std::uint32_t saat, float init_var);
+    Kovarianzstrategie(std::uint32_t saat, float init_var, int groesser);
     int beginne() override;
     void nimm_Anfang(int k, const Indi& bewertet) override;
     void erzeuge(Indi& kind, int j) override;
@@ -99,6 +101,7 @@ private:
     int lambda_ = 0, mu_ = 0;
     double sigma0_ = 0;
     int Neustarts_ = 0;  // done so far
+    int groesser_;       // the method minimizes the values times it
 };
 
 double Breite(int i) { return Limits[i].Oben - Limits[i].Unten; }
@@ -112,7 +115,8 @@ double wie_in_Anfrage(double p, int i) {
     return im_Rahmen(std::strtod(formatiere("%G", p).c_str(), nullptr), i);
 }
 
-Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var) : normal_(saat) {
+Kovarianzstrategie::Kovarianzstrategie(std::uint32_t saat, float init_var, int groesser)
+    : normal_(saat), groesser_(groesser) {
     waehle_Parameter();
     const Einstellungen& e = einstellungen();
     const Kovarianzgroessen g =
@@ -270,7 +274,7 @@ void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
 void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
     if (anzahl != static_cast<int>(proben_.size())) return;
     std::vector<double> werte;
-    for (int j = 0; j < anzahl; ++j) werte.push_back(groesser * kinder[j].Wert);
+    for (int j = 0; j < anzahl; ++j) werte.push_back(groesser_ * kinder[j].Wert);
     methode_->aktualisiere(falten_ ? werte : rand_.bestrafe(proben_, werte, *methode_));
 }
 
@@ -284,19 +288,20 @@ Kovarianzgroessen Kovarianzgroessen_fuer(int n, int population, int instanzen) {
     return {lambda, lambda / 2, vorgabe};
 }
 
-void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var) {
+void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var,
+                      const Laufzustand& zustand) {
     if (art == Strategieart::cma) {
-        gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var);
+        gewaehlt() = std::make_unique<Kovarianzstrategie>(saat, init_var, zustand.groesser);
         return;
     }
     // Only a resumed es journal gets here with it; the command line refuses it otherwise.
     if (einstellungen().Population > 0)
         melde("--population is a setting of --strategy cma and unused under es");
-    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var);
+    gewaehlt() = std::make_unique<Evolutionsstrategie>(init_var, zustand.Zucht);
 }
 
 Strategie& strategie() {
-    if (!gewaehlt()) waehle_Strategie(Strategieart::es, 0, 0);
+    if (!gewaehlt()) waehle_Strategie(Strategieart::es, 0, 0, Laufzustand{});
     return *gewaehlt();
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/population.h"
+#include "base/laufzustand.h"
 #include "optimizer/optionen.h"
 
 namespace evolvo {
@@ -56,8 +56,10 @@ public:
 };
 
 // After the strategy file: makes the run's strategy, which may need
-// population sizes of its own (Platzbedarf). saat seeds cma's own generator.
-void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var);
+// population sizes of its own (Platzbedarf). saat seeds cma's own generator;
+// es breeds with zustand.Zucht, cma searches in the direction zustand.groesser.
+void waehle_Strategie(Strategieart art, std::uint32_t saat, float init_var,
+                      const Laufzustand& zustand);
 Strategie& strategie();
 
 // The sizes cma works with for n free parameters: lambda samples per

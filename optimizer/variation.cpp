@@ -18,10 +18,10 @@ void kreuze(Indi& kind, const Indi& a, const Indi& b) {
     }
 }
 
-void mutiere_Streuungen(Indi& kind) {
-    const float g = static_cast<float>(nRand(0, tau0));
+void mutiere_Streuungen(const Zuchteinstellungen& zucht, Indi& kind) {
+    const float g = static_cast<float>(nRand(0, zucht.tau0));
     for (int j = 0; j < Parazahl; ++j) {
-        const float d = static_cast<float>(nRand(0, tau1));
+        const float d = static_cast<float>(nRand(0, zucht.tau1));
         double s = std::exp(static_cast<double>(d) + g) * kind.Streu[j];
         const double breite = Limits[j].Oben - Limits[j].Unten;
         if (!(s < breite)) s = breite;  // a value that is not a number too
@@ -42,7 +42,7 @@ void mutiere_Parameter(Indi& kind) {
 
 }  // namespace
 
-void waehle(int paar[2]) {
+void waehle(const Zuchteinstellungen& zucht, int paar[2]) {
     // Start-up refuses fewer parents than this needs; the guards only keep a
     // stray call from looping without end or dividing by zero.
     if (Bestenzahl < 1) {
@@ -52,16 +52,16 @@ void waehle(int paar[2]) {
     paar[0] = rand() % Bestenzahl;
     do {
         paar[1] = rand() % Bestenzahl;
-    } while (Inzucht == 0 && Bestenzahl > 1 && paar[1] == paar[0]);
+    } while (zucht.Inzucht == 0 && Bestenzahl > 1 && paar[1] == paar[0]);
 }
 
-void zeuge(Indi& kind, int erster, int zweiter) {
+void zeuge(const Zuchteinstellungen& zucht, Indi& kind, int erster, int zweiter) {
     // The parents are read where they stand: the offspring is bred into a
     // record of its own, never into a parent's slot.
     const Indi& a = Individuum[erster];
     const Indi& b = Individuum[zweiter];
     kreuze(kind, a, b);
-    mutiere_Streuungen(kind);
+    mutiere_Streuungen(zucht, kind);
     mutiere_Parameter(kind);
     kind.Alter = 0;
     kind.Mama = a.Kennzahl;

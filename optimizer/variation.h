@@ -3,16 +3,16 @@
 // German–English: Variation = variation; waehle = choose parents; zeuge = breed an offspring.
 #pragma once
 
-#include "base/population.h"
+#include "base/laufzustand.h"
 
 namespace evolvo {
 
 // Fills paar with two parent slots in 0 .. Bestenzahl-1; different ones
-// unless Inzucht is set.
-void waehle(int paar[2]);
+// unless zucht.Inzucht is set.
+void waehle(const Zuchteinstellungen& zucht, int paar[2]);
 
 // Breeds into kind every field but Wert from the parents in slots erster and
 // zweiter. Takes 5 * Parazahl + 3 generator steps.
-void zeuge(Indi& kind, int erster, int zweiter);
+void zeuge(const Zuchteinstellungen& zucht, Indi& kind, int erster, int zweiter);
 
 }  // namespace evolvo

@@ -17,6 +17,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class Population : public support::InProcessTest {
 protected:
+    int groesser = 0;  // the run's direction the comparisons are made with
     // Files offspring with the given values behind Bestenzahl parents.
     void file_offspring(int parents, const std::vector<double>& values) {
         Bestenzahl = parents;
@@ -57,31 +58,31 @@ TEST_F(Population, CompareOrdersByDirectionAndPutsNaNLast) {
         Indi a{}, b{};
         a.Wert = c.a;
         b.Wert = c.b;
-        EXPECT_EQ(vergleiche(&a, &b), c.expected) << testing::PrintToString(c);
+        EXPECT_EQ(vergleiche(&a, &b, groesser), c.expected) << testing::PrintToString(c);
     }
 }
 
 TEST_F(Population, ANewBestFollowsTheSameOrder) {
     groesser = -1;
-    EXPECT_TRUE(ist_besser(12, 10));
-    EXPECT_FALSE(ist_besser(8, 10));
-    EXPECT_FALSE(ist_besser(10, 10));
+    EXPECT_TRUE(ist_besser(12, 10, groesser));
+    EXPECT_FALSE(ist_besser(8, 10, groesser));
+    EXPECT_FALSE(ist_besser(10, 10, groesser));
     groesser = 1;
-    EXPECT_TRUE(ist_besser(8, 10));
-    EXPECT_FALSE(ist_besser(12, 10));
-    EXPECT_TRUE(ist_besser(12, NaN));
-    EXPECT_FALSE(ist_besser(NaN, 12));
-    EXPECT_FALSE(ist_besser(NaN, NaN));
+    EXPECT_TRUE(ist_besser(8, 10, groesser));
+    EXPECT_FALSE(ist_besser(12, 10, groesser));
+    EXPECT_TRUE(ist_besser(12, NaN, groesser));
+    EXPECT_FALSE(ist_besser(NaN, 12, groesser));
+    EXPECT_FALSE(ist_besser(NaN, NaN, groesser));
 }
 
 TEST_F(Population, ReplacingParentsSortsTheBestToTheFront) {
     groesser = -1;
     file_offspring(1, {3, 7, 5});
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     EXPECT_EQ(values_of_slots(0, 3), (std::vector<double>{7, 5, 3}));
     groesser = 1;
     file_offspring(1, {3, 7, 5});
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     EXPECT_EQ(values_of_slots(0, 3), (std::vector<double>{3, 5, 7}));
 }
 
@@ -90,7 +91,7 @@ TEST_F(Population, TheLastOffspringStayBehindTheSortedBlock) {
     std::vector<double> values;
     for (int k = 0; k < 15; ++k) values.push_back(100 - k);  // worst first
     file_offspring(5, values);
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     EXPECT_EQ(values_of_slots(0, 5), (std::vector<double>{86, 87, 88, 89, 90}));
     EXPECT_EQ(values_of_slots(15, 20), (std::vector<double>{90, 89, 88, 87, 86}));
 }
@@ -99,7 +100,7 @@ TEST_F(Population, FewerOffspringThanParentsKeepOldParents) {
     groesser = 1;
     for (int i = 0; i < 10; ++i) Individuum[i].Wert = 1000 + i;
     file_offspring(10, {5, 4});
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     EXPECT_EQ(values_of_slots(0, 2), (std::vector<double>{4, 5}));
     EXPECT_EQ(values_of_slots(2, 10),
               (std::vector<double>{1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
@@ -109,7 +110,7 @@ TEST_F(Population, ASingleOffspringBecomesSlotZero) {
     groesser = 1;
     Individuum[0].Wert = 1;
     file_offspring(1, {50});
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     EXPECT_EQ(Individuum[0].Wert, 50);
 }
 
@@ -118,9 +119,9 @@ TEST_F(Population, SortingManyNaNStaysSafe) {
     std::vector<double> values;
     for (int k = 0; k < 99; ++k) values.push_back(k % 3 == 0 ? NaN : (k * 37) % 11);
     file_offspring(1, values);
-    ersetze_Eltern();
+    ersetze_Eltern(groesser);
     for (int i = 0; i + 1 < 99; ++i)
-        EXPECT_LE(vergleiche(&Individuum[i], &Individuum[i + 1]), 0) << "slot " << i;
+        EXPECT_LE(vergleiche(&Individuum[i], &Individuum[i + 1], groesser), 0) << "slot " << i;
     EXPECT_TRUE(std::isnan(Individuum[98].Wert));
     EXPECT_FALSE(std::isnan(Individuum[0].Wert));
 }
@@ -156,9 +157,8 @@ void dirty_the_run_state() {
         slot.Wert = 7;
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
-    Indizahl = Bestenzahl = Inzucht = Generation = Bestgeneration = 7;
-    Parazahl = Limitzahl = sleeptime = optidelay = groesser = 7;
-    tau0 = tau1 = 7;
+    Indizahl = Bestenzahl = Generation = Bestgeneration = 7;
+    Parazahl = Limitzahl = 7;
     Bestwert = 7;
     for (char* text : {Name_of_the_Game, Transdir, Errorfile})
         std::snprintf(text, Textbreite, "zz");
@@ -170,15 +170,14 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     // the sizes of a run that reads no strategy file
     EXPECT_EQ(Indizahl, 500);
     EXPECT_EQ(Bestenzahl, 10);
-    EXPECT_EQ(sleeptime, 1);
     // everything else as a fresh process has it: zero and empty
     const std::pair<const char*, int> zeros[] = {
-        {"Inzucht", Inzucht},   {"Generation", Generation}, {"Bestgeneration", Bestgeneration},
-        {"Parazahl", Parazahl}, {"Limitzahl", Limitzahl},   {"optidelay", optidelay},
-        {"groesser", groesser}};
+        {"Generation", Generation},
+        {"Bestgeneration", Bestgeneration},
+        {"Parazahl", Parazahl},
+        {"Limitzahl", Limitzahl},
+    };
     for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
-    EXPECT_EQ(tau0, 0);
-    EXPECT_EQ(tau1, 0);
     EXPECT_EQ(Bestwert, 0);
     for (int k : {0, Platzzahl - 1}) {
         SCOPED_TRACE("slot " + std::to_string(k));
@@ -201,11 +200,19 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
-// length of a run that reads no strategy file, no "auto_stop", no simulator.
+// length of a run that reads no strategy file, no "auto_stop", no simulator,
+// the first reading's pause of a second, no direction, no look pause and
+// no breeding settings.
 TEST(RunState, StartsAsTheProgramDoes) {
     const Laufzustand zustand;
     EXPECT_EQ(zustand.anzuzeigen, 10);
     EXPECT_EQ(zustand.Abbruch, 0);
+    EXPECT_EQ(zustand.sleeptime, 1);
+    EXPECT_EQ(zustand.groesser, 0);
+    EXPECT_EQ(zustand.optidelay, 0);
+    EXPECT_EQ(zustand.Zucht.Inzucht, 0);
+    EXPECT_EQ(zustand.Zucht.tau0, 0);
+    EXPECT_EQ(zustand.Zucht.tau1, 0);
     for (const char* text : {zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
 }

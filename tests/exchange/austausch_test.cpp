@@ -56,6 +56,8 @@ protected:
         return support::answer(99, {{1, 0.1}, {2, 0.2}, {3, 0.3}}, wert, 5, 6, 7);
     }
     Indi ind{};
+    Laufzustand zustand;
+    int sleeptime = 1;  // the run's reading pause, as a run starts with it
 };
 
 TEST_F(Exchange, TheRequestHasItsFormat) {
@@ -102,7 +104,7 @@ TEST_F(Exchange, SendingFailsWithoutRequestOrNotice) {
 
 TEST_F(Exchange, AnAnswerAlreadyThereIsTakenAtOnce) {
     answer_now(answer3() + "und was danach noch kommt 1 2 3\n");
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 1}));
     EXPECT_EQ(sleeptime, 0) << "1, 0, 0, 0";
     EXPECT_EQ(ind.Kennzahl, 99);
@@ -120,17 +122,17 @@ TEST_F(Exchange, BetweenTwoLooksWithoutPauseItWaitsForAChange) {
     on_pause = [this] {
         if (pauses.size() == 3) answer_now(answer3());
     };
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(watches, 2) << "after each look that found nothing";
 }
 
 TEST_F(Exchange, WithPausesOfSecondsItDoesNotWaitForChanges) {
-    optidelay = 1000;
+    zustand.optidelay = 1000;
     on_pause = [this] {
         if (pauses.size() == 3) answer_now(answer3());
     };
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(watches, 0);
 }
 
@@ -158,7 +160,7 @@ TEST_P(ExchangeWatcher, TheAnswerComesEvenWithoutAChangeReport) {
         write("s2o.dat", answer3(6.25));
         write("s2o.msg", "");
     });
-    const int result = empfange(ind, Parazahl);
+    const int result = empfange(zustand, ind, Parazahl, sleeptime);
     simulator.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ind.Wert, 6.25);
@@ -189,11 +191,11 @@ class ExchangeOptidelay : public Exchange, public testing::WithParamInterface<Op
 
 TEST_P(ExchangeOptidelay, BeforeEveryLookThePauseFromOptidelay) {
     const OptidelayCase c = GetParam();
-    optidelay = c.optidelay;
+    zustand.optidelay = c.optidelay;
     on_pause = [this] {
         if (pauses.size() == 3) answer_now(answer3());
     };
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(pauses, (std::vector<int>{c.pause, c.pause, c.pause, 1}));
 }
 
@@ -213,7 +215,7 @@ TEST_F(Exchange, AnIncompleteAnswerIsReadAgainLater) {
     const std::string whole = support::answer(1, five, 8);
     answer_now(whole.substr(0, whole.find("p2 ")));
     replace_at_pause(3, whole);  // the look, sleeptime 0, then the longer pause
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(pauses, (std::vector<int>{0, 0, 2}));
     EXPECT_EQ(sleeptime, 0);
     EXPECT_EQ(ind.Para[4], 5);
@@ -225,7 +227,7 @@ TEST_F(Exchange, SleeptimeRisesByTwoForEveryBreak) {
     const std::string whole = answer3();
     answer_now(whole.substr(0, whole.find("p1 ")));  // one line in full, then the break
     replace_at_pause(3, whole);
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     // look; 1; one line read in full (0), then the break (2); 2; now whole: 1, 0, 0
     EXPECT_EQ(pauses, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(sleeptime, 0);
@@ -234,7 +236,7 @@ TEST_F(Exchange, SleeptimeRisesByTwoForEveryBreak) {
 TEST_F(Exchange, AnAnswerThatNeverCompletesIsGivenUpAfterTenReadings) {
     sleeptime = 0;
     answer_now("Antwort zu Kennzahl 1 mit 3 Parametern\np0 1");
-    EXPECT_EQ(empfange(ind, Parazahl), 0);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 0);
     // the look, then ten readings, each 2 s later than the one before
     EXPECT_EQ(pauses, (std::vector<int>{0, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
     EXPECT_EQ(sleeptime, 20);
@@ -331,7 +333,7 @@ class ExchangeWordValue : public Exchange, public testing::WithParamInterface<Wo
 TEST_P(ExchangeWordValue, NanAndInfAreValues) {
     const WordValueCase c = GetParam();
     answer_now(std::string("a b c 1 d 3 e x 1 2 y 3 4 z 5 6 M 1 P 2 A 3 Wert ") + c.word + "\n");
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     if (std::isnan(c.wert))
         EXPECT_TRUE(std::isnan(ind.Wert)) << ind.Wert;
     else
@@ -350,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeWordValue,
 
 TEST_F(Exchange, AnotherParameterCountHoldsForTheRestOfTheRun) {
     answer_now(support::answer(1, {{7, 0.7}, {8, 0.8}}, 3));
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 8);
     EXPECT_EQ(ind.Para[2], 0) << "untouched";
@@ -360,7 +362,7 @@ TEST_F(Exchange, SurplusParametersAreReadAndDropped) {
     Parazahl = Limitzahl = 2;
     ind.Para[2] = -42;
     answer_now(support::answer(1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9));
-    EXPECT_EQ(empfange(ind, Parazahl), 1);
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1);
     EXPECT_EQ(Parazahl, 2);
     EXPECT_EQ(ind.Para[1], 2);
     EXPECT_EQ(ind.Para[2], -42) << "nothing stored beyond the problem's parameters";
@@ -370,7 +372,7 @@ TEST_F(Exchange, SurplusParametersAreReadAndDropped) {
 TEST_F(Exchange, AHugeAnnouncedCountStaysSafe) {
     Parazahl = Limitzahl = 2;
     answer_now("a b c 1 d 2147483647 e x 1 2 y 3 4 M 1 P 2 A 3 W 4");
-    EXPECT_EQ(empfange(ind, Parazahl), 0) << "the announced lines never come";
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 0) << "the announced lines never come";
     EXPECT_EQ(Parazahl, 2);
 }
 
@@ -378,7 +380,7 @@ TEST_F(Exchange, ACountBelowOneIsNotTaken) {
     for (const char* count : {"0", "-7"}) {
         Parazahl = 3;
         answer_now(std::string("a b c 1 d ") + count + " e Mama 1 Papa 2 Alter 3 Wert 6.5");
-        EXPECT_EQ(empfange(ind, Parazahl), 1) << count;
+        EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 1) << count;
         EXPECT_EQ(Parazahl, 3) << count;
         EXPECT_EQ(ind.Wert, 6.5) << count;
     }
@@ -387,7 +389,8 @@ TEST_F(Exchange, ACountBelowOneIsNotTaken) {
 TEST_F(Exchange, AHeaderWithoutNumbersLeavesKennzahlAndParazahl) {
     answer_now(
         "Antwort ohne jede Zahl hier\nx 1 2\ny 3 4\nz 5 6\nMama 1\nPapa 2\nAlter 3\nWert 4\n");
-    EXPECT_EQ(empfange(ind, Parazahl), 0) << "the words shift into the parameter part";
+    EXPECT_EQ(empfange(zustand, ind, Parazahl, sleeptime), 0)
+        << "the words shift into the parameter part";
     EXPECT_EQ(ind.Kennzahl, 4711);
     EXPECT_EQ(Parazahl, 3);
 }
@@ -396,7 +399,7 @@ TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
     setze_Text(Name_of_the_Game, "Glocke");
     Generation = 4;
     answer_now("unvollstaendig");
-    EXPECT_EQ(exit_status([this] { lasse_bewerten(ind, Parazahl); }), -1);
+    EXPECT_EQ(exit_status([this] { lasse_bewerten(zustand, ind, Parazahl, sleeptime); }), -1);
     EXPECT_EQ(read("Errors.Msg"),
               "Run time problem executing the task \"Glocke\":\n"
               "Faulty transmission of an individual in 4. generation\n"

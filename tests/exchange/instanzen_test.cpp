@@ -23,10 +23,11 @@ namespace {
 namespace sim = evolvo::sim;
 
 // The batch, filed through f; false when it ended early.
-bool evaluate(Indi* stuecke, int anzahl, const std::function<void(int)>& f) {
+bool evaluate(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+              const std::function<void(int)>& f) {
     return bewerte_Stapel(
-               stuecke, anzahl, nullptr,
-               [&](int j, int) {
+               zustand, stuecke, anzahl, nullptr,
+               [&](int j, int, int) {
                    f(j);
                    return Stopgrund::keiner;
                },
@@ -39,7 +40,7 @@ protected:
         InProcessTest::SetUp();
         // The fixture's clock, which every wait moves on by what it waited;
         // answers complete at once, so no reading waits.
-        sleeptime = 0;
+        zustand.sleeptime = 0;
         setze_Text(Errorfile, "Errors.Msg");
         setze_Text(Name_of_the_Game, "Kugel");
         Generation = 4;
@@ -95,6 +96,7 @@ protected:
     }
 
     Indi batch[5];
+    Laufzustand zustand;
     std::map<int, int> ended;  // pid -> wait status
     std::vector<std::pair<int, int>> signals;
     std::vector<std::string> answered;
@@ -104,7 +106,7 @@ protected:
 
 TEST_F(Instances, AnswersOutOfTurnAreFiledInBreedingOrder) {
     std::vector<std::string> filed;
-    const bool done = evaluate(batch, 5, [&](int j) {
+    const bool done = evaluate(zustand, batch, 5, [&](int j) {
         filed.push_back(std::to_string(j) + ":" + std::to_string(batch[j].Kennzahl) + "=" +
                         std::to_string(static_cast<int>(batch[j].Wert)));
     });
@@ -125,8 +127,8 @@ TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
     setze_Text(Limits[2].Name, "z");
     std::vector<int> counts;
     const Stopgrund grund = bewerte_Stapel(
-        batch, 5, nullptr,
-        [&](int, int parazahl) {
+        zustand, batch, 5, nullptr,
+        [&](int, int parazahl, int) {
             counts.push_back(parazahl);
             return Stopgrund::keiner;
         },
@@ -136,10 +138,27 @@ TEST_F(Instances, HandEachFilingItsAnswersParameterCount) {
     EXPECT_EQ(Parazahl, 3);
 }
 
+// The reading pause goes to each filing the same way: lowered by each
+// answer's parameter line as if the answers had come one after another.
+TEST_F(Instances, HandEachFilingTheSleeptimeItsAnswerLeaves) {
+    zustand.sleeptime = 3;
+    std::vector<int> left;
+    const Stopgrund grund = bewerte_Stapel(
+        zustand, batch, 5, nullptr,
+        [&](int, int, int pause) {
+            left.push_back(pause);
+            return Stopgrund::keiner;
+        },
+        nullptr);
+    EXPECT_EQ(grund, Stopgrund::keiner);
+    EXPECT_EQ(left, (std::vector<int>{2, 1, 0, 0, 0}));
+    EXPECT_EQ(zustand.sleeptime, 3) << "the simulators' side never writes the run's own";
+}
+
 // optidelay holds as in a serial run: every look comes after its pause.
 TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
-    optidelay = 2500;
-    sleeptime = 0;
+    zustand.optidelay = 2500;
+    zustand.sleeptime = 0;
     for (Instanz& instanz : Instanzen()) instanz.sleeptime = 0;
     // An instance answers during a look pause, not during a reading's pause.
     on_pause = [&] {
@@ -148,7 +167,7 @@ TEST_F(Instances, WithOptidelayEveryLookFollowsAPause) {
             if (answer_one("i" + std::to_string(k) + "/")) return;
     };
     std::vector<int> filed;
-    EXPECT_TRUE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_TRUE(evaluate(zustand, batch, 5, [&](int j) { filed.push_back(j); }));
     EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(waits, 0);
     // One answer per look pause, each read after a pause of sleeptime 0.
@@ -181,7 +200,7 @@ TEST_F(Instances, AReadingWhoseAnswerFileIsMissingWaitsForTheDirectory) {
             if (answer_one("i" + std::to_string(k) + "/")) return;
     };
     std::vector<int> filed;
-    EXPECT_TRUE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_TRUE(evaluate(zustand, batch, 5, [&](int j) { filed.push_back(j); }));
     EXPECT_EQ(filed, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(batch[0].Wert, 7);
     ASSERT_GE(waited.size(), 6u);
@@ -194,7 +213,8 @@ TEST_F(Instances, AnInstanceThatDiesWhileItsRequestIsOutEndsTheRun) {
         ended[102] = SIGKILL;  // a wait status: killed by signal 9
     };
     std::vector<int> filed;
-    const int status = exit_status([&] { evaluate(batch, 5, [&](int j) { filed.push_back(j); }); });
+    const int status =
+        exit_status([&] { evaluate(zustand, batch, 5, [&](int j) { filed.push_back(j); }); });
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(filed.empty());
     EXPECT_THAT(read("Errors.Msg"),
@@ -215,7 +235,7 @@ TEST_F(Instances, ASignalWhileWaitingFilesNothingMore) {
         if (waits == 2) setze_Signal(SIGTERM);
     };
     std::vector<int> filed;
-    EXPECT_FALSE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_FALSE(evaluate(zustand, batch, 5, [&](int j) { filed.push_back(j); }));
     // Only instance 3 answered before the signal; offspring 0 is still out,
     // so nothing could be filed.
     EXPECT_EQ(answered, (std::vector<std::string>{"i3/ 1002", "i3/ 1003"}));
@@ -317,7 +337,7 @@ protected:
     }
     std::vector<std::string> filed_values() {
         std::vector<std::string> filed;
-        EXPECT_TRUE(evaluate(batch, 5, [&](int j) {
+        EXPECT_TRUE(evaluate(zustand, batch, 5, [&](int j) {
             filed.push_back(std::isnan(batch[j].Wert)
                                 ? "nan"
                                 : std::to_string(static_cast<int>(batch[j].Wert)));
@@ -406,7 +426,7 @@ TEST_F(InstanceFailures, WithStopTheFirstFailureAfterTheRetriesEndsTheRun) {
     fehlerregel().Wiederholungen = 0;
     fehlerregel().stoppen = true;
     crash.insert(1004);
-    const int status = exit_status([&] { evaluate(batch, 5, [](int) {}); });
+    const int status = exit_status([&] { evaluate(zustand, batch, 5, [](int) {}); });
     EXPECT_EQ(status, -1);
     EXPECT_THAT(read("Errors.Msg"),
                 ::testing::ContainsRegex("Faulty transmission of an individual in 4. generation\n"
@@ -427,7 +447,7 @@ TEST_F(InstanceFailures, WithoutTheRuleAnInstanceThatNeverAnswersIsAwaitedWithou
             if (serve("i" + std::to_string(k) + "/", 100 + k)) return;
     };
     std::vector<int> filed;
-    EXPECT_FALSE(evaluate(batch, 5, [&](int j) { filed.push_back(j); }));
+    EXPECT_FALSE(evaluate(zustand, batch, 5, [&](int j) { filed.push_back(j); }));
     setze_Signal(0);
     EXPECT_TRUE(filed.empty());
     EXPECT_TRUE(signals.empty());

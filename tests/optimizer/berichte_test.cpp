@@ -23,7 +23,7 @@ protected:
         setze_Text(zustand.Histofile, "hist.dat");
         setze_Text(zustand.Ergebfile, "erg.dat");
         setze_Text(Errorfile, "Errors.Msg");
-        groesser = 1;
+        zustand.groesser = 1;
         Indizahl = 4;
         Bestenzahl = 2;
         zustand.anzuzeigen = 3;
@@ -43,7 +43,7 @@ protected:
         Generation = 3;
         Bestwert = 1;
         Bestgeneration = 1;
-        sleeptime = 2;
+        zustand.sleeptime = 2;
     }
     std::string report_output() {
         testing::internal::CaptureStdout();
@@ -110,7 +110,7 @@ class ReportsDirection : public Reports, public testing::WithParamInterface<NewB
 
 TEST_P(ReportsDirection, DecidesOnTheNewBest) {
     const NewBest& c = GetParam();
-    groesser = c.direction;
+    zustand.groesser = c.direction;
     Individuum[0].Wert = c.best;
     Bestwert = c.so_far;
     Bestgeneration = 1;
@@ -155,7 +155,7 @@ TEST_P(ReportsTolerance, CountsOnlyAnImprovementBeyondIt) {
     const ToleranceCase& c = GetParam();
     einstellungen().Toleranz_absolut = c.absolute;
     einstellungen().Toleranz_relativ = c.relative;
-    groesser = c.direction;
+    zustand.groesser = c.direction;
     Individuum[0].Wert = c.best;
     Bestwert = c.so_far;
     EXPECT_EQ(report_output(), List + "New best values in file 'erg.dat'.\n");

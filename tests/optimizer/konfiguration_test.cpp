@@ -117,12 +117,12 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     EXPECT_EQ(Parazahl, 2);
     EXPECT_STREQ(Limits[1].Name, "weite");
     EXPECT_EQ(Limits[1].Oben, 1e6);
-    EXPECT_EQ(groesser, 1);
+    EXPECT_EQ(zustand.groesser, 1);
     EXPECT_STREQ(zustand.Simuname, "./sim");
     EXPECT_STREQ(Transdir, "./");
     EXPECT_EQ(zustand.anzuzeigen, 5);
     EXPECT_EQ(zustand.Abbruch, 3);
-    EXPECT_EQ(tau1, 0.2f);
+    EXPECT_EQ(zustand.Zucht.tau1, 0.2f);
     EXPECT_EQ(init_var, 1.0f);
     EXPECT_TRUE(pauses.empty());
 }
@@ -135,7 +135,7 @@ TEST_F(Configuration, EverythingOnOneLineReadsTheSame) {
     for (char& c : problem)
         if (c == '\n') c = ' ';
     read_both(problem + " und was danach kommt", one_line + " auto_stop 99");
-    EXPECT_EQ(groesser, -1);
+    EXPECT_EQ(zustand.groesser, -1);
     EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(Parazahl, 2);
 }
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NumberWord {
     const char* name;
     std::string key, word;
-    double (*held)();
+    double (*held)(const Laufzustand&);
     double expected;
 };
 
@@ -208,12 +208,12 @@ class ConfigurationNumberWord : public Configuration,
 TEST_P(ConfigurationNumberWord, IsReadAsTheRunHoldsIt) {
     const NumberWord& w = GetParam();
     read_both(GoodProblem, strategy_with(w.key, w.word));
-    EXPECT_EQ(w.held(), w.expected);
+    EXPECT_EQ(w.held(zustand), w.expected);
     EXPECT_TRUE(pauses.empty()) << "accepted";
 }
 
-double held_tau0() { return tau0; }
-double held_individuals() { return Indizahl; }
+double held_tau0(const Laufzustand& zustand) { return zustand.Zucht.tau0; }
+double held_individuals(const Laufzustand&) { return Indizahl; }
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,9 +85,10 @@ using evolvo::Indi;
 
 class CmaStrategyRules : public support::InProcessTest {
 protected:
+    evolvo::Laufzustand zustand;
     void SetUp() override {
         InProcessTest::SetUp();
-        evolvo::groesser = 1;
+        zustand.groesser = 1;
         evolvo::Parazahl = evolvo::Limitzahl = 2;
         // Ranges a million apart: the rules must not care.
         evolvo::Limits[0] = evolvo::Kondition{"p", 300, 0, 1000};
@@ -103,7 +104,7 @@ protected:
     // ranges, until a rule holds; its name, or "none" after 3000.
     std::string run_until_a_rule(double& best, double offset = 0) {
         ::testing::internal::CaptureStderr();
-        evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.3f);
+        evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.3f, zustand);
         lines = ::testing::internal::GetCapturedStderr();
         evolvo::Strategie& s = evolvo::strategie();
         const int lambda = s.Nachkommenzahl();
@@ -179,13 +180,14 @@ TEST_F(CmaStrategyRules, FollowThePopulationTheUserGives) {
 // towards 1500), as a set within the bounds.
 TEST_F(CmaStrategyRules, SendTheStartAsGivenAndEverySetWithinTheBounds) {
     ::testing::internal::CaptureStderr();
-    evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.9f);
+    evolvo::waehle_Strategie(evolvo::Strategieart::cma, 9, 0.9f, zustand);
     ::testing::internal::GetCapturedStderr();
+    evolvo::belege_Plaetze();
     evolvo::Strategie& s = evolvo::strategie();
     ASSERT_EQ(s.beginne(), 1);
     EXPECT_EQ(evolvo::Individuum[0].Para[0], 300);
     EXPECT_EQ(evolvo::Individuum[0].Para[1], 0.002);
-    const int lambda = evolvo::Indizahl - evolvo::Bestenzahl;
+    const int lambda = s.Nachkommenzahl();
     std::vector<Indi> kinder(static_cast<std::size_t>(lambda));
     for (int g = 0; g < 20; ++g) {
         for (int j = 0; j < lambda; ++j) {
@@ -202,7 +204,7 @@ TEST_F(CmaStrategyRules, SendTheStartAsGivenAndEverySetWithinTheBounds) {
 }
 
 TEST_F(CmaStrategyRules, TheEvolutionStrategyHasNone) {
-    evolvo::waehle_Strategie(evolvo::Strategieart::es, 9, 0.3f);
+    evolvo::waehle_Strategie(evolvo::Strategieart::es, 9, 0.3f, zustand);
     EXPECT_EQ(evolvo::strategie().erfuellte_Regel(), nullptr);
 }
 
