@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -190,8 +191,6 @@ bool all_numbers(const std::vector<std::string_view>& words) {
     return !words.empty();
 }
 
-std::string number_text(double x) { return std::to_string(x); }
-
 // A value the program could not compute, written where a row belongs.
 std::string not_finite_row(const std::vector<std::string_view>& words, const Series& s) {
     if (words.size() < static_cast<size_t>(std::max(s.x_column, s.y_column))) return "";
@@ -278,6 +277,16 @@ Extracted find_number(std::istream& in, const Locator& where) {
 DataPoints read_points(std::istream& in, int x_column, int y_column,
                        const std::function<bool()>& stop) {
     return read_points(in, x_column, y_column, 0, stop);
+}
+
+// Ordinary numbers as they always read ("0.500000"); one of a magnitude
+// whose fixed form would run to hundreds of digits in its short form, so a
+// message stays a line.
+std::string number_text(double x) {
+    if (std::fabs(x) < 1e15) return std::to_string(x);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
 }
 
 namespace {

@@ -101,4 +101,7 @@ Extracted series_deviation(std::istream& table, const Series& series,
                            const std::vector<Point>& measured, const Bounds& bounds,
                            std::vector<Compared>* compared);
 
+// A number as the messages of a series rule write it.
+std::string number_text(double x);
+
 }  // namespace evolvo::coupling

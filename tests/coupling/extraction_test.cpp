@@ -245,6 +245,10 @@ TEST(CouplingExtractionSeries, AMeasuredXOutsideTheSimulationFails) {
     EXPECT_EQ(deviation("1 1\n2 2\n", "2.5 1\n").failure,
               "the measured x = 2.500000 lies beyond the simulated series, which ends at x = "
               "2.000000");
+    // A huge x in its short form: fixed, it would run to 309 digits.
+    EXPECT_EQ(deviation("-1e308 1\n", "2.5 1\n").failure,
+              "the measured x = 2.500000 lies beyond the simulated series, which ends at x = "
+              "-1e+308");
 }
 
 TEST(CouplingExtractionSeries, ATableThatDoesNotRiseFails) {
