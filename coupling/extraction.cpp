@@ -282,7 +282,7 @@ DataPoints read_points(std::istream& in, int x_column, int y_column,
 // Ordinary numbers as they always read ("0.500000"); one of a magnitude
 // whose fixed form would run to hundreds of digits in its short form, so a
 // message stays a line.
-std::string number_text(double x) {
+std::string message_number(double x) {
     if (std::fabs(x) < 1e15) return std::to_string(x);
     char text[32];
     std::snprintf(text, sizeof text, "%g", x);
@@ -350,14 +350,14 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
     double sum = 0;
     const std::string failed = each_row(table, s, bounds, [&](const Point& row, long line) {
         if (before && row.x <= before->x)
-            return "x does not rise in " + s.table + " at x = " + number_text(row.x) + " (line " +
-                   std::to_string(line) + ")";
+            return "x does not rise in " + s.table + " at x = " + message_number(row.x) +
+                   " (line " + std::to_string(line) + ")";
         for (; next < measured.size() && measured[next].x <= row.x; ++next) {
             const Point& m = measured[next];
             double y = row.y;
             if (m.x < row.x) {
                 if (!before)
-                    return "the measured x = " + number_text(m.x) +
+                    return "the measured x = " + message_number(m.x) +
                            " lies before the simulated series";
                 y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
@@ -373,9 +373,9 @@ Extracted series_deviation(std::istream& table, const Series& s, const std::vect
         return {std::nullopt, "no line holds numbers in columns " + std::to_string(s.x_column) +
                                   " and " + std::to_string(s.y_column)};
     if (next < measured.size())
-        return {std::nullopt, "the measured x = " + number_text(measured[next].x) +
+        return {std::nullopt, "the measured x = " + message_number(measured[next].x) +
                                   " lies beyond the simulated series, which ends at x = " +
-                                  number_text(before->x)};
+                                  message_number(before->x)};
     // Finite rows far apart can still overflow on the way.
     const double mean = sum / static_cast<double>(measured.size());
     if (!std::isfinite(mean)) return {std::nullopt, "the deviation is not a finite number"};

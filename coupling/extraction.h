@@ -102,6 +102,6 @@ Extracted series_deviation(std::istream& table, const Series& series,
                            std::vector<Compared>* compared);
 
 // A number as the messages of a series rule write it.
-std::string number_text(double x);
+std::string message_number(double x);
 
 }  // namespace evolvo::coupling

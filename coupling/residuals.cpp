@@ -92,13 +92,13 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
     size_t next = 0;
     const std::string failed = each_row(table, s, bounds, [&](const Point& row, long) {
         if (before && row.x <= before->x)
-            return "x does not rise in " + s.table + " at x = " + number_text(row.x);
+            return "x does not rise in " + s.table + " at x = " + message_number(row.x);
         for (; next < measured.size() && measured[next].x <= row.x; ++next) {
             const Point& m = measured[next];
             double y = row.y;
             if (m.x < row.x) {
                 if (!before)
-                    return "the measured x = " + number_text(m.x) +
+                    return "the measured x = " + message_number(m.x) +
                            " lies before the simulated series";
                 y = before->y + (row.y - before->y) * (m.x - before->x) / (row.x - before->x);
             }
@@ -110,7 +110,7 @@ ResidualVector series_residuals(std::istream& table, const Series& s,
     if (!failed.empty()) return {{}, failed};
     if (next < measured.size())
         return {{},
-                "the measured x = " + number_text(measured[next].x) +
+                "the measured x = " + message_number(measured[next].x) +
                     " lies beyond the simulated series"};
     // As the value would be: finite rows far apart can still overflow.
     if (!std::isfinite(value_of(Rule::series, r.values)))
