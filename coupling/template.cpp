@@ -67,14 +67,23 @@ double last_digit_unit(const std::string& conversion, double v) {
     return std::pow(10.0, static_cast<double>(exponent - digits));
 }
 
-// The one conversion of a checked format, alone.
-std::string conversion_of(const std::string& f) {
-    for (size_t i = 0; i < f.size(); ++i) {
+// Where the next conversion from i begins ("%%" is a percent sign, no
+// conversion); npos when there is none.
+size_t next_conversion(const std::string& f, size_t i) {
+    for (; i < f.size(); ++i) {
         if (f[i] != '%') continue;
         if (i + 1 < f.size() && f[i + 1] == '%') {
             ++i;
             continue;
         }
+        return i;
+    }
+    return std::string::npos;
+}
+
+// The one conversion of a checked format, alone.
+std::string conversion_of(const std::string& f) {
+    for (size_t i = next_conversion(f, 0); i != std::string::npos; i = next_conversion(f, i + 1)) {
         long width = 0, precision = 0;
         const size_t end = conversion_end(f, i, width, precision);
         if (end != std::string::npos) return f.substr(i, end - i);
@@ -113,12 +122,7 @@ std::string format_problem(const std::string& f) {
     // a NUL would reach it as a bare "%".
     if (f.find('\0') != std::string::npos) return "the format " + quoted(f) + " holds a NUL byte";
     int conversions = 0;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (i + 1 < f.size() && f[i + 1] == '%') {
-            ++i;
-            continue;
-        }
+    for (size_t i = next_conversion(f, 0); i != std::string::npos; i = next_conversion(f, i)) {
         long width = 0, precision = 0;
         const size_t end = conversion_end(f, i, width, precision);
         if (end == std::string::npos)
@@ -130,7 +134,7 @@ std::string format_problem(const std::string& f) {
                    (width > longest_format_field ? "width" : "precision") + " beyond " +
                    std::to_string(longest_format_field);
         ++conversions;
-        i = end - 1;
+        i = end;
     }
     if (conversions != 1)
         return "the format " + quoted(f) + " must have exactly one conversion such as %.6e";
