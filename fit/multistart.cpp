@@ -17,12 +17,6 @@ namespace evolvo::fit {
 
 namespace {
 
-std::string g17(double x) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
-}
-
 std::string g6(double x) {
     char text[40];
     std::snprintf(text, sizeof text, "%.6g", x);

@@ -12,12 +12,6 @@ namespace evolvo::fit {
 
 namespace {
 
-std::string g17(double x) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
-}
-
 // As std::stod, but a number below the smallest normal double is taken as
 // it is: the writer writes those too, and std::stod refuses them.
 double number(const std::string& s) {
@@ -51,6 +45,12 @@ bool read_row(const std::string& line, size_t n, long starts, StartOutcome* o) {
 }
 
 }  // namespace
+
+std::string g17(double x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
 
 std::string multistart_row(const StartOutcome& o) {
     std::string s = std::to_string(o.start) + (o.ok ? ",ok," : ",failed,") + g17(o.sse) + "," +

@@ -26,6 +26,10 @@ struct StartOutcome {
 };
 
 // The row of one outcome, with its newline.
+// A number as the file holds it: every digit a double has, so it reads back
+// bit for bit.
+std::string g17(double x);
+
 std::string multistart_row(const StartOutcome& o);
 
 struct MultistartFile {
