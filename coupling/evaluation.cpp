@@ -65,18 +65,6 @@ void report_stderr(std::ostream& report, const std::string& file) {
     if (!failed && size > 0) report << "standard error: " << size << " bytes in " << file << "\n";
 }
 
-Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds) {
-    std::ifstream in(source_file(dir, where.source));
-    if (!in)
-        return {std::nullopt,
-                (where.source.empty() ? std::string("standard output") : where.source) +
-                    " cannot be read"};
-    Extracted e = find_number(in, where, bounds);
-    if (!e.number)
-        e.failure = (where.source.empty() ? "standard output" : where.source) + ": " + e.failure;
-    return e;
-}
-
 // report: where --check shows each number taken; nullptr in a run.
 // observed: each observation's number as it is found.
 Extracted extract(const Setup& s, const evolvo::sim::Request& r, const std::string& dir,

@@ -17,14 +17,6 @@ std::string output_file(const std::string& dir, const Locator& where) {
     return dir + "/" + (where.source.empty() ? "evolvo-sim.stdout" : where.source);
 }
 
-Extracted number_in(const std::string& dir, const Locator& where, const Bounds& bounds) {
-    std::ifstream in(output_file(dir, where));
-    if (!in) return {std::nullopt, where_text(where) + " cannot be read"};
-    Extracted e = find_number(in, where, bounds);
-    if (!e.number) e.failure = where_text(where) + ": " + e.failure;
-    return e;
-}
-
 // The series' mean of squares, with --check's lines.
 Extracted series_value(const Configuration& c, const std::vector<Point>& measured,
                        const std::string& dir, const Bounds& bounds, std::ostream* report) {
@@ -46,7 +38,7 @@ Extracted observations_value(const Configuration& c, const std::string& dir, con
     observed.assign(c.observations.size(), std::nan(""));
     for (size_t i = 0; i < c.observations.size(); ++i) {
         const Observation& o = c.observations[i];
-        Extracted e = number_in(dir, o.where, bounds);
+        Extracted e = number_at(dir, o.where, bounds);
         if (!e.number) return {std::nullopt, "observation " + o.name + ": " + e.failure};
         observed[i] = *e.number;
         if (report)
@@ -80,6 +72,14 @@ double priors_value(const Configuration& c, const std::vector<evolvo::sim::Param
 }
 
 }  // namespace
+
+Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds) {
+    std::ifstream in(output_file(dir, where));
+    if (!in) return {std::nullopt, where_text(where) + " cannot be read"};
+    Extracted e = find_number(in, where, bounds);
+    if (!e.number) e.failure = where_text(where) + ": " + e.failure;
+    return e;
+}
 
 // Walks table and points together as the series rule's value does, with the
 // same rows (each_row), so that only two rows of a table of any length are

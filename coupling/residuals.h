@@ -69,6 +69,10 @@ double value_of(Rule rule, const std::vector<double>& residuals);
 double value_of(const Configuration& c, std::size_t measured_points,
                 const std::vector<double>& residuals);
 
+// The number a locator finds in a run's output file (standard output where it
+// names none), its failure prefixed with where it looked.
+Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds);
+
 // The value evolvo-sim answers for series and observation rules and their
 // priors at a request's parameters, the outputs read within bounds as a run
 // reads them. report: where --check shows each number taken (nullptr in a
