@@ -1,7 +1,9 @@
 // evolvo-sim's configuration file as the user writes it: any bytes at all.
 // Each input is read from memory and from the file, and both readings must
 // agree; a configuration that is taken must be one evolvo-sim can run, and a
-// refusal names the file and stays short whatever the input.
+// refusal names the file and stays short whatever the input. The reader as
+// evolvo-plot uses it, without compiling the patterns, takes every
+// configuration evolvo-sim takes and refuses nothing that evolvo-sim takes.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include "common.h"
 #include "coupling/configuration.h"
 #include "coupling/template.h"
+#include "formats/sim_config.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::string from_memory, from_file;
+    std::string from_memory, from_file, unchecked;
     try {
         const Configuration c = evolvo::coupling::parse_configuration(text, file);
         check_taken(c);
@@ -95,6 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConfigError& e) {
         from_memory = refusal_of(e);
     }
+    try {
+        evolvo::formats::sim_config::parse_configuration(text, file);
+    } catch (const ConfigError& e) {
+        unchecked = refusal_of(e);
+    }
+    // Only a pattern can be refused by the one and not the other.
+    FUZZ_CHECK(unchecked.empty() || !from_memory.empty());
     fuzz::write_file(file, data, size);
     try {
         evolvo::coupling::read_configuration(file);

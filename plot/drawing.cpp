@@ -165,13 +165,14 @@ void note_panels(const std::string& picture, std::size_t count, const std::strin
 // What a fit leaves beside fit.png: the residuals of the series drawn
 // there, and evolvo-fit's own files: the observations beside their targets
 // (and their residuals), the profiles and the progress of its last run.
-void add_fit_pictures(const Options& o, const std::string& configuration, Pictures& p,
+void add_fit_pictures(const Options& o, const SimConfiguration& configuration, Pictures& p,
                       std::vector<std::string>& notes) {
+    p.fit = read_fit(o.run_dir, configuration.series, notes);
     choose_axes(p.fit, o.log_x, o.log_y, notes);
     const Residuals series = series_residuals(p.fit, notes);
     if (!series.points.empty()) p.residuals.push_back(series);
     const FitLog log = read_fit_log(o.run_dir, notes);
-    p.observations = observation_fit(read_observation_rules(configuration), log, notes);
+    p.observations = observation_fit(configuration.observations, log, notes);
     // A series and observations may stand in one configuration: a panel each.
     const Residuals observed = observation_residuals(p.observations, notes);
     if (!observed.points.empty()) p.residuals.push_back(observed);
@@ -195,8 +196,9 @@ bool draw_fit_alone(const Options& o, const Seam& seam, const std::string& gnupl
     if (!o.history.empty() || !o.journal.empty() || !o.evaluations.empty()) return false;
     Pictures p;
     std::vector<std::string> notes;
-    const std::string configuration = sim_configuration(o);
-    p.fit = read_fit(o.run_dir, configuration, notes);
+    const SimConfiguration configuration = sim_configuration(o);
+    const std::string refused = refusal_note(configuration);
+    if (!refused.empty()) notes.push_back(refused);
     add_fit_pictures(o, configuration, p, notes);
     if (!fit_drawn(p)) return false;
     const bool series = !p.fit.measured.empty() && !p.fit.simulated.empty();
@@ -232,7 +234,6 @@ Drawn draw(const Options& o, const Seam& seam, const std::string& gnuplot, std::
     Pictures p = make_pictures(d, o.scale);
     // evolvo-sim keeps the best of the run it serves, the last one.
     if (run + 1 == h.runs.size()) {
-        p.fit = read_fit(o.run_dir, f.configuration, p.notes);
         add_fit_pictures(o, f.configuration, p, p.notes);
     }
     drawn.notes.insert(drawn.notes.end(), p.notes.begin(), p.notes.end());

@@ -19,13 +19,6 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-bool column(const std::string& word, int& c) {
-    double x = 0;
-    if (!as_number(word, x) || !(x >= 1 && x <= 1e6) || x != std::floor(x)) return false;
-    c = static_cast<int>(x);
-    return true;
-}
-
 std::string in_dir(const std::string& dir, const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
 }
@@ -61,26 +54,6 @@ std::string value_text(double x) {
 }
 
 }  // namespace
-
-SeriesRule read_series_rule(const std::string& configuration) {
-    SeriesRule r;
-    std::istringstream in(configuration);
-    for (std::string line; std::getline(in, line);) {
-        const auto w = words(line);
-        if (w.size() == 2 && w[0] == "work_dir") r.work_dir = w[1];
-        if (w.size() == 2 && w[0] == "keep_best") r.keep_best = w[1] == "yes";
-        const bool sigma = w.size() == 10 && w[8] == "sigma";
-        if ((w.size() == 8 || sigma) && w[0] == "series" && w[4] == "measured" &&
-            column(w[2], r.x_column) && column(w[3], r.y_column) && column(w[6], r.measured_x) &&
-            column(w[7], r.measured_y) && (!sigma || column(w[9], r.measured_sigma))) {
-            r.present = true;
-            r.table = w[1];
-            r.measured = w[5];
-            if (!sigma) r.measured_sigma = 0;
-        }
-    }
-    return r;
-}
 
 std::string heading_word(const std::string& text, int column) {
     const auto lines = text_lines(text);
@@ -182,10 +155,8 @@ void take_errors(Fit& fit, const std::vector<double>& sigmas, const std::string&
 
 }  // namespace
 
-Fit read_fit(const std::string& run_dir, const std::string& configuration,
-             std::vector<std::string>& notes) {
+Fit read_fit(const std::string& run_dir, const SeriesRule& r, std::vector<std::string>& notes) {
     Fit fit;
-    const SeriesRule r = read_series_rule(configuration);
     if (!r.present || !r.keep_best) return fit;
     const std::string work = in_dir(run_dir, r.work_dir);
     Kept best;

@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "plot/pictures.h"
+#include "plot/sim_configuration.h"
 
 namespace evolvo::plot {
 
 // The sidecar beside a kept table.
 inline constexpr const char* best_sidecar = "evolvo-sim.best";
 inline constexpr const char* fit_best_dir = "fit-best";
-
-// evolvo-plot's own reading of the configuration's lines that name the fit.
-struct SeriesRule {
-    bool present = false;  // a "series" line in the expected form
-    bool keep_best = false;
-    std::string table, measured, work_dir = "evolvo-sim.work";
-    int x_column = 1, y_column = 2, measured_x = 1, measured_y = 2;
-    int measured_sigma = 0;  // the standard errors' column, 0 where none is named
-};
-
-SeriesRule read_series_rule(const std::string& configuration);
 
 // The points of a table: the two columns (from 1) of each line where both
 // are finite numbers; other lines (headings, comments) are skipped.
@@ -45,8 +35,7 @@ std::string heading_word(const std::string& text, int column);
 // The fit of the run in run_dir: evolvo-fit's kept table where there is
 // one, else the lowest kept value over the search's instances; a Fit without points when there is
 // none to draw, and a note when keep_best is asked for but something is missing.
-Fit read_fit(const std::string& run_dir, const std::string& configuration,
-             std::vector<std::string>& notes);
+Fit read_fit(const std::string& run_dir, const SeriesRule& rule, std::vector<std::string>& notes);
 
 // fit.png's axes: linear, logarithmic where asked and every point's
 // coordinate on that axis is positive, else linear with a note.

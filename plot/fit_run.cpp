@@ -7,22 +7,12 @@
 #include <utility>
 
 #include "plot/evaluation_log.h"
-#include "plot/text_lines.h"
 #include "runfiles/evaluation_log.h"
 #include "runfiles/profile_points.h"
 
 namespace evolvo::plot {
 
 namespace {
-
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-bool finite(const std::string& word, double& x) { return as_number(word, x) && std::isfinite(x); }
 
 std::string counted(std::size_t n, const std::string& what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -61,24 +51,6 @@ std::size_t column_of(const std::vector<std::string>& names, const std::string& 
 }
 
 }  // namespace
-
-std::vector<ObservationRule> read_observation_rules(const std::string& configuration) {
-    std::vector<ObservationRule> rules;
-    std::istringstream in(configuration);
-    for (std::string line; std::getline(in, line);) {
-        const auto w = words(line);
-        ObservationRule r;
-        if (w.size() < 5 || w[0] != "observation" || !finite(w[2], r.target)) continue;
-        r.name = w[1];
-        const bool sigma = w[3] == "sigma";
-        if (sigma ? w.size() < 6 || !finite(w[4], r.sigma) || !(r.sigma > 0)
-                  : !finite(w[3], r.weight) || r.weight < 0)
-            continue;
-        if (sigma) r.weight = 1 / (r.sigma * r.sigma);
-        rules.push_back(r);
-    }
-    return rules;
-}
 
 FitLog read_fit_log(const std::string& run_dir, std::vector<std::string>& notes) {
     FitLog f;

@@ -1,10 +1,8 @@
 // What evolvo-fit leaves in the directory it ran in, as evolvo-plot draws
 // it: its evaluation log evolvo-fit.csv (evolvo-sim's layout, each run of
 // evolvo-fit appended and numbered from 1), with --profile its profile
-// points evolvo-fit.profile.csv (runfiles/profile_points.h), and the
-// configuration's "observation" lines, read as a user's script would:
-//   observation NAME TARGET WEIGHT SOURCE ...
-//   observation NAME TARGET sigma S SOURCE ...
+// points evolvo-fit.profile.csv (runfiles/profile_points.h), beside the
+// configuration's "observation" rules (plot/sim_configuration.h).
 #pragma once
 
 #include <string>
@@ -13,20 +11,12 @@
 #include "plot/evaluations.h"
 #include "plot/options.h"
 #include "plot/pictures.h"
+#include "plot/sim_configuration.h"
 
 namespace evolvo::plot {
 
 inline constexpr const char* fit_log_file = "evolvo-fit.csv";
 inline constexpr const char* profile_points_file = "evolvo-fit.profile.csv";
-
-struct ObservationRule {
-    std::string name;
-    double target = 0, weight = 1;
-    double sigma = 0;  // 0 where a weight is given
-};
-
-// The lines in either form, in their order; others are passed over.
-std::vector<ObservationRule> read_observation_rules(const std::string& configuration);
 
 // The last run of evolvo-fit in its log.
 struct FitLog {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
@@ -31,13 +30,6 @@ bool readable_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::ifstream(path).good();
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
 std::string value_of(const std::vector<std::string>& w, const std::string& key) {
     return runfiles::strategy_value(w, key);
 }
@@ -56,35 +48,26 @@ bool strategy_of(const Options& o, std::vector<std::string>& words, bool refuse_
 
 // evolvo-sim.cfg, or a configuration that is itself the simulator
 // ("#!/path/evolvo-sim" as its first line).
-std::string configuration_text(const Options& o, const std::vector<std::string>& strategy) {
+SimConfiguration configuration_of(const Options& o, const std::vector<std::string>& strategy) {
     std::string text;
-    if (read_whole_file(in_run_dir(o, "evolvo-sim.cfg"), text)) return text;
+    std::string path = in_run_dir(o, "evolvo-sim.cfg");
+    if (read_whole_file(path, text)) return take_configuration(text, path);
     const std::string simulator = value_of(strategy, "simulator_name");
-    if (!simulator.empty() && read_whole_file(in_run_dir(o, simulator), text) &&
-        text.rfind("#!", 0) == 0 &&
+    path = in_run_dir(o, simulator);
+    if (!simulator.empty() && read_whole_file(path, text) && text.rfind("#!", 0) == 0 &&
         text.substr(0, text.find('\n')).find("evolvo-sim") != std::string::npos)
-        return text;
-    return "";
+        return take_configuration(text, path);
+    return {};
 }
 
-std::string configured_log(const Options& o, const std::vector<std::string>& strategy) {
-    std::istringstream in(configuration_text(o, strategy));
-    std::string log = "evolvo-sim.csv";
-    for (std::string line; std::getline(in, line);) {
-        const auto w = words(line);
-        if (w.size() == 2 && w[0] == "log") log = w[1];
-    }
-    return log;
-}
-
-void find_logs(const Options& o, const std::vector<std::string>& strategy, RunFiles& f) {
+void find_logs(const Options& o, RunFiles& f) {
     if (!o.evaluations.empty()) {
         if (!readable_file(o.evaluations))
             throw PlotError(o.evaluations + ": the evaluation log cannot be read");
         f.logs.push_back({"", o.evaluations});
         return;
     }
-    const std::string log = in_run_dir(o, configured_log(o, strategy));
+    const std::string log = in_run_dir(o, f.configuration.log);
     for (int k = 1; k <= most_instances; ++k) {
         const std::string name = instance_log_name(log, k);
         if (readable_file(name)) f.logs.push_back({"instance " + std::to_string(k), name});
@@ -126,12 +109,22 @@ std::string history_of(const Options& o, const std::vector<std::string>& strateg
 
 // A directory where only evolvo-fit ran holds the configuration it was given,
 // by the name the examples and the docs use for it.
-std::string sim_configuration(const Options& o) {
+SimConfiguration sim_configuration(const Options& o) {
     std::vector<std::string> strategy;
     strategy_of(o, strategy);
-    std::string text = configuration_text(o, strategy);
-    if (text.empty()) read_whole_file(in_run_dir(o, "evolvo-fit.cfg"), text);
-    return text;
+    SimConfiguration c = configuration_of(o, strategy);
+    std::string text;
+    const std::string fit = in_run_dir(o, "evolvo-fit.cfg");
+    if (c.path.empty() && read_whole_file(fit, text)) return take_configuration(text, fit);
+    return c;
+}
+
+// The run's other pictures do not need the configuration: they are drawn,
+// and the user is told why the fit's are not.
+std::string refusal_note(const SimConfiguration& c) {
+    if (c.refusal.empty()) return "";
+    return c.refusal + "; the fit pictures are left out and the evaluation log is looked for as " +
+           default_log_file;
 }
 
 std::string lock_file(const Options& o) {
@@ -154,9 +147,11 @@ RunFiles locate_run_files(const Options& o) {
     if (strategy.size() > 1 && (strategy[1] == "minimize" || strategy[1] == "maximize"))
         f.direction = strategy[1];
     f.lock = lock_file(o);
+    f.configuration = configuration_of(o, strategy);
     find_journal(o, f);
-    find_logs(o, strategy, f);
-    f.configuration = configuration_text(o, strategy);
+    find_logs(o, f);
+    const std::string refused = refusal_note(f.configuration);
+    if (!refused.empty()) f.notes.push_back(refused);
     return f;
 }
 

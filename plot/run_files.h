@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/options.h"
+#include "plot/sim_configuration.h"
 
 namespace evolvo::plot {
 
@@ -20,12 +21,8 @@ struct RunFiles {
     std::string journal;        // "" when there is none
     std::vector<LogFile> logs;  // evolvo-sim's evaluation logs
     std::string direction;      // "minimize" or "maximize", "" when unknown
-    std::string lock;  // The text of evolvo-sim's configuration in the run directory, "" when there
-    // is none.
-    std::string sim_configuration(const Options& o);
-
-    // evolvo's lock file, there while the run goes on
-    std::string configuration;  // evolvo-sim's configuration, "" when there is none
+    std::string lock;           // evolvo's lock file, there while the run goes on
+    SimConfiguration configuration;
     std::vector<std::string> notes;
 };
 
@@ -36,9 +33,12 @@ inline constexpr const char* default_history_file = "Historie.dat";
 // cannot be named or read, and a named journal or log that cannot be read.
 RunFiles locate_run_files(const Options& o);
 
-// The text of evolvo-sim's configuration in the run directory, "" when there
-// is none.
-std::string sim_configuration(const Options& o);
+// evolvo-sim's configuration in the run directory, or evolvo-fit's where
+// only evolvo-fit ran; one with no path when there is none.
+SimConfiguration sim_configuration(const Options& o);
+
+// The note on a configuration the reader refused, "" for one it took.
+std::string refusal_note(const SimConfiguration& c);
 
 // evolvo's lock file "<transfer_dir>evolvo.lock": "process PID in DIR" while
 // the run goes on, removed at its end.

@@ -194,7 +194,8 @@ TEST_F(PlotDrawing, NewestOfSeveralJournals) {
 }
 
 TEST_F(PlotDrawing, EvaluationLogsOfAParallelRunNamedByTheConfiguration) {
-    support::write_file(dir / "evolvo-sim.cfg", "# the log\nlog evals.csv\n");
+    support::write_file(dir / "evolvo-sim.cfg",
+                        "command ./model\nvalue stdout line 1 word 1\n# the log\nlog evals.csv\n");
     const std::string log = support::read_file(Fixtures + "/evolvo-sim.csv");
     support::write_file(dir / "evals.1.csv", log);
     support::write_file(dir / "evals.2.csv", log);
@@ -226,6 +227,7 @@ TEST_F(PlotDrawing, EvaluationLogsOfAParallelRunNamedByTheConfiguration) {
 // search's, with the history's last run only, as fit.png.
 TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
     support::write_file(dir / "evolvo-sim.cfg",
+                        "command ./md\n"
                         "observation T 300 sigma 2 stdout regex ^T (\\S+)\n"
                         "observation P 5 4 stdout regex ^P (\\S+)\n");
     support::write_file(dir / "evolvo-fit.csv",
@@ -256,9 +258,10 @@ TEST_F(PlotDrawing, EvolvoFitsPicturesBesideTheSearchs) {
 // residuals of each in a panel of their own.
 TEST_F(PlotDrawing, ASeriesAndObservationsInOneConfiguration) {
     std::filesystem::remove(dir / "strateg.dat");
-    support::write_file(dir / "evolvo-sim.cfg",
-                        "series curve.txt 1 2 measured data.dat 1 2\nkeep_best yes\n"
-                        "observation T 300 sigma 2 stdout regex ^T (\\S+)\n");
+    support::write_file(
+        dir / "evolvo-sim.cfg",
+        "command ./model\nseries curve.txt 1 2 measured data.dat 1 2\nkeep_best yes\n"
+        "observation T 300 sigma 2 stdout regex ^T (\\S+)\n");
     support::write_file(dir / "data.dat", "0 1\n1 2.5\n");
     std::filesystem::create_directories(dir / "evolvo-sim.work/fit-best");
     support::write_file(dir / "evolvo-sim.work/fit-best/curve.txt", "0 1.5\n1 2\n");
@@ -274,6 +277,32 @@ TEST_F(PlotDrawing, ASeriesAndObservationsInOneConfiguration) {
     EXPECT_NE(s.find("$residuals_0 << EOD\n0 0.5\n1 -0.5\nEOD\n"), std::string::npos) << s;
     EXPECT_NE(s.find("$residuals_1 << EOD\n1 1.5\nEOD\n"), std::string::npos) << s;
     EXPECT_NE(s.find("set multiplot layout 2,1\n"), std::string::npos);
+}
+
+// A configuration edited wrongly since the run: the run's pictures are
+// drawn all the same, the fit's are left out, and one line names the fault
+// as evolvo-sim and evolvo-fit would name it.
+TEST_F(PlotDrawing, ARefusedConfigurationLeavesOutTheFitPicturesWithOneLine) {
+    const std::string good =
+        "command ./model\nseries curve.txt 1 2 measured data.dat 1 2\nkeep_best yes\n";
+    support::write_file(dir / "data.dat", "0 1\n1 2.5\n");
+    std::filesystem::create_directories(dir / "evolvo-sim.work/best");
+    support::write_file(dir / "evolvo-sim.work/best/curve.txt", "0 1.5\n1 2\n");
+    support::write_file(dir / "evolvo-sim.work/best/evolvo-sim.best", "2 1.25\n");
+    support::write_file(dir / "evolvo-sim.cfg", good);
+    ASSERT_EQ(plot({}).out, picture("best.png") + "\n" + picture("fit.png") + "\n" +
+                                picture("residuals.png") + "\n");
+
+    support::write_file(dir / "evolvo-sim.cfg",
+                        good + "observation T 300 sigma 0 stdout line 1 word 1\n");
+    const Outcome o = plot({});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, picture("best.png") + "\n");
+    const std::string line = "evolvo-plot: " + (dir / "evolvo-sim.cfg") +
+                             ":4: the standard error \"0\" is not positive; the fit pictures are "
+                             "left out and the evaluation log is looked for as evolvo-sim.csv\n";
+    EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("evolvo-sim.cfg"), o.err.rfind("evolvo-sim.cfg")) << o.err;
 }
 
 TEST_F(PlotDrawing, GnuplotFailingPassesItsMessageOn) {

@@ -27,16 +27,19 @@ std::vector<std::pair<double, double>> pairs(const std::vector<Point>& points) {
     return out;
 }
 
-TEST(PlotObservationRules, BothFormsInTheirOrderAndOtherLinesPassedOver) {
-    const auto rules = evolvo::plot::read_observation_rules(
+// The rules come from the reader evolvo-sim and evolvo-fit use: a line
+// they would refuse is not passed over but refuses the configuration, with
+// its file and line, and no rules are taken from it.
+TEST(PlotObservationRules, BothFormsInTheirOrderAndARefusedLineNamed) {
+    const std::string good =
         "command ./md\n"
         "observation T 300 sigma 2.5 stdout regex ^T (\\S+)\n"
         "observation P 1e5 4 out.txt line 3 word 2\n"
         "observation off 7 0 stdout regex ^x (\\S+)\n"
-        "observation bad 7 sigma 0 stdout regex ^x (\\S+)\n"  // no error
-        "observation bad 7 -1 stdout regex ^x (\\S+)\n"       // no weight
-        "observation bad x 1 stdout regex ^x (\\S+)\n"        // no target
-        "# observation commented 1 1 stdout regex ^x (\\S+)\n");
+        "# observation commented 1 1 stdout regex ^x (\\S+)\n";
+    const auto taken = evolvo::plot::take_configuration(good, "run/evolvo-sim.cfg");
+    EXPECT_EQ(taken.refusal, "");
+    const auto& rules = taken.observations;
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(rules[0].name, "T");
     EXPECT_EQ(rules[0].target, 300);
@@ -46,6 +49,19 @@ TEST(PlotObservationRules, BothFormsInTheirOrderAndOtherLinesPassedOver) {
     EXPECT_EQ(rules[1].weight, 4);
     EXPECT_EQ(rules[1].sigma, 0);
     EXPECT_EQ(rules[2].weight, 0);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"observation bad 7 sigma 0 stdout regex ^x (\\S+)\n",
+         "the standard error \"0\" is not positive"},
+        {"observation bad 7 -1 stdout regex ^x (\\S+)\n", "\"-1\" is negative"},
+        {"observation bad x 1 stdout regex ^x (\\S+)\n", "\"x\" is not a number"},
+    };
+    for (const auto& [line, message] : bad) {
+        const auto refused = evolvo::plot::take_configuration(good + line, "run/evolvo-sim.cfg");
+        EXPECT_EQ(refused.refusal, std::string("run/evolvo-sim.cfg:6: ") + message) << line;
+        EXPECT_TRUE(refused.observations.empty()) << line;
+        EXPECT_FALSE(refused.series.present) << line;
+    }
 }
 
 class PlotFitRun : public testing::Test {

@@ -17,7 +17,16 @@ namespace {
 
 using evolvo::plot::Fit;
 using evolvo::plot::Point;
-using evolvo::plot::read_fit;
+using evolvo::plot::SeriesRule;
+
+SeriesRule rule(const std::string& configuration) {
+    return evolvo::plot::take_configuration(configuration, "evolvo-sim.cfg").series;
+}
+
+Fit read_fit(const std::string& run_dir, const std::string& configuration,
+             std::vector<std::string>& notes) {
+    return evolvo::plot::read_fit(run_dir, rule(configuration), notes);
+}
 
 const char* const Series = "command ngspice -b f.cir\nseries out/resp.txt 1 3 measured m.dat 2 1\n";
 
