@@ -26,8 +26,8 @@ Configuration parse_configuration(const std::string& text, const std::string& fi
     return formats::sim_config::parse_configuration(text, file, compile_pattern);
 }
 
-Configuration read_configuration(const std::string& file) {
-    return formats::sim_config::read_configuration(file, compile_pattern);
+Configuration read_configuration(const std::string& file, const formats::Halt& halt) {
+    return formats::sim_config::read_configuration(file, compile_pattern, halt);
 }
 
 }  // namespace evolvo::coupling

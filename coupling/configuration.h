@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "formats/outside_file.h"
 #include "formats/sim_config.h"
 
 namespace evolvo::coupling {
@@ -32,6 +33,7 @@ std::string compile_pattern(Locator& at);
 // The configuration in text, read from file (named in the messages), with
 // every pattern compiled.
 Configuration parse_configuration(const std::string& text, const std::string& file);
-Configuration read_configuration(const std::string& file);
+// A reading that waits for bytes (a FIFO) ends where halt says stop.
+Configuration read_configuration(const std::string& file, const formats::Halt& halt = {});
 
 }  // namespace evolvo::coupling

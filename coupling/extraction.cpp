@@ -75,7 +75,13 @@ public:
     // The next line; false at the end of the input or when told to give up
     // (failure() says why).
     bool next() {
-        if (!failure_.empty() || !read()) return false;
+        // An input given up while it waited ends as a file does: the bounds
+        // are asked once more at its end.
+        if (!failure_.empty()) return false;
+        if (!read()) {
+            if (failure_.empty()) ask();
+            return false;
+        }
         ++number_;
         too_long_ = false;
         while (gcount_ > 0 && in_.fail()) {  // the buffer is full: the line goes on

@@ -1,9 +1,10 @@
 #include "coupling/residuals.h"
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "formats/outside_file.h"
 
 namespace evolvo::coupling {
 
@@ -13,6 +14,13 @@ std::string where_text(const Locator& where) {
     return where.source.empty() ? std::string("standard output") : where.source;
 }
 
+// An output is read as its bounds allow: a FIFO held open by a program that
+// never writes ends the reading at a stop or at the time limit.
+formats::Halt halt_of(const Bounds& bounds) {
+    if (!bounds.give_up) return {};
+    return [&bounds] { return !bounds.give_up().empty(); };
+}
+
 std::string output_file(const std::string& dir, const Locator& where) {
     return dir + "/" + (where.source.empty() ? "evolvo-sim.stdout" : where.source);
 }
@@ -20,7 +28,7 @@ std::string output_file(const std::string& dir, const Locator& where) {
 // The series' mean of squares, with --check's lines.
 Extracted series_value(const Configuration& c, const std::vector<Point>& measured,
                        const std::string& dir, const Bounds& bounds, std::ostream* report) {
-    std::ifstream table(dir + "/" + c.series.table);
+    formats::OutsideFile table(dir + "/" + c.series.table, halt_of(bounds));
     if (!table) return {std::nullopt, c.series.table + " cannot be read"};
     std::vector<Compared> compared;
     Extracted e = series_deviation(table, c.series, measured, bounds, report ? &compared : nullptr);
@@ -74,7 +82,7 @@ double priors_value(const Configuration& c, const std::vector<evolvo::sim::Param
 }  // namespace
 
 Extracted number_at(const std::string& dir, const Locator& where, const Bounds& bounds) {
-    std::ifstream in(output_file(dir, where));
+    formats::OutsideFile in(output_file(dir, where), halt_of(bounds));
     if (!in) return {std::nullopt, where_text(where) + " cannot be read"};
     Extracted e = find_number(in, where, bounds);
     if (!e.number) e.failure = where_text(where) + ": " + e.failure;
@@ -125,7 +133,7 @@ ResidualVector observation_residuals(const std::vector<Observation>& observation
     for (const Observation& o : observations) {
         const std::string file =
             dir + "/" + (o.where.source.empty() ? "evolvo-sim.stdout" : o.where.source);
-        std::ifstream in(file);
+        formats::OutsideFile in(file, halt_of(bounds));
         if (!in)
             return {{}, "observation " + o.name + ": " + where_text(o.where) + " cannot be read"};
         const Extracted e = find_number(in, o.where, bounds);
@@ -144,7 +152,7 @@ ResidualVector residuals_in(const Configuration& c, const std::vector<Point>& me
     if (c.rule == Rule::observations)
         return observation_residuals(c.observations, dir, observed, bounds);
     if (!c.has_series()) return {{}, "a value rule gives no residuals"};
-    std::ifstream table(dir + "/" + c.series.table);
+    formats::OutsideFile table(dir + "/" + c.series.table, halt_of(bounds));
     if (!table) return {{}, c.series.table + " cannot be read"};
     ResidualVector r = series_residuals(table, c.series, measured, bounds);
     if (!r.ok()) r.failure = c.series.table + ": " + r.failure;

@@ -7,6 +7,7 @@
 
 #include "coupling/names.h"
 #include "exchange/simulator_side/simulator_side.h"
+#include "formats/outside_file.h"
 #include "runfiles/evaluation_log.h"
 
 namespace evolvo::coupling {
@@ -27,6 +28,19 @@ std::string strategy_transfer_dir() {
     return "./";
 }
 
+// The configuration may be a FIFO too: a stop ends its reading, and what
+// was cut short is no fault of the file.
+Configuration read_configuration_until(const std::string& file, const std::function<bool()>& stop) {
+    try {
+        Configuration c = read_configuration(file, stop);
+        if (stop && stop()) throw SetUpStopped{};
+        return c;
+    } catch (const ConfigError&) {
+        if (stop && stop()) throw SetUpStopped{};
+        throw;
+    }
+}
+
 Template load_template(const TemplateFile& t, const Configuration& c) {
     std::string text;
     if (!read_text(t.source, text))
@@ -38,7 +52,7 @@ Template load_template(const TemplateFile& t, const Configuration& c) {
 // A signal that comes while the file is opened or read cuts it short (or
 // makes it look unreadable): the stop goes first.
 std::vector<Point> load_measured(const Configuration& c, const std::function<bool()>& stop) {
-    std::ifstream in(c.series.measured);
+    formats::OutsideFile in(c.series.measured, stop);
     if (stop && stop()) throw SetUpStopped{};
     if (!in)
         throw ConfigError(c.file, c.series.config_line,
@@ -61,9 +75,11 @@ std::vector<Point> load_measured(const Configuration& c, const std::function<boo
 // A problem file that is not there is refused when it was named; the
 // default one may be missing when evolvo-sim is tried on its own, and the
 // names are then checked at the first request.
-void read_problem(Setup& s) {
+void read_problem(Setup& s, const std::function<bool()>& stop) {
     const Configuration& c = s.config;
     const formats::ProblemReading r = formats::read_problem_file(c.problem_file);
+    // A signal cuts a reading that waits short, and the cut file is no fault.
+    if (stop && stop()) throw SetUpStopped{};
     if (r.fault == formats::ProblemFault::cannot_open) {
         if (c.problem_file_line > 0 || r.open_error != ENOENT)
             throw ConfigError(c.file, c.problem_file_line,
@@ -81,7 +97,7 @@ void read_problem(Setup& s) {
 Setup set_up(const std::string& config_file, const char* (*environment)(const char*),
              const std::function<bool()>& stop) {
     Setup s;
-    s.config = read_configuration(config_file);
+    s.config = read_configuration_until(config_file, stop);
     const Configuration& c = s.config;
     for (const TemplateFile& t : c.templates) s.templates.push_back(load_template(t, c));
     s.command = parse_template(c.command, c.file, c.command_line);
@@ -101,7 +117,7 @@ Setup set_up(const std::string& config_file, const char* (*environment)(const ch
         s.work += std::string("/") + instance;
         s.log = runfiles::instance_log_name(c.log, instance);
     }
-    read_problem(s);
+    read_problem(s, stop);
     return s;
 }
 

@@ -68,14 +68,15 @@ const Problem& problem_of(const coupling::Setup& s) {
     return *s.problem;
 }
 
-Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box) {
+Eigen::VectorXd start_of(const Options& o, const Problem& p, const Box& box, Seam& seam) {
     const Eigen::Index n = static_cast<Eigen::Index>(p.parameters.size());
     Eigen::VectorXd x(n);
     if (o.start_file.empty()) {
         for (Eigen::Index k = 0; k < n; ++k) x[k] = p.parameters[static_cast<size_t>(k)].start;
     } else {
         std::string note;
-        const std::vector<double> v = read_start(o.start_file, names_of(p), &note);
+        const std::vector<double> v = read_start(o.start_file, names_of(p), &note,
+                                                 [&seam] { return seam.stop_signal() != 0; });
         if (!note.empty()) complain(note);
         for (Eigen::Index k = 0; k < n; ++k) x[k] = v[static_cast<size_t>(k)];
     }
@@ -143,7 +144,7 @@ int fit(const Options& o, Seam& seam) {
         box.lower[k] = p.parameters[static_cast<size_t>(k)].lower;
         box.upper[k] = p.parameters[static_cast<size_t>(k)].upper;
     }
-    const Eigen::VectorXd start = start_of(o, p, box);
+    const Eigen::VectorXd start = start_of(o, p, box, seam);
     SolverSettings st;
     st.diff_step = o.diff_step;
     st.central = o.central;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "coupling/setup.h"
 #include "runfiles/bounded_read.h"
 #include "runfiles/result_file.h"
 #include "runfiles/strategy_words.h"
@@ -55,8 +56,9 @@ std::vector<double> parse_start(const std::string& text, const std::string& file
 }
 
 std::vector<double> read_start(const std::string& file, const std::vector<std::string>& names,
-                               std::string* note) {
-    const runfiles::Reading r = runfiles::read_bounded(file, runfiles::result_file_limits);
+                               std::string* note, const formats::Halt& halt) {
+    const runfiles::Reading r = runfiles::read_bounded(file, runfiles::result_file_limits, halt);
+    if (!r.opened && r.error == EINTR) throw coupling::SetUpStopped{};
     if (!r.opened) throw StartError(file + ": cannot be read: " + std::strerror(r.error));
     if (!r.fault.empty()) throw StartError(r.fault);
     std::vector<double> start = parse_start(r.text, file, names);

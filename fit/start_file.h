@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/outside_file.h"
+
 namespace evolvo::fit {
 
 struct StartError : std::runtime_error {
@@ -22,9 +24,10 @@ std::vector<double> parse_start(const std::string& text, const std::string& file
                                 const std::vector<std::string>& names);
 // The same from the file, read within the result file's bounds; a file that
 // cannot be read, or reaches a bound (FILE:LINE), throws StartError. With
-// note, start_file_note's line goes there.
+// note, start_file_note's line goes there. A file that waits for bytes (a
+// FIFO) is read until halt says stop, which throws coupling::SetUpStopped.
 std::vector<double> read_start(const std::string& file, const std::vector<std::string>& names,
-                               std::string* note = nullptr);
+                               std::string* note = nullptr, const formats::Halt& halt = {});
 
 // A line for standard error when file is an evolvo run's Status.Erg (text
 // its contents) and the result file that strateg.dat beside it names holds

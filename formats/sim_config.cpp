@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -347,8 +346,9 @@ void check_prior_names(const Configuration& c, const std::vector<std::string>& n
 }
 
 // Read line by line, so that a huge line is refused without being held.
-Configuration read_configuration(const std::string& file, const PatternCheck& check) {
-    std::ifstream in(file);
+Configuration read_configuration(const std::string& file, const PatternCheck& check,
+                                 const Halt& halt) {
+    OutsideFile in(file, halt);
     if (!in) throw ConfigError(file, 0, std::string("cannot be read: ") + std::strerror(errno));
     std::string text;
     each_line(in, file, [&](int, const std::string& line) { text += line + "\n"; });

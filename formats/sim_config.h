@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/outside_file.h"
+
 // Only named here: the reader never compiles a pattern itself.
 namespace re2 {
 class RE2;
@@ -124,7 +126,10 @@ using PatternCheck = std::function<std::string(Locator&)>;
 // The configuration in text, read from file (named in the messages).
 Configuration parse_configuration(const std::string& text, const std::string& file,
                                   const PatternCheck& check = {});
-Configuration read_configuration(const std::string& file, const PatternCheck& check = {});
+// Read where it may wait for bytes (a FIFO) until halt says stop; a text cut
+// short there is read as far as it came.
+Configuration read_configuration(const std::string& file, const PatternCheck& check = {},
+                                 const Halt& halt = {});
 
 // Every prior names one of the parameters (names); throws ConfigError at
 // the prior's line otherwise.

@@ -10,7 +10,9 @@
 namespace evolvo::formats {
 
 int WordSource::read_char() {
-    if (overrun_ != Overrun::none) return EOF;
+    // A read cut short by a signal ends the input as its end does: a stream
+    // would read on and wait again.
+    if (overrun_ != Overrun::none || std::feof(file_) || std::ferror(file_)) return EOF;
     const int c = std::fgetc(file_);
     if (c == EOF) return c;
     count_.take(static_cast<char>(c));

@@ -1,12 +1,12 @@
 #include "runfiles/bounded_read.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "formats/outside_file.h"
 #include "formats/read_bounds.h"
 
 namespace evolvo::runfiles {
@@ -15,13 +15,10 @@ namespace {
 
 // Appends the next piece; 0 at the end of the file, -1 on an error. A line
 // past its bound anywhere in the piece is named before the file's size.
-ssize_t read_piece(int fd, std::string& text, formats::BoundedCount& count, std::string& fault,
-                   const std::string& path) {
+long read_piece(int fd, std::string& text, formats::BoundedCount& count, std::string& fault,
+                const std::string& path, const formats::Halt& halt) {
     char piece[65536];
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, piece, sizeof piece);
-    } while (got < 0 && errno == EINTR);
+    const long got = formats::read_outside(fd, piece, sizeof piece, halt);
     if (got <= 0) return got;
     const std::size_t size = static_cast<std::size_t>(got);
     for (std::size_t i = 0; i < size && !count.line_too_long(); ++i) count.take(piece[i]);
@@ -39,18 +36,18 @@ ssize_t read_piece(int fd, std::string& text, formats::BoundedCount& count, std:
 
 }  // namespace
 
-Reading read_bounded(const std::string& path, const ReadLimits& limits) {
+Reading read_bounded(const std::string& path, const ReadLimits& limits, const formats::Halt& halt) {
     Reading r;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = formats::open_outside(path);
     if (fd < 0) {
         r.error = errno;
         return r;
     }
     r.opened = true;
     formats::BoundedCount count({limits.longest_line, limits.largest_file});
-    ssize_t got = 0;
+    long got = 0;
     do {
-        got = read_piece(fd, r.text, count, r.fault, path);
+        got = read_piece(fd, r.text, count, r.fault, path, halt);
     } while (got > 0 && r.fault.empty());
     if (got < 0) {
         r.opened = false;

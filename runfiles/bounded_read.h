@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "formats/outside_file.h"
+
 namespace evolvo::runfiles {
 
 // Each counted as formats' bounded reading counts it; 0 leaves it unbounded.
@@ -24,6 +26,9 @@ struct Reading {
     std::string fault;
 };
 
-Reading read_bounded(const std::string& path, const ReadLimits& limits);
+// A file that waits for bytes (a FIFO) is read until halt says stop; the
+// reading then fails with EINTR.
+Reading read_bounded(const std::string& path, const ReadLimits& limits,
+                     const formats::Halt& halt = {});
 
 }  // namespace evolvo::runfiles
