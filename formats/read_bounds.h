@@ -15,6 +15,10 @@ struct ReadLimits {
     std::size_t most_bytes = 0;    // bytes of the whole file
 };
 
+// strateg.dat as every program reads it: far more than its entries need,
+// so that only an endless stream or a runaway word reaches a bound.
+inline constexpr ReadLimits strategy_file_limits{std::size_t{64} * 1024, std::size_t{1} << 20};
+
 // Where a bounded reading stopped early.
 enum class Overrun { none, line, file };
 

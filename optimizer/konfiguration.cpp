@@ -10,6 +10,7 @@
 #include "base/protokoll.h"
 #include "base/system.h"
 #include "formats/problem_file.h"
+#include "formats/read_bounds.h"
 #include "formats/words.h"
 
 namespace evolvo {
@@ -149,6 +150,23 @@ void zeige_Problem(const formats::ProblemReading& r) {
                schluessel == "best" ? 0 : 5, ort);
 }
 
+// The next word within the file's bounds; a reading cut short at a bound is
+// refused with the message of what was being read (meldung, schluessel),
+// since an endless stream or a runaway word must not hold the run.
+bool nimm(formats::WordSource& woerter, std::string& wort, const std::string& meldung,
+          const char* schluessel = nullptr) {
+    const bool da = woerter.next(wort);
+    if (woerter.overrun() == formats::Overrun::none) return da;
+    const formats::ReadLimits& grenzen = formats::strategy_file_limits;
+    const std::string grund =
+        woerter.overrun() == formats::Overrun::line
+            ? "the line is longer than " + std::to_string(grenzen.longest_line) + " bytes"
+            : "the file is longer than " + std::to_string(grenzen.most_bytes) +
+                  " bytes before its last entry";
+    if (schluessel) verweigere_Eintrag(schluessel, woerter.overrun_line(), grund);
+    verweigere_Strategie(meldung, woerter.overrun_line(), grund);
+}
+
 // An entry's value as read, with its line, for the checks after the reading.
 struct Eintragswert {
     std::string wort;
@@ -158,13 +176,13 @@ struct Eintragswert {
 // One entry: a label that must equal the key, then its value as one word.
 Eintragswert lies_Eintrag(formats::WordSource& woerter, const char* schluessel) {
     std::string etikett;
-    const bool etikett_da = woerter.next(etikett);
+    const bool etikett_da = nimm(woerter, etikett, "", schluessel);
     if (!etikett_da || etikett != schluessel)
         verweigere_Eintrag(schluessel, woerter.line(),
                            "the key \"" + std::string(schluessel) + "\" expected, " +
                                gefunden(etikett_da, etikett));
     Eintragswert wert;
-    const bool da = woerter.next(wert.wort);
+    const bool da = nimm(woerter, wert.wort, "", schluessel);
     wert.zeile = woerter.line();
     if (!da)
         verweigere_Eintrag(
@@ -200,11 +218,11 @@ Eintragswert lies_Zahl(formats::WordSource& woerter, const char* schluessel, T& 
 
 void lies_Kopf(formats::WordSource& woerter, Laufzustand& zustand) {
     std::string wort;
-    bool da = woerter.next(wort);
+    bool da = nimm(woerter, wort, Kopfzeile_fehlerhaft);
     if (!da || woerter.too_long() || wort != "GAV-0.5")
         verweigere_Strategie(Kopfzeile_fehlerhaft, woerter.line(),
                              "the header \"GAV-0.5\" expected, " + gefunden(da, wort));
-    da = woerter.next(wort);
+    da = nimm(woerter, wort, Richtung_fehlerhaft);
     if (da && wort == "maximize" && !woerter.too_long())
         zustand.groesser = -1;
     else if (da && wort == "minimize" && !woerter.too_long())
@@ -300,7 +318,7 @@ float lies_Strategiedatei(Laufzustand& zustand) {
         if (!datei.f)
             verweigere(Strategiedatei_fehlt, 5,
                        std::string(Strategiedatei) + ": cannot be read: " + std::strerror(errno));
-        formats::WordSource woerter(datei.f);
+        formats::WordSource woerter(datei.f, formats::strategy_file_limits);
         lies_Kopf(woerter, zustand);
         init_var = lies_Eintraege(woerter, zustand);
     }

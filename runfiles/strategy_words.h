@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/read_bounds.h"
 #include "runfiles/bounded_read.h"
 
 namespace evolvo::runfiles {
 
-inline constexpr ReadLimits strategy_file_limits{65536, 1u << 20};
+inline constexpr ReadLimits strategy_file_limits{formats::strategy_file_limits.longest_line,
+                                                 formats::strategy_file_limits.most_bytes};
 
 std::vector<std::string> strategy_words(const std::string& text);
 

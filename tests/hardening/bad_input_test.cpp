@@ -2,7 +2,9 @@
 // its clear message or runs by the program's rules, nothing crashes, and a run
 // that was going keeps every line it had written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,38 @@ TEST_F(Hardening, ExtraAndMissingPartsOfTheAnswer) {
     const auto logged = requests();
     ASSERT_GT(logged.size(), 5u);
     EXPECT_EQ(logged[4].parameters.size(), 1u) << "the answer's smaller count holds from then on";
+}
+
+// strateg.dat read within the bounds every program reads it with: an endless
+// stream, or a word that runs past a line's bound, is refused at once at its
+// line, before the simulator is started.
+TEST_F(Hardening, AStrategyFileBeyondItsBoundsIsRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        std::string text;  // strateg.dat; empty: /dev/zero
+        std::string console, err;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "", "\aFaulty initialization file at header line!\n\n",
+         "evolvo: strateg.dat:1: the line is longer than 65536 bytes\n#pause 5\n"},
+        {"a 2 MiB word", "GAV-0.5\nminimize\nsimulator_name " + std::string(2 << 20, 'a') + "\n",
+         "\aFaulty initialization at \"simulator_name\"!\n",
+         "evolvo: strateg.dat:3: the line is longer than 65536 bytes\n#pause 5\n"},
+    };
+    write_problem({{"x", 3, -10, 10}});
+    write_simulator("--default-value 1");
+    for (const Case& c : cases) {
+        std::filesystem::remove(path("strateg.dat"));
+        if (c.text.empty())
+            ASSERT_EQ(symlink("/dev/zero", path("strateg.dat").c_str()), 0);
+        else
+            support::write_file(path("strateg.dat"), c.text);
+        const auto result = run(20);
+        EXPECT_EQ(result.status, 1) << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find(c.console), std::string::npos) << c.name << "\n" << result.out;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_FALSE(exists("simulator.pid")) << c.name << ": no simulator may be started";
+    }
 }
 
 // --- peakprobe ---------------------------------------------------------------
