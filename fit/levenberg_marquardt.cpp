@@ -252,6 +252,16 @@ bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     return true;
 }
 
+// A rejected step near a stationary point (its promise a small share of
+// the sum) that raised the sum by more than it promised to lower it: on a
+// smooth model a step that short errs by less than its promise, so the rise
+// is the model's noise. Two such in a row, the second shorter, end the fit
+// rather than walk the step down to nothing.
+bool raised_by_noise(const Trial& t, double predicted, double sse) {
+    constexpr double near_share = 1e-4;
+    return predicted > 0 && predicted <= near_share * sse && t.rho < -1;
+}
+
 // Why the step p is not run, if it is not: the damping grew past use, the
 // step is too short to tell, it promises less than the noise (hidden), or
 // the runs left do not hold it and the Jacobian behind it, so that the fit
@@ -290,6 +300,7 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
         }
         return r;
     };
+    int noisy = 0;  // rejections in a row that the model's noise explains
     for (int rejections = 0;; ++rejections) {
         const Eigen::VectorXd d = loop.bound.apply(loop.damping.step(A, g, free, n), s.x, box);
         const Eigen::VectorXd trial = into_box(s.x + d, box);
@@ -318,6 +329,18 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
             return go_on;
         }
         if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
+        // A shorter step promises less still: below the tolerance the
+        // search would spend its runs on falls that do not count.
+        if (predicted <= st.ftol * s.sse) {
+            s.promised = predicted;
+            return finish(model, box, st, loop, s, Ending::promise_small);
+        }
+        noisy = raised_by_noise(t, predicted, s.sse) ? noisy + 1 : 0;
+        if (noisy >= 2) {
+            s.promised = predicted;
+            s.noise = -t.actual;
+            return finish(model, box, st, loop, s, Ending::noise_rise);
+        }
         loop.damping.rejected();
         loop.bound.rejected();
     }
