@@ -167,18 +167,26 @@ double sum_of_squares(const std::string& result) {
 TEST(FitSolverProgram, ASixDigitModelEndsAtItsNoiseWithoutRunsItCannotTellApart) {
     // Jennrich-Sampson: 17 runs went on steps that the rounding could not
     // tell apart, and the fit ended "the step fell below" after 52 runs.
-    support::ScratchDir dir;
-    write_six_digit_problem(
-        dir, "x1 0.3 -1e6 1e6\nx2 0.4 -1e6 1e6\n",
-        "for (i = 1; i <= 10; i++) r[i] = 2 + 2 * i - (exp(i * x1) + exp(i * x2))", 10);
-    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string result = support::read_file(dir / "evolvo-fit.erg");
-    EXPECT_LT(sum_of_squares(result), 124.362182355 * (1 + 1e-5)) << result;
-    EXPECT_NE(result.find("Stopped: the sum of squares is at its noise: the next step promised "),
-              std::string::npos)
-        << result;
-    EXPECT_EQ(model_calls(result), 42) << result;
+    // With Broyden's updates (the default) the way there takes 29.
+    const struct {
+        const char* options;
+        long runs;
+    } cases[] = {{"--jacobian full", 42}, {"", 29}};
+    for (const auto& c : cases) {
+        support::ScratchDir dir;
+        write_six_digit_problem(
+            dir, "x1 0.3 -1e6 1e6\nx2 0.4 -1e6 1e6\n",
+            "for (i = 1; i <= 10; i++) r[i] = 2 + 2 * i - (exp(i * x1) + exp(i * x2))", 10);
+        const auto r = support::run(EVOLVO_FIT, dir.path(), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir / "evolvo-fit.erg");
+        EXPECT_LT(sum_of_squares(result), 124.362182355 * (1 + 1e-5)) << c.options << result;
+        EXPECT_NE(
+            result.find("Stopped: the sum of squares is at its noise: the next step promised "),
+            std::string::npos)
+            << c.options << result;
+        EXPECT_EQ(model_calls(result), c.runs) << c.options << result;
+    }
 }
 
 const char* const kowalik_osborne =
@@ -195,7 +203,7 @@ TEST(FitSolverProgram, AStepThatFailsPromisingLessThanTheToleranceEndsTheFit) {
     write_six_digit_problem(
         dir, "x1 0.25 -1e6 1e6\nx2 0.39 -1e6 1e6\nx3 0.415 -1e6 1e6\nx4 0.39 -1e6 1e6\n",
         kowalik_osborne, 11, "%.9g");
-    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--jacobian full");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string result = support::read_file(dir / "evolvo-fit.erg");
     EXPECT_LT(sum_of_squares(result), 3.07505603849e-4 * (1 + 1e-8)) << result;
@@ -217,7 +225,7 @@ TEST(FitSolverProgram, StepsThatRaiseTheSumByMoreThanTheyPromiseEndAtTheNoise) {
         "y, \" \"); for (i = 1; i <= 15; i++) { v = 16 - i; w = i < v ? i : v; "
         "r[i] = y[i] - (x1 + i / (x2 * v + x3 * w)) }",
         15);
-    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--jacobian full");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string result = support::read_file(dir / "evolvo-fit.erg");
     EXPECT_LT(sum_of_squares(result), 8.21487730658e-3 * (1 + 5e-6)) << result;
@@ -227,6 +235,45 @@ TEST(FitSolverProgram, StepsThatRaiseTheSumByMoreThanTheyPromiseEndAtTheNoise) {
               std::string::npos)
         << result;
     EXPECT_EQ(model_calls(result), 26) << result;
+}
+
+// The standard error printed after "+/-" on name's line of the result.
+double standard_error(const std::string& result, const std::string& name) {
+    const size_t line = result.find(name + ":     ");
+    const size_t at = line == std::string::npos ? line : result.find("+/-", line);
+    return at == std::string::npos ? NAN : std::atof(result.c_str() + at + 3);
+}
+
+TEST(FitSolverProgram, BroydensUpdatesByDefaultReachTheOptimumInFewerRuns) {
+    // Osborne 1 printed in full: an estimate of J at each point took 139
+    // runs; updates between estimates reach the same sum in 85, and the
+    // error bars, from an estimate at the end, agree.
+    const struct {
+        const char* options;
+        long runs;
+    } cases[] = {{"--jacobian full", 139}, {"", 85}};
+    double errors[2][5];
+    for (size_t k = 0; k < 2; ++k) {
+        support::ScratchDir dir;
+        write_six_digit_problem(
+            dir,
+            "x1 0.5 -1e6 1e6\nx2 1.5 -1e6 1e6\nx3 -1 -1e6 1e6\nx4 0.01 -1e6 1e6\n"
+            "x5 0.02 -1e6 1e6\n",
+            "split(\"0.844 0.908 0.932 0.936 0.925 0.908 0.881 0.850 0.818 0.784 0.751 0.718 "
+            "0.685 0.658 0.628 0.603 0.580 0.558 0.538 0.522 0.506 0.490 0.478 0.467 0.457 "
+            "0.448 0.438 0.431 0.424 0.420 0.414 0.411 0.406\", y, \" \"); "
+            "for (i = 1; i <= 33; i++) { t = 10 * (i - 1); "
+            "r[i] = y[i] - (x1 + x2 * exp(-t * x4) + x3 * exp(-t * x5)) }",
+            33, "%.17g");
+        const auto r = support::run(EVOLVO_FIT, dir.path(), cases[k].options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir / "evolvo-fit.erg");
+        EXPECT_LT(sum_of_squares(result), 5.46489469748e-5 * (1 + 1e-7)) << result;
+        EXPECT_EQ(model_calls(result), cases[k].runs) << cases[k].options << result;
+        for (int j = 0; j < 5; ++j)
+            errors[k][j] = standard_error(result, "x" + std::to_string(j + 1));
+    }
+    for (int j = 0; j < 5; ++j) EXPECT_NEAR(errors[1][j], errors[0][j], 1e-3 * errors[0][j]) << j;
 }
 
 }  // namespace
