@@ -276,4 +276,26 @@ TEST(FitSolverProgram, BroydensUpdatesByDefaultReachTheOptimumInFewerRuns) {
     for (int j = 0; j < 5; ++j) EXPECT_NEAR(errors[1][j], errors[0][j], 1e-3 * errors[0][j]) << j;
 }
 
+TEST(FitSolverProgram, NoiseAtTheEndFirstTakesTheBlurredColumnsWider) {
+    // Kowalik-Osborne printed with six digits: steps that raised the sum by
+    // more than they promised ended the fit after 74 runs 1.9e-4 from the
+    // optimum in x3; the columns taken again with ten times their step,
+    // centrally, lead on to within 4e-5 of it in every parameter.
+    support::ScratchDir dir;
+    write_six_digit_problem(
+        dir, "x1 0.25 -1e6 1e6\nx2 0.39 -1e6 1e6\nx3 0.415 -1e6 1e6\nx4 0.39 -1e6 1e6\n",
+        kowalik_osborne, 11);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    // The optimum, from the residuals printed with nine digits.
+    const double optimum[] = {0.1928078487, 0.1912695884, 0.1230577018, 0.1360559424};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(estimate(result, "x" + std::to_string(j + 1)), optimum[j], 6e-5) << j;
+    EXPECT_NE(result.find("Stopped: the sum of squares is at the model's noise: "),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(model_calls(result), 106) << result;
+}
+
 }  // namespace
