@@ -95,17 +95,17 @@ constexpr double doubtful_share = 0.01, widest = 100;
 enum class Retaken { none, taken, ended };
 
 // Widens each free column whose change the printed digits could account
-// for by more than doubtful_share, up to widest times the step, and takes
-// those columns again at s.x; ended when the Jacobian failed (the ending
-// in s).
+// for by more than doubtful_share (every free column: all), up to widest
+// times the step, and takes those columns again at s.x; ended when the
+// Jacobian failed (the ending in s).
 Retaken refined(Model& model, const Box& box, const SolverSettings& st, Differences& diff,
-                const std::vector<Eigen::Index>& free, Solution& s) {
+                const std::vector<Eigen::Index>& free, Solution& s, bool all = false) {
     std::vector<bool> take(static_cast<size_t>(s.x.size()), false);
     const Eigen::VectorXd units = diff.rounding.units();
     bool any = false;
     for (Eigen::Index j : free) {
         if (diff.widen[j] >= widest) continue;
-        if (!(rounding_share(units, diff.changes.col(j)) > doubtful_share)) continue;
+        if (!all && !(rounding_share(units, diff.changes.col(j)) > doubtful_share)) continue;
         diff.widen[j] *= 10;
         take[static_cast<size_t>(j)] = any = true;
     }
@@ -252,6 +252,36 @@ bool accept(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     return true;
 }
 
+// The model's printed digits are known to blur the columns: their units
+// showed, or a column was widened for them.
+bool blurred(const Differences& diff) {
+    return diff.rounding.units().squaredNorm() > 0 || diff.widen.maxCoeff() > 1;
+}
+
+// A rejected step near a stationary point (its promise a small share of
+// the sum) that raised the sum by more than it promised to lower it: on a
+// smooth model a step that short errs by less than its promise, so the rise
+// is the model's noise. Two such in a row, the second shorter, end the fit
+// rather than walk the step down to nothing.
+bool raised_by_noise(const Trial& t, double predicted, double sse) {
+    constexpr double near_share = 1e-4;
+    return predicted > 0 && predicted <= near_share * sse && t.rho < -1;
+}
+
+// Why no shorter step is tried after the rejected trial t, if none is
+// (the promise and the rise in s): a shorter step promises less still, so
+// below the tolerance the search would spend its runs on falls that do not
+// count; and the second rise in a row by noise (noisy counts them).
+std::optional<Ending> no_shorter_step(const Trial& t, double predicted, const SolverSettings& st,
+                                      int& noisy, Solution& s) {
+    s.promised = predicted;
+    s.noise = -t.actual;
+    if (predicted <= st.ftol * s.sse) return Ending::promise_small;
+    noisy = raised_by_noise(t, predicted, s.sse) ? noisy + 1 : 0;
+    if (noisy >= 2) return Ending::noise_rise;
+    return std::nullopt;
+}
+
 // Why the step p is not run, if it is not: the damping grew past use, the
 // step is too short to tell, it promises less than the noise (hidden), or
 // the runs left do not hold it and the Jacobian behind it, so that the fit
@@ -282,14 +312,15 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
     const double noise = sum_noise(s.r, loop.diff.rounding.units());
     // The Jacobian's columns taken anew: the iteration starts again from
     // them, with the damping it began with.
-    const auto again = [&] {
-        const Retaken r = refined(model, box, st, loop.diff, free, s);
+    const auto again = [&](bool all = false) {
+        const Retaken r = refined(model, box, st, loop.diff, free, s, all);
         if (r == Retaken::taken) {
             loop.damping = start.damping;
             loop.bound = start.bound;
         }
         return r;
     };
+    int noisy = 0;  // rejections in a row that the model's noise explains
     for (int rejections = 0;; ++rejections) {
         const Eigen::VectorXd d = loop.bound.apply(loop.damping.step(A, g, free, n), s.x, box);
         const Eigen::VectorXd trial = into_box(s.x + d, box);
@@ -318,6 +349,14 @@ bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
             return go_on;
         }
         if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
+        if (const std::optional<Ending> e = no_shorter_step(t, predicted, st, noisy, s)) {
+            // Where the printed digits are known to blur the columns, wider
+            // central differences may yet find a way down from the noise.
+            if (*e == Ending::noise_rise && blurred(loop.diff)) {
+                if (const Retaken r = again(true); r != Retaken::none) return r == Retaken::taken;
+            }
+            return finish(model, box, st, loop, s, *e);
+        }
         loop.damping.rejected();
         loop.bound.rejected();
     }

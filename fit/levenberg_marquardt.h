@@ -43,7 +43,8 @@ struct Solution {
     std::string why;             // the ending in words (fit/report.h), for standard error
     int signal = 0;
     // At a noise-floor ending: the step's promised reduction of the sum of
-    // squares and the sum's rounding noise (fit/termination.h).
+    // squares and the sum's rounding noise (fit/termination.h); at an end
+    // after a rejected step, its promise and the rise it brought.
     double promised = 0, noise = 0;
 };
 

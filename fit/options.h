@@ -26,8 +26,9 @@ struct Options {
     // square root of the machine precision would vanish below its last digit.
     double diff_step = 1e-4;
     bool central = false;
-    // --jacobian broyden: rank-one updates between estimates.
-    bool broyden = false;
+    // --jacobian broyden (the default): rank-one updates between estimates;
+    // full: an estimate at each point.
+    bool broyden = true;
     long max_evaluations = 0;  // 0: 100 * (parameters + 1)
     int jobs = 1;
     std::string launcher;  // empty: the command runs directly

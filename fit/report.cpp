@@ -162,6 +162,14 @@ std::string stop_text(const Solution& s, const SolverSettings& st) {
                    format("%.3g", s.promised) +
                    " less, where the digits the model prints leave it " + format("%.3g", s.noise) +
                    " uncertain";
+        case Ending::noise_rise:
+            return "the sum of squares is at the model's noise: two steps in a row raised it "
+                   "by more than they promised to lower it (the last promised " +
+                   format("%.3g", s.promised) + ", raised " + format("%.3g", s.noise) + ")";
+        case Ending::promise_small:
+            return "a step that failed promised to lower the sum of squares by less than " +
+                   format("%g", st.ftol) + " relative (" + format("%.3g", s.promised) +
+                   "); a shorter one promises less";
     }
     return "";
 }

@@ -23,6 +23,8 @@ StopRule rule_of(Ending e) {
         case Ending::no_lower_step:
             return StopRule::step;
         case Ending::noise_floor:
+        case Ending::promise_small:
+        case Ending::noise_rise:
             return StopRule::sum_of_squares;
         case Ending::start_failed:
         case Ending::jacobian_failed:

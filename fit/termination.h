@@ -35,6 +35,8 @@ enum class Ending {
     normal_not_finite,  // JᵀJ or Jᵀr overflows (or holds nan)
     no_lower_step,      // the damping grew past any use: no step lowered the sum
     noise_floor,        // the next step promised less than the sum's rounding noise
+    promise_small,      // a step that failed promised a fall below ftol of the sum
+    noise_rise,         // steps near the end raised the sum by more than they promised
 };
 
 StopRule rule_of(Ending e);

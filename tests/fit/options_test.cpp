@@ -30,7 +30,7 @@ TEST(FitOptions, DefaultsWithoutOptions) {
     ASSERT_TRUE(c.go_on);
     EXPECT_EQ(c.options.diff_step, 1e-4);
     EXPECT_FALSE(c.options.central);
-    EXPECT_FALSE(c.options.broyden);
+    EXPECT_TRUE(c.options.broyden);
     EXPECT_EQ(c.options.jobs, 1);
     EXPECT_EQ(c.options.max_evaluations, 0);
     EXPECT_EQ(c.options.result_file, "evolvo-fit.erg");

@@ -77,9 +77,12 @@ const char* const awk_curve =
 TEST_F(GaussianFit, ReachesTheLeastSquaresOptimumWithItsStandardErrors) {
     const auto r = fit(dir_, {"evolvo-fit.cfg"});
     ASSERT_EQ(r.status, 0) << r.err;
+    // Broyden's updates end on a step that failed near the optimum; each
+    // estimate at each point, as before they were the default, ended on the
+    // step after it (the same 28 runs).
     EXPECT_EQ(r.err,
-              "evolvo-fit: stopped: the sum of squares fell by less than 1e-08 relative in the "
-              "last step\n");
+              "evolvo-fit: stopped: a step that failed promised to lower the sum of squares by "
+              "less than 1e-08 relative (1.39e-11); a shorter one promises less\n");
     const std::string result = support::read_file(dir_ / "evolvo-fit.erg");
     auto e = estimates(result);
     // The reference: examples/gaussfit/least_squares.py.

@@ -137,12 +137,13 @@ TEST(FitSolverProgram, APairTheDataCannotTellApartIsNamed) {
 }
 
 // Moré, Garbow and Hillstrom's problems whose residuals the model prints
-// with six digits: forward differences of 1e-4 change only the last one or
-// two, the columns are mostly rounding, and the fit used to end for a
-// short step far from the optimum. Each residual is an observation with
-// target 0.
+// with six digits (or format): forward differences of 1e-4 change only the
+// last one or two, the columns are mostly rounding, and the fit used to end
+// for a short step far from the optimum. Each residual is an observation
+// with target 0.
 void write_six_digit_problem(const support::ScratchDir& dir, const std::string& parameters,
-                             const std::string& residuals, int count) {
+                             const std::string& residuals, int count,
+                             const std::string& format = "%.6g") {
     int n = 0;
     std::string vars;
     for (size_t at = 0; at < parameters.size(); at = parameters.find('\n', at) + 1, ++n)
@@ -150,8 +151,8 @@ void write_six_digit_problem(const support::ScratchDir& dir, const std::string& 
     support::write_file(dir / "conditio.dat", "MGH\nParameterzahl: " + std::to_string(n) +
                                                   "\nName Start Unten Oben\n" + parameters);
     std::string cfg = "command awk" + vars + " 'BEGIN { " + residuals +
-                      "; for (i = 1; i <= " + std::to_string(count) +
-                      "; i++) printf \"r%d %.6g\\n\", i, r[i] }'\n";
+                      "; for (i = 1; i <= " + std::to_string(count) + "; i++) printf \"r%d " +
+                      format + "\\n\", i, r[i] }'\n";
     for (int i = 1; i <= count; ++i)
         cfg += "observation r" + std::to_string(i) + " 0 1 stdout regex ^r" + std::to_string(i) +
                " (\\S+)\n";
@@ -166,18 +167,135 @@ double sum_of_squares(const std::string& result) {
 TEST(FitSolverProgram, ASixDigitModelEndsAtItsNoiseWithoutRunsItCannotTellApart) {
     // Jennrich-Sampson: 17 runs went on steps that the rounding could not
     // tell apart, and the fit ended "the step fell below" after 52 runs.
+    // With Broyden's updates (the default) the way there takes 29.
+    const struct {
+        const char* options;
+        long runs;
+    } cases[] = {{"--jacobian full", 42}, {"", 29}};
+    for (const auto& c : cases) {
+        support::ScratchDir dir;
+        write_six_digit_problem(
+            dir, "x1 0.3 -1e6 1e6\nx2 0.4 -1e6 1e6\n",
+            "for (i = 1; i <= 10; i++) r[i] = 2 + 2 * i - (exp(i * x1) + exp(i * x2))", 10);
+        const auto r = support::run(EVOLVO_FIT, dir.path(), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir / "evolvo-fit.erg");
+        EXPECT_LT(sum_of_squares(result), 124.362182355 * (1 + 1e-5)) << c.options << result;
+        EXPECT_NE(
+            result.find("Stopped: the sum of squares is at its noise: the next step promised "),
+            std::string::npos)
+            << c.options << result;
+        EXPECT_EQ(model_calls(result), c.runs) << c.options << result;
+    }
+}
+
+const char* const kowalik_osborne =
+    "split(\"0.1957 0.1947 0.1735 0.1600 0.0844 0.0627 0.0456 0.0342 0.0323 0.0235 0.0246\", "
+    "y, \" \"); split(\"4 2 1 0.5 0.25 0.167 0.125 0.1 0.0833 0.0714 0.0625\", u, \" \"); "
+    "for (i = 1; i <= 11; i++) r[i] = y[i] - x1 * (u[i] * u[i] + u[i] * x2) / "
+    "(u[i] * u[i] + u[i] * x3 + x4)";
+
+TEST(FitSolverProgram, AStepThatFailsPromisingLessThanTheToleranceEndsTheFit) {
+    // Kowalik-Osborne printed with nine digits: at the optimum a step that
+    // promised 6e-13 of the sum failed, and halving it again and again
+    // spent 8 more runs (56) for a fall below 1e-8 relative.
     support::ScratchDir dir;
     write_six_digit_problem(
-        dir, "x1 0.3 -1e6 1e6\nx2 0.4 -1e6 1e6\n",
-        "for (i = 1; i <= 10; i++) r[i] = 2 + 2 * i - (exp(i * x1) + exp(i * x2))", 10);
+        dir, "x1 0.25 -1e6 1e6\nx2 0.39 -1e6 1e6\nx3 0.415 -1e6 1e6\nx4 0.39 -1e6 1e6\n",
+        kowalik_osborne, 11, "%.9g");
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--jacobian full");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    EXPECT_LT(sum_of_squares(result), 3.07505603849e-4 * (1 + 1e-8)) << result;
+    EXPECT_NE(result.find("Stopped: a step that failed promised to lower the sum of squares by "
+                          "less than 1e-08 relative (6.31e-13); a shorter one promises less"),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(model_calls(result), 48) << result;
+}
+
+TEST(FitSolverProgram, StepsThatRaiseTheSumByMoreThanTheyPromiseEndAtTheNoise) {
+    // Bard with six digits: near the optimum each shorter step raised the
+    // sum by more than it promised to lower it, and the fit walked the step
+    // down to its tolerance: 38 runs, 12 of them for nothing.
+    support::ScratchDir dir;
+    write_six_digit_problem(
+        dir, "x1 1 -1e6 1e6\nx2 1 -1e6 1e6\nx3 1 -1e6 1e6\n",
+        "split(\"0.14 0.18 0.22 0.25 0.29 0.32 0.35 0.39 0.37 0.58 0.73 0.96 1.34 2.10 4.39\", "
+        "y, \" \"); for (i = 1; i <= 15; i++) { v = 16 - i; w = i < v ? i : v; "
+        "r[i] = y[i] - (x1 + i / (x2 * v + x3 * w)) }",
+        15);
+    const auto r = support::run(EVOLVO_FIT, dir.path(), "--jacobian full");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = support::read_file(dir / "evolvo-fit.erg");
+    EXPECT_LT(sum_of_squares(result), 8.21487730658e-3 * (1 + 5e-6)) << result;
+    EXPECT_NE(result.find("Stopped: the sum of squares is at the model's noise: two steps in a "
+                          "row raised it by more than they promised to lower it (the last "
+                          "promised 6.48e-08, raised "),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(model_calls(result), 26) << result;
+}
+
+// The standard error printed after "+/-" on name's line of the result.
+double standard_error(const std::string& result, const std::string& name) {
+    const size_t line = result.find(name + ":     ");
+    const size_t at = line == std::string::npos ? line : result.find("+/-", line);
+    return at == std::string::npos ? NAN : std::atof(result.c_str() + at + 3);
+}
+
+TEST(FitSolverProgram, BroydensUpdatesByDefaultReachTheOptimumInFewerRuns) {
+    // Osborne 1 printed in full: an estimate of J at each point took 139
+    // runs; updates between estimates reach the same sum in 85, and the
+    // error bars, from an estimate at the end, agree.
+    const struct {
+        const char* options;
+        long runs;
+    } cases[] = {{"--jacobian full", 139}, {"", 85}};
+    double errors[2][5];
+    for (size_t k = 0; k < 2; ++k) {
+        support::ScratchDir dir;
+        write_six_digit_problem(
+            dir,
+            "x1 0.5 -1e6 1e6\nx2 1.5 -1e6 1e6\nx3 -1 -1e6 1e6\nx4 0.01 -1e6 1e6\n"
+            "x5 0.02 -1e6 1e6\n",
+            "split(\"0.844 0.908 0.932 0.936 0.925 0.908 0.881 0.850 0.818 0.784 0.751 0.718 "
+            "0.685 0.658 0.628 0.603 0.580 0.558 0.538 0.522 0.506 0.490 0.478 0.467 0.457 "
+            "0.448 0.438 0.431 0.424 0.420 0.414 0.411 0.406\", y, \" \"); "
+            "for (i = 1; i <= 33; i++) { t = 10 * (i - 1); "
+            "r[i] = y[i] - (x1 + x2 * exp(-t * x4) + x3 * exp(-t * x5)) }",
+            33, "%.17g");
+        const auto r = support::run(EVOLVO_FIT, dir.path(), cases[k].options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string result = support::read_file(dir / "evolvo-fit.erg");
+        EXPECT_LT(sum_of_squares(result), 5.46489469748e-5 * (1 + 1e-7)) << result;
+        EXPECT_EQ(model_calls(result), cases[k].runs) << cases[k].options << result;
+        for (int j = 0; j < 5; ++j)
+            errors[k][j] = standard_error(result, "x" + std::to_string(j + 1));
+    }
+    for (int j = 0; j < 5; ++j) EXPECT_NEAR(errors[1][j], errors[0][j], 1e-3 * errors[0][j]) << j;
+}
+
+TEST(FitSolverProgram, NoiseAtTheEndFirstTakesTheBlurredColumnsWider) {
+    // Kowalik-Osborne printed with six digits: steps that raised the sum by
+    // more than they promised ended the fit after 74 runs 1.9e-4 from the
+    // optimum in x3; the columns taken again with ten times their step,
+    // centrally, lead on to within 4e-5 of it in every parameter.
+    support::ScratchDir dir;
+    write_six_digit_problem(
+        dir, "x1 0.25 -1e6 1e6\nx2 0.39 -1e6 1e6\nx3 0.415 -1e6 1e6\nx4 0.39 -1e6 1e6\n",
+        kowalik_osborne, 11);
     const auto r = support::run(EVOLVO_FIT, dir.path(), "");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string result = support::read_file(dir / "evolvo-fit.erg");
-    EXPECT_LT(sum_of_squares(result), 124.362182355 * (1 + 1e-5)) << result;
-    EXPECT_NE(result.find("Stopped: the sum of squares is at its noise: the next step promised "),
+    // The optimum, from the residuals printed with nine digits.
+    const double optimum[] = {0.1928078487, 0.1912695884, 0.1230577018, 0.1360559424};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(estimate(result, "x" + std::to_string(j + 1)), optimum[j], 6e-5) << j;
+    EXPECT_NE(result.find("Stopped: the sum of squares is at the model's noise: "),
               std::string::npos)
         << result;
-    EXPECT_EQ(model_calls(result), 42) << result;
+    EXPECT_EQ(model_calls(result), 106) << result;
 }
 
 }  // namespace
