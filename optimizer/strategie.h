@@ -33,6 +33,20 @@ public:
     virtual void nimm_Anfang(int k, const Indi& bewertet) = 0;
     // Offspring j (from 0) of the generation: every field but Wert.
     virtual void erzeuge(Indi& kind, int j) = 0;
+    // The asynchronous run's ask: one point of the distribution as it
+    // stands, every field but Wert, as request folge (counted from 0 in the
+    // order of asking). The strategy keeps what it needs of it until the
+    // answer comes.
+    virtual void frage(Indi& kind, long long folge) {
+        static_cast<void>(folge);
+        erzeuge(kind, 0);
+    }
+    // The answer to request folge is in: true when it belongs to the next
+    // erfahre, false when the strategy has let it go (a restart since).
+    virtual bool nimm_Antwort(long long folge) {
+        static_cast<void>(folge);
+        return true;
+    }
     // The generation's offspring, filed in their order, before they replace
     // the parents.
     virtual void erfahre(const Indi* kinder, int anzahl) = 0;
