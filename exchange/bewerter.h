@@ -1,8 +1,9 @@
 // The one way a run has individuals evaluated: a batch at a time, each filed
 // as soon as it and every one before it are back, in their order, so that a
 // run on one simulator and a run on many file the same values in the same
-// order. The simulators behind the transfer files are one implementation;
-// the journal wraps it.
+// order; or continuously (an asynchronous run), every simulator kept busy
+// and each answer filed as it comes. The simulators behind the transfer
+// files are one implementation; the journal wraps it.
 // German–English: Bewerter = evaluator; bewerte = evaluate; Zucht = breeding; Ablage = filing.
 #pragma once
 

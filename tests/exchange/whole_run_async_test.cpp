@@ -211,6 +211,34 @@ TEST_F(AsyncRun, IsRefusedUnderEs) {
     EXPECT_THAT(r.err, ::testing::HasSubstr("--asynchronous needs --strategy cma"));
 }
 
+// A coarse tolerance (100) brings the method's rule, and so the restart,
+// early. The answers still out from before it are filed in the journal but
+// not learnt from; the journal, replayed, is the run again.
+TEST_F(AsyncRun, ARestartIsReplayedFromTheJournal) {
+    lay_out(100000);
+    const std::vector<std::string> options = with(
+        Async, {"--parallel", "3", "--population", "10", "--restarts", "1", "--tol-fun", "100"});
+    const Outcome whole =
+        run_and_collect(with(options, {"--journal", "run.journal"}), "run.journal");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_THAT(whole.err, ::testing::HasSubstr("--strategy cma: restart 1 of 1 after generation"));
+    EXPECT_THAT(whole.journal, ::testing::HasSubstr("\nrestart\t"));
+    std::vector<std::string> kept = lines(whole.journal);
+    kept.pop_back();
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    support::write_file(path("replay.journal"), text);
+    const Outcome replayed =
+        run_and_collect({"--resume", "replay.journal", "--asynchronous", "--parallel", "3",
+                         "--population", "10", "--restarts", "1", "--tol-fun", "100"},
+                        "replay.journal");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.journal, whole.journal);
+    EXPECT_EQ(replayed.history, whole.history);
+    EXPECT_EQ(replayed.result, whole.result);
+    EXPECT_EQ(replayed.status_file, whole.status_file);
+}
+
 // Two live runs may file their answers in different orders; a run killed
 // again and again and resumed each time must be the run its own journal
 // records: replayed from it (without its end, so that the replay runs up
