@@ -1,10 +1,11 @@
 // How the next parameter sets are chosen. The generation loop asks the
 // strategy for each offspring of a generation and tells it their values once
 // all are filed (an asynchronous run asks for one point at a time, frage,
-// and tells it the next lambda answers as they came); start-up has it build the first individuals, evaluates them
-// and hands it their values. A strategy never evaluates anything itself. The
-// evolution strategy (es) breeds as it always has; covariance matrix
-// adaptation (cma) samples a search distribution and adapts it.
+// and tells it the next lambda answers as they came); start-up has it build
+// the first individuals, evaluates them and hands it their values. A
+// strategy never evaluates anything itself. The evolution strategy (es)
+// breeds as it always has; covariance matrix adaptation (cma) samples a
+// search distribution and adapts it.
 // German–English: Strategie = strategy; erzeuge = make; erfahre = learn; Nachkommen = offspring.
 #pragma once
 

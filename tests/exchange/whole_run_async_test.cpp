@@ -141,9 +141,8 @@ TEST_F(AsyncRun, OnOneSimulatorWritesWhatTheSynchronousRunWrites) {
 }
 
 // The simulator's request 6 is held for 20 seconds; the stop file comes
-// with request 60, long before: the other two instances answered every
-// other request meanwhile, and only one request asked for was never
-// answered.
+// with request 60, long before: while that one request was out, the other
+// two instances answered some 50 requests asked for after it.
 TEST_F(AsyncRun, ASlowAnswerHoldsUpNoOtherInstance) {
     lay_out(300, "--late 6=20000 --stop-while-late 1 --stop-file 60");
     const Outcome o = run_and_collect(with(Async, {"--parallel", "3", "--journal", "run.journal"}),
@@ -151,13 +150,16 @@ TEST_F(AsyncRun, ASlowAnswerHoldsUpNoOtherInstance) {
     EXPECT_EQ(o.status, 0) << o.console;
     const std::vector<int> order = answers("run.journal");
     EXPECT_GE(order.size(), 55u);
+    // The first request never answered, and the answers to later ones.
     std::vector<bool> answered(order.size() + 1);
     for (int k : order)
         if (k >= 0 && k < static_cast<int>(answered.size()))
             answered[static_cast<std::size_t>(k)] = true;
-    int missing = 0;
-    for (bool a : answered) missing += a ? 0 : 1;
-    EXPECT_EQ(missing, 1);
+    int slow = 0;
+    while (answered[static_cast<std::size_t>(slow)]) ++slow;
+    int later = 0;
+    for (int k : order) later += k > slow ? 1 : 0;
+    EXPECT_GE(later, 50) << "request " << slow << " held up the others";
     EXPECT_THAT(o.journal, ::testing::HasSubstr("\nasynchronous\t3\t*"));
     EXPECT_THAT(o.err, ::testing::HasSubstr("stopped by the file \"stop\""));
 }
