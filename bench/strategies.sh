@@ -53,8 +53,8 @@
 # --asynchronous N: every evolvo cma run with --asynchronous on N instances
 # and the method's own λ (--population), so that it can be set against the
 # synchronous run; the budget is shared out among the instances, and the
-# evaluations are those evolvo filed up to the stop (its summary), so that
-# answers filed in the same look as the hit count too.
+# evaluations are all that the instances answered up to the stop, the hit's
+# own and the few still out then included.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -285,7 +285,7 @@ write_simulator() {
 #!/bin/sh
 exec '$simulator' --function $function --transfer "\${EVOLVO_TRANSFER:-$transfer}" --target $target \\
     --budget $(($(budget_for "$n" "$function") / share)) --ellipsoid-optimum $ellipsoid_optimum \\
-    --result result.txt --pid simulator.pid --idle-s 120
+    --result "result\${EVOLVO_INSTANCE:+.\$EVOLVO_INSTANCE}.txt" --pid simulator.pid --idle-s 120
 EOF
     chmod +x "$dir/simulator.sh"
 }
@@ -319,7 +319,7 @@ run_evolvo() {
         exec timeout 1800 "$evolvo" "${options[@]}" >console.txt 2>err.txt
     )
     status=$?
-    [ "$share" -gt 1 ] && filed_result "$dir" >"$dir/result.txt"
+    [ "$share" -gt 1 ] && instances_result "$dir" >"$dir/result.txt"
     if [ "$status" != 0 ] || ! [ -s "$dir/result.txt" ]; then
         echo "strategies: $name: evolvo ended with status $status:" >&2
         tail -n 3 "$dir/err.txt" >&2
@@ -329,13 +329,12 @@ run_evolvo() {
 }
 
 # The result line of a run on several instances, each of which counts only
-# its own evaluations: evolvo's count of those it filed, and its best.
-filed_result() {
-    awk -v target="$target" '
-        /^evolvo: summary: [0-9]+ evaluations filed/ { e = $3 }
-        /^evolvo: summary: best value / { b = $5 }
-        END { if (b == "") b = "nan"; printf "evaluations %d hit %d best %s\n", e, (b != "nan" && b + 0 <= target + 0) ? e : 0, b }
-    ' "$1/err.txt"
+# its own evaluations and writes its own result file: their sum, a hit when
+# one of them hit, and the best of them.
+instances_result() {
+    cat "$1"/result.[0-9]*.txt /dev/null | awk '
+        { e += $2; if ($4 > 0) hit = 1; if (best == "" || $6 + 0 < best + 0) best = $6 }
+        END { printf "evaluations %d hit %d best %s\n", e, hit ? e : 0, best == "" ? "nan" : best }'
 }
 
 # What ended an evolvo run, from its last "stopped" line: the stop file the

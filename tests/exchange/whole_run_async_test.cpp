@@ -124,21 +124,32 @@ std::vector<std::string> with(std::vector<std::string> options,
     return options;
 }
 
-// One simulator: each request is asked for once the one before is filed, so
-// that every generation's samples come from the distribution of its start,
-// as in a synchronous run, draw for draw.
-TEST_F(AsyncRun, OnOneSimulatorWritesWhatTheSynchronousRunWrites) {
+// One simulator, serial or as the one instance of --parallel 1: each
+// request is asked for once the one before is filed, so that every
+// generation's samples come from the distribution of its start, as in a
+// synchronous run, draw for draw.
+class AsyncOnOne : public AsyncRun,
+                   public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(AsyncOnOne, WritesWhatTheSynchronousRunWrites) {
     lay_out(4);
-    const Outcome sync = run_and_collect({"--strategy", "cma", "--seed", "57"});
-    const Outcome async = run_and_collect(Async);
-    ASSERT_EQ(sync.status, 0) << sync.console;
-    EXPECT_EQ(async.status, 0) << async.console;
+    const Outcome sync = run_and_collect(with({"--strategy", "cma", "--seed", "57"}, GetParam()));
+    const Outcome async = run_and_collect(with(Async, GetParam()));
+    ASSERT_EQ(sync.status, 0) << sync.err;
+    EXPECT_EQ(async.status, 0) << async.err;
     EXPECT_GT(generation_headers(sync.console), 5);
     EXPECT_EQ(async.console, sync.console);
     EXPECT_EQ(async.history, sync.history);
     EXPECT_EQ(async.result, sync.result);
     EXPECT_EQ(async.status_file, sync.status_file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Simulators, AsyncOnOne,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--parallel", "1"}),
+                         [](const auto& info) {
+                             return info.param.empty() ? "serial" : "parallel1";
+                         });
 
 // The simulator's request 6 is held for 20 seconds; the stop file comes
 // with request 60, long before: while that one request was out, the other
