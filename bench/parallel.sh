@@ -13,7 +13,8 @@
 # fixed per request (from its parameters, its Kennzahl and a seed), so that
 # every run meets the same durations for the same requests. 10 parameters;
 # es with λ = 32, cma with its default λ (10, raised to a multiple of N) and
-# with λ = 32, each at N = 4 and 8.
+# with λ = 32, each at N = 4 and 8; for cma also with --asynchronous at σ 0.5
+# and 1.0 (es has no asynchronous mode: "–").
 #
 # Nothing is judged; it fails only when a run went wrong.
 #
@@ -89,7 +90,8 @@ trap 'exit 143' TERM
 
 # evolvo without options would take any run files it finds for its own.
 mkdir "$scratch/help"
-if ! (cd "$scratch/help" && timeout 10 "$evolvo" --help 2>&1) | grep -q -- '--parallel'; then
+(cd "$scratch/help" && timeout 10 "$evolvo" --help >"$scratch/help.txt" 2>&1)
+if ! grep -q -- '--parallel' "$scratch/help.txt"; then
     echo "parallel benchmark: needs evolvo --parallel, which $evolvo does not have"
     exit 0
 fi
@@ -231,20 +233,34 @@ measure_efficiency() {
     efficiency "$scratch/$name" "$n" "$window"
 }
 
-# The place for --asynchronous, which this evolvo does not have yet. Once it
-# does, each cell is the efficiency of its row with --asynchronous added, at
-# σ 0.5 and 1.0 ("σ 0.5 / σ 1.0"); until then "–", and no run is made.
-asynchronous_cell() { echo "–"; }
+# The efficiency of a row with --asynchronous added, at σ 0.5 and 1.0
+# ("σ 0.5 / σ 1.0"); "–" for es, which has no asynchronous mode, or for an
+# evolvo without it. Its arguments are the row's.
+asynchronous_cell() {
+    local label=$1 n=$2 lambda=$3 spread cell cells=()
+    shift 3
+    if [ "$2" != cma ] || ! grep -q -- '--asynchronous' "$scratch/help.txt"; then
+        echo "–"
+        return
+    fi
+    for spread in 0.5 1.0; do
+        cell=$(measure_efficiency "${label//[^a-z0-9]/}-$n-$spread-async" "$n" "$lambda" \
+            "$spread" "$@" --asynchronous) || return 1
+        cells+=("$cell")
+    done
+    echo "${cells[0]} / ${cells[1]}"
+}
 
 # One row: its label, N, λ and the evolvo options.
 efficiency_row() {
-    local label=$1 n=$2 lambda=$3 spread cell cells=()
+    local label=$1 n=$2 lambda=$3 spread cell cells=() async
     shift 3
     for spread in 0 0.5 1.0; do
         cell=$(measure_efficiency "${label//[^a-z0-9]/}-$n-$spread" "$n" "$lambda" "$spread" "$@") || return 1
         cells+=("$cell")
     done
-    printf '%-14s %3s %8s %8s %8s   %s\n' "$label" "$n" "${cells[@]}" "$(asynchronous_cell)"
+    async=$(asynchronous_cell "$label" "$n" "$lambda" "$@") || return 1
+    printf '%-14s %3s %8s %8s %8s   %s\n' "$label" "$n" "${cells[@]}" "$async"
 }
 
 efficiency_table() {
@@ -265,7 +281,7 @@ efficiency_table() {
     for n in 4 8; do
         efficiency_row "cma (32)" "$n" 32 --strategy cma --population 32 || return 1
     done
-    echo "–: --asynchronous does not exist in this evolvo yet; its column waits for it."
+    echo "asynchronous: --asynchronous at σ 0.5 / σ 1.0; –: es has none."
 }
 
 for table in $tables; do

@@ -20,7 +20,7 @@
 #                       [--auto-stop G] [--ellipsoid-optimum shifted|origin] [--quick]
 #                       [--multimodal "rastrigin ackley schwefel"] [--multimodal-seeds 10]
 #                       [--multimodal-budget 200000] [--restarts 9]
-#                       [--strategies "es cma python"] [--bound-handling fold|penalty]
+#                       [--strategies "es cma python"] [--bound-handling fold|penalty] [--asynchronous N]
 #
 # Without --evolvo and --simulator it builds both in build-bench beside this
 # folder (EVOLVO_BENCH_BUILD for another), as run.sh does. --quick: 10
@@ -50,13 +50,18 @@
 # three (all that are available by default). --bound-handling: passed to
 # every evolvo cma run (evolvo's own default, fold, without it), so that the
 # penalty of earlier versions can be measured against the fold.
+# --asynchronous N: every evolvo cma run with --asynchronous on N instances
+# and the method's own λ (--population), so that it can be set against the
+# synchronous run; the budget is shared out among the instances, and the
+# evaluations are all that the instances answered up to the stop, the hit's
+# own and the few still out then included.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 evolvo="" simulator="" python="" seeds=5 dims="10 30" functions="sphere ellipsoid rosenbrock boxsphere"
 jobs=$(nproc) sigma=2 target=1e-8 budget="" auto_stop=100 ellipsoid_optimum=origin
 multimodal="rastrigin ackley schwefel" multimodal_seeds=10 multimodal_budget=200000 restarts=9
-multimodal_dim=10 only="" bound_handling=""
+multimodal_dim=10 only="" bound_handling="" asynchronous=""
 
 usage() {
     sed -n '17,23s/^# \{0,1\}//p' "$0" >&2
@@ -71,7 +76,8 @@ while [ $# -gt 0 ]; do
         ;;
     --evolvo | --simulator | --python | --seeds | --dims | --functions | --jobs | --sigma | \
         --target | --budget | --auto-stop | --ellipsoid-optimum | --multimodal | \
-        --multimodal-seeds | --multimodal-budget | --restarts | --strategies | --bound-handling)
+        --multimodal-seeds | --multimodal-budget | --restarts | --strategies | --bound-handling | \
+        --asynchronous)
         [ $# -gt 1 ] || usage
         ;;
     *) usage ;;
@@ -95,6 +101,7 @@ while [ $# -gt 0 ]; do
     --restarts) restarts=$2 ;;
     --strategies) only=$2 ;;
     --bound-handling) bound_handling=$2 ;;
+    --asynchronous) asynchronous=$2 ;;
     esac
     shift 2
 done
@@ -106,6 +113,7 @@ for f in $multimodal; do
 done
 case $ellipsoid_optimum in shifted | origin) ;; *) usage ;; esac
 case $bound_handling in '' | fold | penalty) ;; *) usage ;; esac
+case $asynchronous in '' | [1-9] | [1-9][0-9]) ;; *) usage ;; esac
 
 if [ -z "$evolvo" ] || [ -z "$simulator" ]; then
     build=${EVOLVO_BENCH_BUILD:-$here/../build-bench}
@@ -272,12 +280,12 @@ write_strategy() {
 }
 
 write_simulator() {
-    local dir=$1 function=$2 n=$3 transfer=$4
+    local dir=$1 function=$2 n=$3 transfer=$4 share=${5:-1}
     cat >"$dir/simulator.sh" <<EOF
 #!/bin/sh
-exec '$simulator' --function $function --transfer '$transfer' --target $target \\
-    --budget $(budget_for "$n" "$function") --ellipsoid-optimum $ellipsoid_optimum \\
-    --result result.txt --pid simulator.pid --idle-s 120
+exec '$simulator' --function $function --transfer "\${EVOLVO_TRANSFER:-$transfer}" --target $target \\
+    --budget $(($(budget_for "$n" "$function") / share)) --ellipsoid-optimum $ellipsoid_optimum \\
+    --result "result\${EVOLVO_INSTANCE:+.\$EVOLVO_INSTANCE}.txt" --pid simulator.pid --idle-s 120
 EOF
     chmod +x "$dir/simulator.sh"
 }
@@ -295,9 +303,13 @@ run_evolvo() {
     mkdir -p "$dir" "$transfer"
     write_problem "$dir" "$function" "$n" "$seed"
     write_strategy "$dir" "$strategy" "$n" "$transfer" "$function"
-    write_simulator "$dir" "$function" "$n" "$transfer"
-    local options=(--seed "$seed")
+    local options=(--seed "$seed") share=1
     [ "$strategy" = cma ] && options+=(--strategy cma)
+    if [ "$strategy" = cma ] && [ -n "$asynchronous" ]; then
+        options+=(--asynchronous --parallel "$asynchronous" --population "$(popsize "$n")")
+        share=$asynchronous
+    fi
+    write_simulator "$dir" "$function" "$n" "$transfer" "$share"
     [ "$strategy" = cma ] && [ -n "$bound_handling" ] && options+=(--bound-handling "$bound_handling")
     # The multimodal functions need the method's restarts, as the reference has them.
     case $strategy:$function in cma:rastrigin | cma:ackley | cma:schwefel) options+=(--restarts "$restarts") ;; esac
@@ -307,12 +319,22 @@ run_evolvo() {
         exec timeout 1800 "$evolvo" "${options[@]}" >console.txt 2>err.txt
     )
     status=$?
+    [ "$share" -gt 1 ] && instances_result "$dir" >"$dir/result.txt"
     if [ "$status" != 0 ] || ! [ -s "$dir/result.txt" ]; then
         echo "strategies: $name: evolvo ended with status $status:" >&2
         tail -n 3 "$dir/err.txt" >&2
         return 1
     fi
     file_result "$name" "$(cat "$dir/result.txt") ended $(ended_by "$dir")"
+}
+
+# The result line of a run on several instances, each of which counts only
+# its own evaluations and writes its own result file: their sum, a hit when
+# one of them hit, and the best of them.
+instances_result() {
+    cat "$1"/result.[0-9]*.txt /dev/null | awk '
+        { e += $2; if ($4 > 0) hit = 1; if (best == "" || $6 + 0 < best + 0) best = $6 }
+        END { printf "evaluations %d hit %d best %s\n", e, hit ? e : 0, best == "" ? "nan" : best }'
 }
 
 # What ended an evolvo run, from its last "stopped" line: the stop file the

@@ -68,6 +68,7 @@ void gib_auf(Stapel& stapel, int j) {
     lage.Parazahl_danach = -1;
     lage.Lesungen.clear();
     lage.da = true;
+    lage.aufgegeben = true;
     ++Aufgabezahl;
     ++stapel.aufgegeben;
 }

@@ -85,6 +85,14 @@ std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::s
 Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
                          const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend);
 
+// The continuous evaluation by the simulators (see Bewerter): slot k of
+// the requests belongs to simulator k, which gets the next request as soon
+// as its answer is filed. Every request carries the Parazahl of the start,
+// as a parallel batch's do.
+Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
+                              const Nachschub& frage, const Eingang& lege_ab,
+                              const Warteprobe& waehrend);
+
 // True when a batch is bred whole before its first request (several
 // simulators), so that a replay can breed it the same way.
 bool zuechte_vorab();

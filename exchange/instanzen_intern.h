@@ -38,6 +38,7 @@ struct Antwortlage {
     Indi Anfrage;             // as bred, for a retry after a failure
     int Versuch = 0;
     std::vector<int> Lesungen;  // parameter lines read in each reading
+    bool aufgegeben = false;    // filed as nan after its retries
 };
 
 struct Stapel {

@@ -259,22 +259,115 @@ public:
                       const Ablage& lege_ab, const Warteprobe& waehrend) override {
         return bewerte_Stapel(zustand, stuecke, anzahl, erzeuge, lege_ab, waehrend);
     }
+    Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
+                                  const Nachschub& frage, const Eingang& lege_ab,
+                                  const Warteprobe& waehrend) override {
+        return evolvo::bewerte_fortlaufend(zustand, std::move(offen), frage, lege_ab, waehrend);
+    }
 };
 
+// Before any start-up, the one simulator on Transdir, run by someone else
+// and not watched.
+void mindestens_eine_Instanz() {
+    if (!Instanzen().empty()) return;
+    Instanz instanz;
+    instanz.Nummer = 1;
+    instanz.Praefix = Transdir;
+    Instanzen().push_back(instanz);
+}
+
+// The continuous evaluation's requests, one slot per simulator: a slot
+// holds its simulator's request from its asking until its answer is filed.
+struct Reihe {
+    std::vector<Indi> stuecke;
+    std::vector<long long> folgen;
+    std::vector<bool> wartet;  // asked, not sent yet
+};
+
+void frage_nach(Reihe& reihe, std::size_t k, const Nachschub& frage) {
+    Auftrag neu = frage();
+    reihe.stuecke[k] = neu.Stueck;
+    reihe.folgen[k] = neu.Folge;
+    reihe.wartet[k] = true;
+}
+
+void sende_Wartende(Reihe& reihe, Stapel& stapel) {
+    for (std::size_t k = 0; k < reihe.wartet.size(); ++k) {
+        Instanz& instanz = Instanzen()[k];
+        if (!reihe.wartet[k] || instanz.Auftrag >= 0) continue;
+        reihe.wartet[k] = false;
+        stapel.lagen[k] = Antwortlage{};
+        stapel.lagen[k].Anfrage = stapel.stuecke[k];
+        sende(instanz, stapel, static_cast<int>(k));
+    }
+}
+
+// Every answer that is back, in the order of the simulators that a look
+// found them in; a new request is asked for right after each. gekommen
+// counts them.
+Stopgrund lege_ab_wie_gekommen(Reihe& reihe, Stapel& stapel, const Nachschub& frage,
+                               const Eingang& lege_ab, int& gekommen) {
+    for (std::size_t k = 0; k < reihe.wartet.size(); ++k) {
+        Antwortlage& lage = stapel.lagen[k];
+        if (!lage.da) continue;
+        lage.da = false;
+        ++gekommen;
+        if (lage.Parazahl_danach >= 0) stapel.Parazahl_abgelegt = lage.Parazahl_danach;
+        uebernimm_sleeptime(lage, stapel.sleeptime_abgelegt);
+        const Stopgrund grund =
+            lege_ab({reihe.stuecke[k], reihe.folgen[k]}, stapel.Parazahl_abgelegt,
+                    stapel.sleeptime_abgelegt, lage.aufgegeben);
+        if (grund != Stopgrund::keiner) return grund;
+        frage_nach(reihe, k, frage);
+    }
+    return Stopgrund::keiner;
+}
+
 }  // namespace
+
+Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
+                              const Nachschub& frage, const Eingang& lege_ab,
+                              const Warteprobe& waehrend) {
+    mindestens_eine_Instanz();
+    const std::size_t n = Instanzen().size();
+    Reihe reihe{std::vector<Indi>(n), std::vector<long long>(n), std::vector<bool>(n)};
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k >= offen.size()) {
+            frage_nach(reihe, k, frage);
+            continue;
+        }
+        reihe.stuecke[k] = offen[k].Stueck;
+        reihe.folgen[k] = offen[k].Folge;
+        reihe.wartet[k] = true;
+    }
+    const Zucht vorab_gezuechtet;
+    Stapel stapel{reihe.stuecke.data(), static_cast<int>(n), vorab_gezuechtet, Parazahl,
+                  std::vector<Antwortlage>(n)};
+    stapel.Parazahl_abgelegt = Parazahl;
+    stapel.sleeptime_abgelegt = zustand.sleeptime;
+    for (;;) {
+        sende_Wartende(reihe, stapel);
+        const int blickpause = Blickpause(zustand.optidelay);
+        warte(blickpause);
+        Stopgrund grund = Stopgrund::keiner;
+        sammle(stapel, grund);
+        if (grund != Stopgrund::keiner) return grund;
+        // A look also gives up what failed for the last time.
+        int gekommen = 0;
+        grund = lege_ab_wie_gekommen(reihe, stapel, frage, lege_ab, gekommen);
+        if (grund != Stopgrund::keiner) return grund;
+        if (gekommen > 0) continue;
+        if (empfangenes_Signal()) return Stopgrund::Signal;
+        if (waehrend && (grund = waehrend()) != Stopgrund::keiner) return grund;
+        if (blickpause == 0) beobachte_Instanzen();
+    }
+}
 
 bool zuechte_vorab() { return !seriell(); }
 
 Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
                          const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend) {
-    // Before any start-up, the one simulator on Transdir, run by someone
-    // else and not watched.
-    if (Instanzen().empty()) {
-        Instanz instanz;
-        instanz.Nummer = 1;
-        instanz.Praefix = Transdir;
-        Instanzen().push_back(instanz);
-    }
+    mindestens_eine_Instanz();
     Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
     stapel.sleeptime_abgelegt = zustand.sleeptime;

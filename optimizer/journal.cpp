@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,6 +119,8 @@ void nimm_Saat_und_Strategie() {
     // A resumed run goes on with the strategy it was recorded with.
     fehler = pruefe_Strategie(journal().Kopf, e, e.Strategie);
     if (!fehler.empty()) verweigere(fehler);
+    fehler = pruefe_Asynchron(journal().Kopf, e);
+    if (!fehler.empty()) verweigere(fehler);
 }
 
 // The next eval record of the journal; the settings before the first are
@@ -124,9 +128,16 @@ void nimm_Saat_und_Strategie() {
 Bewertung naechste_Bewertung() {
     Journal& j = journal();
     std::vector<std::string> felder;
+    long long folge = -1;
     try {
-        while (j.Zeilen->naechste(felder))
-            if (felder[0] == "eval") return lies_Bewertung(felder, j.Zeilen->Nummer());
+        while (j.Zeilen->naechste(felder)) {
+            if (felder[0] == "answer" && felder.size() == 2)
+                folge = std::strtoll(felder[1].c_str(), nullptr, 10);
+            if (felder[0] != "eval") continue;
+            Bewertung b = lies_Bewertung(felder, j.Zeilen->Nummer());
+            b.Folge = folge;
+            return b;
+        }
     } catch (const Lesefehler&) {
         // read through once already; a journal changed since is not this run's
     }
@@ -183,6 +194,8 @@ void lege_an(const char* Histofile) {
     kopf += Zeile({"version", Versionstext()});
     kopf += Zeile({"seed", formatiere("%u", static_cast<unsigned>(einstellungen().Saat))});
     if (einstellungen().Strategie == Strategieart::cma) kopf += Zeile({"strategy", "cma"});
+    if (einstellungen().Asynchron)
+        kopf += Zeile({"asynchronous", std::to_string(std::max(einstellungen().Instanzen, 1))});
     kopf += Zeile({"history", maskiere(Histofile), std::to_string(Dateilaenge(Histofile))});
     for (const char* name : Konfigurationsdateien) {
         bool da = false;
@@ -200,9 +213,8 @@ void lege_an(const char* Histofile) {
 
 // --- replay ----------------------------------------------------------------------
 
-bool spiele_nach(const std::string& anfrage, Indi& ind, int& sleeptime) {
+bool spiele_nach(const Bewertung& b, const std::string& anfrage, Indi& ind, int& sleeptime) {
     Journal& j = journal();
-    const Bewertung b = naechste_Bewertung();
     ++j.naechste;
     if (anfrage != b.Anfrage) {
         melde(formatiere(
@@ -240,6 +252,9 @@ public:
     explicit Journalbewerter(Bewerter& innen) : innen_(innen) {}
     Stopgrund bewerte(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
                       const Ablage& lege_ab, const Warteprobe& waehrend) override;
+    Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
+                                  const Nachschub& frage, const Eingang& lege_ab,
+                                  const Warteprobe& waehrend) override;
 
 private:
     Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
@@ -257,7 +272,7 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         int sleeptime = 0;
-        if (!spiele_nach(Anfragetext(stuecke[k]), stuecke[k], sleeptime))
+        if (!spiele_nach(naechste_Bewertung(), Anfragetext(stuecke[k]), stuecke[k], sleeptime))
             return Stopgrund::Verweigert;
         const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
@@ -288,6 +303,71 @@ Stopgrund Journalbewerter::bewerte(const Laufzustand& zustand, Indi* stuecke, in
                 Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, pause));
             if (g != Stopgrund::keiner) return g;
             return lege_ab ? lege_ab(k + i, parazahl, pause) : Stopgrund::keiner;
+        },
+        waehrend);
+}
+
+// The request each answer belongs to, and the texts the requests went out
+// with, for the eval records.
+struct Fortlauf {
+    std::vector<Auftrag> offen;
+    std::map<long long, std::string> Anfragen;
+};
+
+Auftrag frage_und_merke(Fortlauf& lauf, const Nachschub& frage) {
+    Auftrag neu = frage();
+    lauf.Anfragen[neu.Folge] = Anfragetext(neu.Stueck);
+    return neu;
+}
+
+// The recorded part: as many requests out as the run has simulators, each
+// recorded answer filed into the one it names, a new request asked for
+// after each, as the live run did.
+Stopgrund spiele_fortlaufend(Fortlauf& lauf, const Nachschub& frage, const Eingang& lege_ab) {
+    const std::size_t plaetze = std::max<std::size_t>(Instanzen().size(), 1);
+    while (lauf.offen.size() < plaetze) lauf.offen.push_back(frage_und_merke(lauf, frage));
+    while (im_Nachspielen()) {
+        const Bewertung b = naechste_Bewertung();
+        const auto stelle = std::find_if(lauf.offen.begin(), lauf.offen.end(),
+                                         [&](const Auftrag& a) { return a.Folge == b.Folge; });
+        if (stelle == lauf.offen.end()) {
+            melde(
+                formatiere("--resume: journal %s line %d answers request %lld, which this run "
+                           "does not have out; it is not this run",
+                           Journalname().c_str(), b.Zeile, b.Folge));
+            return Stopgrund::Verweigert;
+        }
+        Auftrag antwort = *stelle;
+        int sleeptime = 0;
+        if (!spiele_nach(b, lauf.Anfragen[b.Folge], antwort.Stueck, sleeptime))
+            return Stopgrund::Verweigert;
+        lauf.Anfragen.erase(b.Folge);
+        const Stopgrund grund = lege_ab(antwort, Parazahl, sleeptime, false);
+        if (grund != Stopgrund::keiner) return grund;
+        *stelle = frage_und_merke(lauf, frage);
+    }
+    return Stopgrund::keiner;
+}
+
+Stopgrund Journalbewerter::bewerte_fortlaufend(const Laufzustand& zustand,
+                                               std::vector<Auftrag> offen, const Nachschub& frage,
+                                               const Eingang& lege_ab, const Warteprobe& waehrend) {
+    Fortlauf lauf;
+    for (const Auftrag& a : offen) lauf.Anfragen[a.Folge] = Anfragetext(a.Stueck);
+    lauf.offen = std::move(offen);
+    const Stopgrund grund = spiele_fortlaufend(lauf, frage, lege_ab);
+    if (grund != Stopgrund::keiner) return grund;
+    if (Journalstop_beim_Warten()) return Stopgrund::Stopdatei_beim_Warten;
+    return innen_.bewerte_fortlaufend(
+        zustand, std::move(lauf.offen), [&] { return frage_und_merke(lauf, frage); },
+        [&](const Auftrag& antwort, int parazahl, int pause, bool aufgegeben) {
+            const std::string anfrage = lauf.Anfragen[antwort.Folge];
+            lauf.Anfragen.erase(antwort.Folge);
+            const Stopgrund g = haenge_an_oder_stoppe(
+                Zeile({"answer", std::to_string(antwort.Folge)}) +
+                Bewertungszeile(Generation, anfrage, antwort.Stueck, parazahl, pause));
+            if (g != Stopgrund::keiner) return g;
+            return lege_ab(antwort, parazahl, pause, aufgegeben);
         },
         waehrend);
 }

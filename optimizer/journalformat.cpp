@@ -195,6 +195,9 @@ void nimm_Einstellung(const std::vector<std::string>& f, const std::string& vers
     } else if (art == "strategy" && f.size() == 2) {
         if (f[1] != "cma") throw Lesefehler{"an unknown strategy '" + f[1] + "'"};
         k.Strategie = f[1];
+    } else if (art == "asynchronous" && f.size() == 2) {
+        k.Asynchron = ganz(f[1]);
+        if (k.Asynchron < 1) throw Lesefehler{"'" + f[1] + "' simulators is no run's"};
     } else if (art == "history" && f.size() == 3) {
         if (!entmaskiere(f[1], k.Historie)) throw Lesefehler{"a bad escape"};
         // A length no file can have is an edit, never evolvo's own record.
@@ -213,8 +216,17 @@ void nimm_Einstellung(const std::vector<std::string>& f, const std::string& vers
 void nimm_Zeile(const std::vector<std::string>& f, int zeile, const std::string& version,
                 Journalkopf& k) {
     if (!k.Ende.empty()) throw Lesefehler{"a record after the end of the run"};
+    if (k.Antwort_offen && f[0] != "eval")
+        throw Lesefehler{"an answer record without its evaluation"};
+    if (f[0] == "answer" && f.size() == 2 && k.Asynchron > 0) {
+        if (k.Stop_vermerkt) throw Lesefehler{"an answer after the stop"};
+        if (ganz(f[1]) < 0) throw Lesefehler{"'" + f[1] + "' is no request's number"};
+        k.Antwort_offen = true;
+        return;
+    }
     if (f[0] == "eval") {
         if (k.Stop_vermerkt) throw Lesefehler{"an evaluation after the stop"};
+        k.Antwort_offen = false;
         lies_Bewertung(f, zeile);
         ++k.Bewertungszahl;
         return;
@@ -255,7 +267,9 @@ Journalkopf lies_Journalkopf(std::istream& in, const std::string& version) {
             } else {
                 nimm_Zeile(felder, zeilen.Nummer(), version, k);
             }
-            k.gueltige_Laenge = zeilen.Laenge();
+            // An answer record counts with its evaluation: a crash between
+            // the two leaves it to be cut off with the rest.
+            if (!k.Antwort_offen) k.gueltige_Laenge = zeilen.Laenge();
         }
     } catch (const Lesefehler& f) {
         throw Journalfehler{zeilen.Nummer(), f.grund};

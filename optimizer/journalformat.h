@@ -6,8 +6,12 @@
 //   version  <the program's version line>
 //   seed     <the seed the run used>
 //   strategy cma         (only for a run with --strategy cma)
+//   asynchronous <N>     (only for a run with --asynchronous, on N simulators)
 //   history  <history file>  <its length in bytes when the journal began>
 //   file     conditio.dat|strateg.dat  <the whole file>
+//   answer   <request's number>  (asynchronous runs, after start-up: the
+//            request, counted from 0 in the order of asking, that the eval
+//            record after it answers; written with it at once)
 //   eval     <generation> <request as sent> <Kennzahl> <Parazahl>
 //            <Para Streu>... <Mama> <Papa> <Alter> <Wert> <sleeptime>
 //   restart  <generation> <lambda>   (cma started again after that generation)
@@ -55,6 +59,7 @@ struct Bewertung {
     double Wert = 0;
     int Parazahl = 0;
     int sleeptime = 0;
+    long long Folge = -1;  // an asynchronous run's request number, from its answer record
 };
 
 // The eval record of an answer, with the run's state as it stands when the
@@ -90,6 +95,8 @@ private:
 struct Journalkopf {
     std::string Saat, Historie;
     std::string Strategie = "es";      // recorded only for cma
+    long long Asynchron = 0;           // the simulators of an asynchronous run, 0 for none
+    bool Antwort_offen = false;        // an answer record still waiting for its eval
     long long Historienlaenge = -1;    // -1 until its record is read
     std::vector<std::string> Dateien;  // the configuration files' texts, in their order
     long long Bewertungszahl = 0;

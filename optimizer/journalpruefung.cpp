@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,17 @@ std::string pruefe_Strategie(const Journalkopf& kopf, const Einstellungen& e, St
                           Strategiename(e.Strategie), kopf.Strategie.c_str());
     art = kopf.Strategie == "cma" ? Strategieart::cma : Strategieart::es;
     return "";
+}
+
+std::string pruefe_Asynchron(const Journalkopf& kopf, const Einstellungen& e) {
+    const long long jetzt = e.Asynchron ? std::max(e.Instanzen, 1) : 0;
+    if (jetzt == kopf.Asynchron) return "";
+    if (kopf.Asynchron == 0)
+        return "--resume: the journal's run is synchronous; resume it without --asynchronous";
+    return formatiere(
+        "--resume: the journal's run is asynchronous on %lld simulator%s; resume it with "
+        "--asynchronous and --parallel %lld",
+        kopf.Asynchron, kopf.Asynchron == 1 ? "" : "s", kopf.Asynchron);
 }
 
 std::string pruefe_Konfiguration(const Journalkopf& kopf) {

@@ -19,6 +19,10 @@ std::string pruefe_Einstellungen(const Journalkopf& kopf, const std::string& nam
 // which an option given again must match.
 std::string pruefe_Saat(const Journalkopf& kopf, const Einstellungen& e, std::uint32_t& saat);
 std::string pruefe_Strategie(const Journalkopf& kopf, const Einstellungen& e, Strategieart& art);
+// An asynchronous run is resumed as one on as many simulators, a synchronous
+// one as a synchronous one: the order its requests were asked in depends on
+// both.
+std::string pruefe_Asynchron(const Journalkopf& kopf, const Einstellungen& e);
 
 // The configuration files as they are now against the journal's copies,
 // naming the first line that differs.

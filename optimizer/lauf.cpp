@@ -213,14 +213,39 @@ void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl, int groesser) {
             platz);
 }
 
+void beginne_Generation() {
+    ++Generation;
+    std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
+    std::fflush(stdout);
+}
+
+// A generation's offspring all filed: the strategy learns from them, the
+// best become the parents, the report is printed, and the method's rules
+// may restart it or end the run.
+Stopgrund schliesse_Generation(Laufzustand& zustand, const std::vector<Indi>& kinder, int anzahl) {
+    if (Bestenzahl + anzahl > Indizahl) lege_Beste_ab(kinder, anzahl, zustand.groesser);
+    std::fputs("\n", stdout);
+    strategie().erfahre(kinder.data(), anzahl);
+    ersetze_Eltern(zustand.groesser);
+    berichte(zustand);
+    // The method's own rules look at whole generations: it has learned from
+    // this one, and its best are the parents the stop sequence writes.
+    const char* regel = strategie().erfuellte_Regel();
+    if (!regel && !(Abbruch_erreicht(zustand) && strategie().kann_neu_starten()))
+        return Stopgrund::keiner;
+    if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
+    belege_Plaetze();
+    Neustartgeneration = Generation;
+    vermerke_Neustart(Generation, strategie().Nachkommenzahl());
+    return Stopgrund::keiner;
+}
+
 // Each offspring is bred just before it is sent, so that a stop after one
 // of them leaves the rest unbred, as in a run that breeds, sends and files
 // one at a time; with several simulators the whole generation is bred first,
 // with the same draws. The reason to stop, when one came.
 Stopgrund generation(Laufzustand& zustand) {
-    ++Generation;
-    std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
-    std::fflush(stdout);
+    beginne_Generation();
     const int anzahl = strategie().Nachkommenzahl();
     std::vector<Indi>& kinder = Nachkommen();
     if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
@@ -238,27 +263,69 @@ Stopgrund generation(Laufzustand& zustand) {
         },
         Stop_beim_Warten);
     if (grund != Stopgrund::keiner) return grund;
-    if (!in_Plaetzen) lege_Beste_ab(kinder, anzahl, zustand.groesser);
-    std::fputs("\n", stdout);
-    strategie().erfahre(kinder.data(), anzahl);
-    ersetze_Eltern(zustand.groesser);
-    berichte(zustand);
-    // The method's own rules look at whole generations: it has learned from
-    // this one, and its best are the parents the stop sequence writes.
-    const char* regel = strategie().erfuellte_Regel();
-    if (!regel && !(Abbruch_erreicht(zustand) && strategie().kann_neu_starten()))
-        return Stopgrund::keiner;
-    if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
-    belege_Plaetze();
-    Neustartgeneration = Generation;
-    vermerke_Neustart(Generation, strategie().Nachkommenzahl());
-    return Stopgrund::keiner;
+    return schliesse_Generation(zustand, kinder, anzahl);
+}
+
+// The asynchronous run: a generation is the next lambda answers in the
+// order they come, whichever requests they answer.
+struct Fortlauf {
+    int gefuellt = 0;
+    int aufgegeben = 0;
+    long long naechste_Folge = 0;
+};
+
+Auftrag frage_Strategie(Fortlauf& lauf) {
+    Auftrag neu;
+    neu.Folge = lauf.naechste_Folge++;
+    strategie().frage(neu.Stueck, neu.Folge);
+    return neu;
+}
+
+// An answer the strategy has let go (a restart since its request) counts
+// for the summary and the stop tests, not for the generation.
+Stopgrund nimm_Eingang(Laufzustand& zustand, Fortlauf& lauf, const Auftrag& antwort,
+                       bool aufgegeben) {
+    if (!strategie().nimm_Antwort(antwort.Folge)) {
+        vermerke_Bewertung(zustand, antwort.Stueck);
+        return Stoptest(zustand);
+    }
+    const int anzahl = strategie().Nachkommenzahl();
+    std::vector<Indi>& kinder = Nachkommen();
+    if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
+    const int j = lauf.gefuellt++;
+    kinder[static_cast<std::size_t>(j)] = antwort.Stueck;
+    if (Bestenzahl + anzahl <= Indizahl) reihe_ein(antwort.Stueck, Bestenzahl + j);
+    if (aufgegeben) ++lauf.aufgegeben;
+    vermerke_Bewertung(zustand, antwort.Stueck);
+    Stopgrund grund = Stoptest(zustand);
+    if (grund != Stopgrund::keiner || lauf.gefuellt < anzahl) return grund;
+    // Failures that pile up would only burn the budget, as in a generation
+    // of a synchronous run.
+    if (lauf.aufgegeben == anzahl) return Stopgrund::Fehlschlaege;
+    lauf.gefuellt = lauf.aufgegeben = 0;
+    grund = schliesse_Generation(zustand, kinder, anzahl);
+    if (grund == Stopgrund::keiner) beginne_Generation();
+    return grund;
+}
+
+Stopgrund fortlaufend(Laufzustand& zustand) {
+    beginne_Generation();
+    Fortlauf lauf;
+    return bewerter().bewerte_fortlaufend(
+        zustand, {}, [&] { return frage_Strategie(lauf); },
+        [&](const Auftrag& antwort, int parazahl, int pause, bool aufgegeben) {
+            Parazahl = parazahl;
+            zustand.sleeptime = pause;
+            return nimm_Eingang(zustand, lauf, antwort, aufgegeben);
+        },
+        Stop_beim_Warten);
 }
 
 int bis_zum_Stop() {
     Laufzustand zustand;
     Stopgrund grund = init(zustand);
-    while (grund == Stopgrund::keiner) grund = generation(zustand);
+    while (grund == Stopgrund::keiner)
+        grund = einstellungen().Asynchron ? fortlaufend(zustand) : generation(zustand);
     return stoppe(grund, zustand);
 }
 

@@ -35,6 +35,7 @@ enum Langoption {
     Neustartoption,
     Relativoption,
     Randoption,
+    Asynchronoption,
 };
 
 const option Optionen[] = {
@@ -55,6 +56,7 @@ const option Optionen[] = {
     {"no-pause", no_argument, nullptr, Pausenoption},
     {"restarts", required_argument, nullptr, Neustartoption},
     {"bound-handling", required_argument, nullptr, Randoption},
+    {"asynchronous", no_argument, nullptr, Asynchronoption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -184,6 +186,9 @@ bool werte_Toleranzoption_aus(int zeichen, Einstellungen& e) {
         case Pausenoption:
             e.ohne_Pausen = true;
             return true;
+        case Asynchronoption:
+            e.Asynchron = true;
+            return true;
         case Neustartoption: {
             unsigned long long n = 0;
             if (!Zahl_in(optarg, Neustartgrenze, n))
@@ -263,6 +268,10 @@ Optionsbefund lies_alle(int argc, char** argv, Einstellungen& e) {
         throw Fehler{
             "--bound-handling chooses how --strategy cma keeps its samples within the bounds; "
             "es has no such choice"};
+    if (e.Asynchron && e.Strategie != Strategieart::cma && !e.Fortsetzen)
+        throw Fehler{
+            "--asynchronous needs --strategy cma: es breeds each generation from the whole "
+            "one before it"};
     // A launcher alone starts one instance through it.
     if (!e.Starter.empty() && e.Instanzen == 0) e.Instanzen = 1;
     return {true, 0};

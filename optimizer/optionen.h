@@ -61,6 +61,8 @@ inline constexpr char Hilfetext[] =
     "      --bound-handling fold|penalty  under cma, fold every sample into the\n"
     "                       bounds (fold, the default), or project it onto them\n"
     "                       and penalize the distance (penalty)\n"
+    "      --asynchronous   under cma, send a new request whenever an instance is\n"
+    "                       free and update once lambda answers are in\n"
     "      --no-pause       read each answer at once and end at once after the\n"
     "                       stop message, for a simulator that writes its answer\n"
     "                       file whole before its message file (as evolvo-sim)\n"
@@ -110,6 +112,9 @@ struct Einstellungen {
     int Neustarts = 0;
     Randregel Rand = Randregel::falten;
     bool mit_Randregel = false;  // --bound-handling given, which es refuses
+    // --asynchronous: cma sends a new request whenever an instance is free
+    // and updates once lambda answers are in, whichever requests they answer.
+    bool Asynchron = false;
 };
 
 Einstellungen& einstellungen();

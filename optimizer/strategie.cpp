@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     int beginne() override;
     void nimm_Anfang(int k, const Indi& bewertet) override;
     void erzeuge(Indi& kind, int j) override;
+    void frage(Indi& kind, long long folge) override;
+    bool nimm_Antwort(long long folge) override;
     void erfahre(const Indi* kinder, int anzahl) override;
     const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
     int Nachkommenzahl() const override { return lambda_; }
@@ -98,6 +101,10 @@ private:
     bool falten_ = einstellungen().Rand == Randregel::falten;
     Randbehandlung rand_;  // the penalty's weights, unused by the fold
     std::vector<Eigen::VectorXd> proben_;
+    // The asynchronous run's points: those out, by their request's number,
+    // and those answered since the last update, in the order they came.
+    std::map<long long, Eigen::VectorXd> offen_;
+    std::vector<Eigen::VectorXd> eingegangen_;
     int lambda_ = 0, mu_ = 0;
     double sigma0_ = 0;
     int Neustarts_ = 0;  // done so far
@@ -170,6 +177,10 @@ bool Kovarianzstrategie::starte_neu(const char* anlass) {
     methode_.emplace(mitte, sigma0_, lambda_, mu_);
     setze_Regeln();
     rand_ = Randbehandlung{};
+    // What is still out was drawn around the old mean, in another basin
+    // perhaps: it would pull the fresh start back there.
+    offen_.clear();
+    eingegangen_.clear();
     melde(
         formatiere("--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
                    "mu = %d, from a fresh point in the bounds",
@@ -271,7 +282,29 @@ void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
     kind.Mama = kind.Papa = kind.Alter = 0;
 }
 
+void Kovarianzstrategie::frage(Indi& kind, long long folge) {
+    const Eigen::VectorXd x = wie_gesendet(methode_->ziehe_eine(std::ref(normal_)));
+    setze_Punkt(kind, x);
+    offen_[folge] = x;
+    kind.Kennzahl = rand() % 9999;
+    kind.Mama = kind.Papa = kind.Alter = 0;
+}
+
+bool Kovarianzstrategie::nimm_Antwort(long long folge) {
+    const auto stelle = offen_.find(folge);
+    if (stelle == offen_.end()) return false;
+    eingegangen_.push_back(stelle->second);
+    offen_.erase(stelle);
+    return true;
+}
+
 void Kovarianzstrategie::erfahre(const Indi* kinder, int anzahl) {
+    if (einstellungen().Asynchron) {
+        if (anzahl != static_cast<int>(eingegangen_.size())) return;
+        proben_ = std::move(eingegangen_);
+        eingegangen_.clear();
+        methode_->setze_Proben(proben_);
+    }
     if (anzahl != static_cast<int>(proben_.size())) return;
     std::vector<double> werte;
     for (int j = 0; j < anzahl; ++j) werte.push_back(groesser_ * kinder[j].Wert);

@@ -1,9 +1,11 @@
 // How the next parameter sets are chosen. The generation loop asks the
 // strategy for each offspring of a generation and tells it their values once
-// all are filed; start-up has it build the first individuals, evaluates them
-// and hands it their values. A strategy never evaluates anything itself. The
-// evolution strategy (es) breeds as it always has; covariance matrix
-// adaptation (cma) samples a search distribution and adapts it.
+// all are filed (an asynchronous run asks for one point at a time, frage,
+// and tells it the next lambda answers as they came); start-up has it build
+// the first individuals, evaluates them and hands it their values. A
+// strategy never evaluates anything itself. The evolution strategy (es)
+// breeds as it always has; covariance matrix adaptation (cma) samples a
+// search distribution and adapts it.
 // German–English: Strategie = strategy; erzeuge = make; erfahre = learn; Nachkommen = offspring.
 #pragma once
 
@@ -33,6 +35,20 @@ public:
     virtual void nimm_Anfang(int k, const Indi& bewertet) = 0;
     // Offspring j (from 0) of the generation: every field but Wert.
     virtual void erzeuge(Indi& kind, int j) = 0;
+    // The asynchronous run's ask: one point of the distribution as it
+    // stands, every field but Wert, as request folge (counted from 0 in the
+    // order of asking). The strategy keeps what it needs of it until the
+    // answer comes.
+    virtual void frage(Indi& kind, long long folge) {
+        static_cast<void>(folge);
+        erzeuge(kind, 0);
+    }
+    // The answer to request folge is in: true when it belongs to the next
+    // erfahre, false when the strategy has let it go (a restart since).
+    virtual bool nimm_Antwort(long long folge) {
+        static_cast<void>(folge);
+        return true;
+    }
     // The generation's offspring, filed in their order, before they replace
     // the parents.
     virtual void erfahre(const Indi* kinder, int anzahl) = 0;

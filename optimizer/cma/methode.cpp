@@ -36,6 +36,20 @@ const std::vector<Eigen::VectorXd>& Kovarianzanpassung::ziehe(
     return x_;
 }
 
+Eigen::VectorXd Kovarianzanpassung::ziehe_eine(const std::function<double()>& normal) {
+    if (zu_zerlegen_) zerlege();
+    Eigen::VectorXd z(k_.n);
+    for (int i = 0; i < k_.n; ++i) z(i) = normal();
+    const Eigen::VectorXd y = B_ * D_.cwiseProduct(z);
+    return mean_ + sigma_ * y;
+}
+
+void Kovarianzanpassung::setze_Proben(const std::vector<Eigen::VectorXd>& proben) {
+    x_ = proben;
+    y_.assign(proben.size(), Eigen::VectorXd());
+    for (std::size_t k = 0; k < proben.size(); ++k) y_[k] = (proben[k] - mean_) / sigma_;
+}
+
 void Kovarianzanpassung::ersetze_Probe(int j, const Eigen::VectorXd& x) {
     x_[j] = x;
     y_[j] = (x - mean_) / sigma_;

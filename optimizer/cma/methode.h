@@ -24,6 +24,14 @@ public:
     // lambda new samples x_k = m + sigma B D z_k, z_k drawn from normal
     // (a Normalquelle through std::ref).
     const std::vector<Eigen::VectorXd>& ziehe(const std::function<double()>& normal);
+    // One sample of the current distribution, for a run that asks for its
+    // samples one at a time (asynchronous): kept by the caller, handed back
+    // with setze_Proben.
+    Eigen::VectorXd ziehe_eine(const std::function<double()>& normal);
+    // The points of the next update, whichever distributions they were drawn
+    // from: each is taken as y_k = (x_k - m) / sigma with the current mean
+    // and step size, the customary form of a delayed update.
+    void setze_Proben(const std::vector<Eigen::VectorXd>& proben);
     // Puts x in the place of sample j: the point that was evaluated instead
     // of the one drawn, so that the method learns from what it was told.
     void ersetze_Probe(int j, const Eigen::VectorXd& x);

@@ -92,6 +92,39 @@ TEST_F(CmaFirstGeneration, MovesMeanStepSizeAndMatrixAsWorkedOut) {
     EXPECT_NEAR(methode.Streuung(0), 0.5102325258973418 * std::sqrt(0.84577774753599977), Genau);
 }
 
+// Asked one at a time (an asynchronous run), the samples are the same draw
+// for draw, and handed back they give the same update as above.
+TEST_F(CmaFirstGeneration, AskedOneAtATimeGivesTheSameSamplesAndUpdate) {
+    Kovarianzanpassung einzeln{Eigen::Vector2d(1, 2), 0.5, 6, 3};
+    const auto normal = deviates(std::vector<double>(std::begin(z), std::end(z)));
+    std::vector<Eigen::VectorXd> asked;
+    for (int k = 0; k < 6; ++k) asked.push_back(einzeln.ziehe_eine(normal));
+    EXPECT_NEAR(asked[0](0), 1.15, Genau);
+    EXPECT_NEAR(asked[0](1), 1.4, Genau);
+    EXPECT_NEAR(asked[5](0), 0.45, Genau);
+    EXPECT_NEAR(asked[5](1), 1.7, Genau);
+    einzeln.setze_Proben(asked);
+    einzeln.aktualisiere(values);
+    EXPECT_NEAR(einzeln.mean()(0), 0.78944127736255809, Genau);
+    EXPECT_NEAR(einzeln.mean()(1), 1.4772846683971519, Genau);
+    EXPECT_NEAR(einzeln.sigma(), 0.5102325258973418, Genau);
+    EXPECT_NEAR(einzeln.C()(0, 1), 0.092557065818215573, Genau);
+}
+
+// Points drawn around another mean (3 to the right, 1 down) are taken
+// against the current one: the new mean is their weighted recombination,
+// the one above moved by the same shift, since the positive weights sum to 1.
+TEST_F(CmaFirstGeneration, TakesPointsOfAnotherDistributionAgainstTheCurrentMean) {
+    std::vector<Eigen::VectorXd> shifted = samples;
+    for (Eigen::VectorXd& x : shifted) x += Eigen::Vector2d(3, -1);
+    methode.setze_Proben(shifted);
+    methode.aktualisiere(values);
+    EXPECT_NEAR(methode.mean()(0), 3.78944127736255809, Genau);
+    EXPECT_NEAR(methode.mean()(1), 0.4772846683971519, Genau);
+    // The step is far longer than the distribution expects: sigma grows.
+    EXPECT_GT(methode.sigma(), 0.5102325258973418);
+}
+
 // The best sample (no. 5) without a number must count as the worst: the same
 // update as with a value behind every other.
 TEST_F(CmaFirstGeneration, RanksAValueThatIsNoNumberLast) {

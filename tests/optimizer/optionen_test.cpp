@@ -248,6 +248,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
               "      --bound-handling fold|penalty  under cma, fold every sample into the\n"
               "                       bounds (fold, the default), or project it onto them\n"
               "                       and penalize the distance (penalty)\n"
+              "      --asynchronous   under cma, send a new request whenever an instance is\n"
+              "                       free and update once lambda answers are in\n"
               "      --no-pause       read each answer at once and end at once after the\n"
               "                       stop message, for a simulator that writes its answer\n"
               "                       file whole before its message file (as evolvo-sim)\n"
@@ -262,7 +264,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
          {"-j, --parallel N", "--seed S", "--launcher 'CMD'", "--help", "--version",
           "EVOLVO_TRANSFER", "EVOLVO_INSTANCE=k", "EVOLVO_INSTANCES=N", "--timeout S",
           "--retries R", "--on-failure nan|stop", "--strategy es|cma", "--population L",
-          "--tol-fun F", "--tol-rel R", "--bound-handling fold|penalty"})
+          "--tol-fun F", "--tol-rel R", "--bound-handling fold|penalty", "--asynchronous"})
         EXPECT_THAT(r.out, ::testing::HasSubstr(option));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(dir.path()), "");
