@@ -197,8 +197,12 @@ support::Result WholeRun::run_with(const std::vector<std::string>& options, int 
     return support::run(EVOLVO_PAUSELOG, dir.path(), options, time_limit);
 }
 
-support::Result WholeRun::run_real(int time_limit) {
-    return support::run(EVOLVO_PROGRAM, dir.path(), "", time_limit);
+support::Result WholeRun::run_real_below(int seconds, int time_limit) {
+    return support::run(
+        "/usr/bin/env", dir.path(),
+        std::vector<std::string>{"EVOLVO_PAUSELOG_REAL_BELOW=" + std::to_string(seconds),
+                                 EVOLVO_PAUSELOG},
+        time_limit);
 }
 
 std::string WholeRun::read(const std::string& name) const { return support::read_file(path(name)); }

@@ -91,8 +91,9 @@ protected:
     support::Result run(int time_limit = 40);
     // The same with options on evolvo's command line.
     support::Result run_with(const std::vector<std::string>& options, int time_limit = 40);
-    // The run with the shipped evolvo, waiting through every pause.
-    support::Result run_real(int time_limit = 60);
+    // The run with the pause-logging evolvo waiting each pause shorter than
+    // the given seconds as shipped (EVOLVO_PAUSELOG_REAL_BELOW).
+    support::Result run_real_below(int seconds, int time_limit = 60);
 
     std::string path(const std::string& name) const { return dir / name; }
     std::string read(const std::string& name) const;

@@ -307,8 +307,9 @@ INSTANTIATE_TEST_SUITE_P(WholeRun, WholeRunBlockedFile,
 
 // --- answers that are read again -----------------------------------------------
 
-// The shipped program, since the simulator completes the answer while evolvo
-// really waits. One parameter, so that every answer read whole lowers
+// The run's pauses of less than 4 s waited as shipped, since the simulator
+// completes the answer while evolvo really waits; the stop sequence's 4 s
+// are only logged. One parameter, so that every answer read whole lowers
 // sleeptime by 1; it starts at 1 and reaches 0 with the first answer.
 //
 // The answer to request 4 is announced with its header line only: the first
@@ -326,8 +327,9 @@ TEST_F(WholeRun, TwoPartAnswersAreReadWholeAfterALongerRealPause) {
         "--default-value 10 --value 3=5 --value 4=3 --value 8=2 --stop-file 9 "
         "--two-part 4=1 --two-part 8=5");
 
-    const auto result = run_real();
+    const auto result = run_real_below(4);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(support::pause_lines(result.err), "#pause 4\n");
     EXPECT_TRUE(ends_with(result.out, support::StopMessage));
     EXPECT_TRUE(simulator_stopped());
     EXPECT_EQ(evaluations(), 9);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -477,12 +478,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ParallelCase>& info) { return info.param.name; });
 
 // Killed at random moments, again and again, each time resumed: the files
-// end as the uninterrupted run's.
+// end as the uninterrupted run's. The moments are drawn within a quarter of
+// the uninterrupted run's time (30 ms at the most), so that however quick
+// the machine, a run needs several starts to finish and is killed each time
+// before the last.
 TEST_F(JournalRun, SurvivesRandomKillsInARow) {
     lay_out(12);
+    const auto started = std::chrono::steady_clock::now();
     const Outcome whole = uninterrupted();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
     std::mt19937 random(99);
-    std::uniform_int_distribution<int> pause_us(0, 30000);
+    std::uniform_int_distribution<int> pause_us(
+        0, static_cast<int>(std::clamp<long long>(took / 4, 1000, 30000)));
     std::vector<std::string> options = {"--seed", Seed, "--journal", "run.journal"};
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     int kills = 0;

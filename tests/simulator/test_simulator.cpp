@@ -346,7 +346,9 @@ std::string notice_directory(const Settings& s) {
 // directory, so that a run of many evaluations does not spend most of its
 // time in the pauses between two looks. Each wait still ends after its pause
 // at the latest, so a missed change (or no watch at all) costs no more than
-// looking at the fixed pace did.
+// looking at the fixed pace did. One watch serves the whole process: closing
+// an inotify descriptor waits for the kernel's grace period (several
+// milliseconds), which a watch per request would pay at every evaluation.
 class NoticeWatch {
 public:
     explicit NoticeWatch(const std::string& directory)
@@ -376,11 +378,17 @@ private:
     int fd_;
 };
 
-// False when no request came for the idle limit: evolvo is gone. The watch
-// is set before the first look, so that no notice can slip in between.
+// Set up at the first wait, before the first look, so that no notice can
+// slip in between; a change queued since the last wait only costs a look.
+NoticeWatch& notice_watch(const Settings& s) {
+    static NoticeWatch watch(notice_directory(s));
+    return watch;
+}
+
+// False when no request came for the idle limit: evolvo is gone.
 bool await_request(const Settings& s) {
     const auto limit = Clock::now() + std::chrono::seconds(s.idle);
-    NoticeWatch watch(notice_directory(s));
+    NoticeWatch& watch = notice_watch(s);
     while (!sim::take_notice(s.transfer)) {
         if (Clock::now() > limit) return false;
         watch.wait(3);
@@ -439,7 +447,7 @@ int next_number(int& own) { return instance() ? shared_number() : ++own; }
 // computes: the stop ends it, anything else is logged and left.
 void rest_or_stop(const Settings& s, int milliseconds) {
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    NoticeWatch watch(notice_directory(s));
+    NoticeWatch& watch = notice_watch(s);
     while (Clock::now() < until) {
         if (sim::take_notice(s.transfer)) {
             const auto r = sim::read_request(s.transfer);
