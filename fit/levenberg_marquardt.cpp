@@ -295,68 +295,121 @@ std::optional<Ending> no_run(const Loop& loop, const Solution& s, const SolverSe
     return std::nullopt;
 }
 
+// What an iteration holds while its damped steps are tried: the normal
+// equations at s.x, the parameters free there, the damping and the step's
+// bound it began with (to begin again from), and the sum's noise that the
+// model's printed digits account for.
+struct Iteration {
+    Eigen::MatrixXd A;
+    Eigen::VectorXd g;
+    std::vector<Eigen::Index> free;
+    Damping damping;
+    StepBound bound;
+    double noise = 0;
+    int rejections = 0;
+    int noisy = 0;  // rejections in a row that the model's noise explains
+};
+
+// A damped step from s.x, cut to the box, and the fall in the sum of
+// squares the normal equations promise for it.
+struct Step {
+    Eigen::VectorXd trial, p;
+    double predicted = 0;
+};
+
+Step damped_step(const Iteration& it, Loop& loop, const Box& box, const Eigen::VectorXd& x) {
+    Step step;
+    const Eigen::VectorXd d =
+        loop.bound.apply(loop.damping.step(it.A, it.g, it.free, x.size()), x, box);
+    step.trial = into_box(x + d, box);
+    step.p = step.trial - x;
+    step.predicted = -(2 * it.g.dot(step.p) + step.p.dot(it.A * step.p));
+    return step;
+}
+
+// The Jacobian's columns taken anew: the iteration starts again from them,
+// with the damping it began with. Whether the iteration ends there, and
+// how (true: it goes on), where the columns were taken.
+std::optional<bool> taken_again(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
+                                const Iteration& it, Solution& s, bool all = false) {
+    const Retaken r = refined(model, box, st, loop.diff, it.free, s, all);
+    if (r == Retaken::none) return std::nullopt;
+    if (r == Retaken::taken) {
+        loop.damping = it.damping;
+        loop.bound = it.bound;
+    }
+    return r == Retaken::taken;
+}
+
+// Before the step is run: where it hides in the noise, or no shorter one
+// is left after a rejection, the doubtful columns are taken again first;
+// then the reasons not to run it. None: the step is run.
+std::optional<bool> before_run(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
+                               const Iteration& it, const Step& step, Solution& s) {
+    const bool stuck = loop.damping.exhausted() || step_is_small(step.p, s.x, st.xtol);
+    const bool hidden = it.noise > 0 && step.predicted <= it.noise;
+    if (hidden || (stuck && it.rejections > 0)) {
+        if (const std::optional<bool> r = taken_again(model, box, st, loop, it, s)) return r;
+    }
+    const std::optional<Ending> e = no_run(loop, s, st, step.p, hidden);
+    if (!e) return std::nullopt;
+    s.promised = step.predicted;
+    s.noise = it.noise;
+    return finish(model, box, st, loop, s, *e);
+}
+
+// A step rejected on an updated Jacobian says no more than that the update
+// has gone stale: an estimate takes its place, and the steps begin again
+// from the damping the iteration began with.
+bool estimate_for_update(Model& model, const Box& box, const SolverSettings& st, Loop& loop,
+                         const Iteration& it, Solution& s) {
+    loop.damping = it.damping;
+    loop.bound = it.bound;
+    const bool near = loop.estimate_next;
+    const bool go_on = finish(model, box, st, loop, s, Ending::step);
+    loop.estimate_next = near;  // an update that failed is no sign of an end
+    return go_on;
+}
+
+// After a rejected step: whether the iteration ends there, and how. None:
+// a shorter step is tried.
+std::optional<bool> after_rejection(Model& model, const Box& box, const SolverSettings& st,
+                                    Loop& loop, Iteration& it, const Step& step, const Trial& t,
+                                    Solution& s) {
+    if (loop.updated) return estimate_for_update(model, box, st, loop, it, s);
+    if (const std::optional<bool> r = taken_again(model, box, st, loop, it, s)) return r;
+    const std::optional<Ending> e = no_shorter_step(t, step.predicted, st, it.noisy, s);
+    if (!e) return std::nullopt;
+    // Where the printed digits are known to blur the columns, wider central
+    // differences may yet find a way down from the noise.
+    if (*e == Ending::noise_rise && blurred(loop.diff)) {
+        if (const std::optional<bool> r = taken_again(model, box, st, loop, it, s, true)) return r;
+    }
+    return finish(model, box, st, loop, s, *e);
+}
+
 // One iteration: damped steps from s.x until one is kept and its Jacobian
 // had; false (with the ending in s) when the fit ends. Where the model's
 // printed digits make a column doubtful, a rejected step, or an ending
 // for want of a step, first takes those columns again with wider steps.
 bool iterate(Model& model, const Box& box, const SolverSettings& st, Loop& loop, Solution& s) {
-    const Eigen::Index n = s.x.size();
-    const Eigen::MatrixXd A = s.J.transpose() * s.J;
-    const Eigen::VectorXd g = s.J.transpose() * s.r;
+    Eigen::MatrixXd A = s.J.transpose() * s.J;
+    Eigen::VectorXd g = s.J.transpose() * s.r;
     loop.damping.scale_by(A);
-    const std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
+    std::vector<Eigen::Index> free = free_parameters(s.x, g, box);
     Ending ending{};
     if (!worth_a_step(s, A, g, free, st, ending)) return finish(model, box, st, loop, s, ending);
     ++s.iterations;
-    const Loop start = loop;
-    const double noise = sum_noise(s.r, loop.diff.rounding.units());
-    // The Jacobian's columns taken anew: the iteration starts again from
-    // them, with the damping it began with.
-    const auto again = [&](bool all = false) {
-        const Retaken r = refined(model, box, st, loop.diff, free, s, all);
-        if (r == Retaken::taken) {
-            loop.damping = start.damping;
-            loop.bound = start.bound;
-        }
-        return r;
-    };
-    int noisy = 0;  // rejections in a row that the model's noise explains
-    for (int rejections = 0;; ++rejections) {
-        const Eigen::VectorXd d = loop.bound.apply(loop.damping.step(A, g, free, n), s.x, box);
-        const Eigen::VectorXd trial = into_box(s.x + d, box);
-        const Eigen::VectorXd p = trial - s.x;
-        const double predicted = -(2 * g.dot(p) + p.dot(A * p));
-        const bool stuck = loop.damping.exhausted() || step_is_small(p, s.x, st.xtol);
-        const bool hidden = noise > 0 && predicted <= noise;
-        if (hidden || (stuck && rejections > 0)) {
-            const Retaken r = again();
-            if (r != Retaken::none) return r == Retaken::taken;
-        }
-        if (const std::optional<Ending> e = no_run(loop, s, st, p, hidden)) {
-            s.promised = predicted;
-            s.noise = noise;
-            return finish(model, box, st, loop, s, *e);
-        }
+    Iteration it{std::move(A), std::move(g), std::move(free),
+                 loop.damping, loop.bound,   sum_noise(s.r, loop.diff.rounding.units())};
+    for (;; ++it.rejections) {
+        const Step step = damped_step(it, loop, box, s.x);
+        if (const std::optional<bool> r = before_run(model, box, st, loop, it, step, s)) return *r;
         Trial t;
-        if (!try_step(model, trial, predicted, s, loop.diff.rounding, t)) return false;
-        if (t.kept) return accept(model, box, st, loop, trial, t, s);
-        if (loop.updated) {
-            loop.damping = start.damping;
-            loop.bound = start.bound;
-            const bool near = loop.estimate_next;
-            const bool go_on = finish(model, box, st, loop, s, Ending::step);
-            loop.estimate_next = near;  // an update that failed is no sign of an end
-            return go_on;
-        }
-        if (const Retaken r = again(); r != Retaken::none) return r == Retaken::taken;
-        if (const std::optional<Ending> e = no_shorter_step(t, predicted, st, noisy, s)) {
-            // Where the printed digits are known to blur the columns, wider
-            // central differences may yet find a way down from the noise.
-            if (*e == Ending::noise_rise && blurred(loop.diff)) {
-                if (const Retaken r = again(true); r != Retaken::none) return r == Retaken::taken;
-            }
-            return finish(model, box, st, loop, s, *e);
-        }
+        if (!try_step(model, step.trial, step.predicted, s, loop.diff.rounding, t)) return false;
+        if (t.kept) return accept(model, box, st, loop, step.trial, t, s);
+        if (const std::optional<bool> r = after_rejection(model, box, st, loop, it, step, t, s))
+            return *r;
         loop.damping.rejected();
         loop.bound.rejected();
     }

@@ -8,7 +8,6 @@
 
 #include "plot/error.h"
 #include "plot/evaluation_log.h"
-#include "plot/text_lines.h"
 #include "runfiles/strategy_words.h"
 
 namespace evolvo::plot {
@@ -49,14 +48,11 @@ bool strategy_of(const Options& o, std::vector<std::string>& words, bool refuse_
 // evolvo-sim.cfg, or a configuration that is itself the simulator
 // ("#!/path/evolvo-sim" as its first line).
 SimConfiguration configuration_of(const Options& o, const std::vector<std::string>& strategy) {
-    std::string text;
-    std::string path = in_run_dir(o, "evolvo-sim.cfg");
-    if (read_whole_file(path, text)) return take_configuration(text, path);
+    SimConfiguration c = read_sim_configuration(in_run_dir(o, "evolvo-sim.cfg"));
+    if (!c.path.empty()) return c;
     const std::string simulator = value_of(strategy, "simulator_name");
-    path = in_run_dir(o, simulator);
-    if (!simulator.empty() && read_whole_file(path, text) && text.rfind("#!", 0) == 0 &&
-        text.substr(0, text.find('\n')).find("evolvo-sim") != std::string::npos)
-        return take_configuration(text, path);
+    const std::string path = in_run_dir(o, simulator);
+    if (!simulator.empty() && runs_evolvo_sim(path)) return read_sim_configuration(path);
     return {};
 }
 
@@ -113,9 +109,7 @@ SimConfiguration sim_configuration(const Options& o) {
     std::vector<std::string> strategy;
     strategy_of(o, strategy);
     SimConfiguration c = configuration_of(o, strategy);
-    std::string text;
-    const std::string fit = in_run_dir(o, "evolvo-fit.cfg");
-    if (c.path.empty() && read_whole_file(fit, text)) return take_configuration(text, fit);
+    if (c.path.empty()) return read_sim_configuration(in_run_dir(o, "evolvo-fit.cfg"));
     return c;
 }
 

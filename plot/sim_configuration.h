@@ -37,4 +37,15 @@ struct SimConfiguration {
 // The configuration in text, read from path (named in the refusal).
 SimConfiguration take_configuration(const std::string& text, const std::string& path);
 
+// The configuration at path, read within the bounds evolvo-sim and evolvo-fit
+// read it with, so that a device or a runaway line is refused at its bound
+// instead of being held whole. Without a path where it cannot be opened.
+SimConfiguration read_sim_configuration(const std::string& path);
+
+// Whether the file at path is a configuration that is itself the simulator:
+// its first line "#!" and naming evolvo-sim. Only that line is read, and
+// only up to the bound of a configuration's line, so that a simulator of
+// any size or kind is looked at alike.
+bool runs_evolvo_sim(const std::string& path);
+
 }  // namespace evolvo::plot

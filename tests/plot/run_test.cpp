@@ -4,6 +4,7 @@
 // report themselves skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,30 @@ TEST_F(PlotRun, ObservationColumnsOfTheLogAreNoParameters) {
     EXPECT_EQ(r.out, pictures({"best.png", "evaluations.png", "parameters.png"}));
     EXPECT_EQ(r.err, "");
     expect_picture(path("parameters.png"), 900, 640);
+}
+
+// A configuration that is a device is refused at the bound of its first
+// line, as evolvo-sim refuses it, instead of being read without end: the
+// run's pictures are drawn and one line says why the fit's are not.
+TEST_F(PlotRun, ADeviceAsTheConfigurationIsRefusedAtOnce) {
+    run_evolvo({"--journal", "run.journal"});
+    ASSERT_EQ(symlink("/dev/zero", path("evolvo-sim.cfg").c_str()), 0);
+    // Far below the default limit, which a reading without end would reach.
+    const support::Result r = support::run(EVOLVO_PLOT, dir.path(), {dir.path()}, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pictures({"best.png", "evaluations.png", "parameters.png"}));
+    EXPECT_EQ(r.err, "evolvo-plot: " + path("evolvo-sim.cfg") +
+                         ":1: the line is longer than 65536 bytes; the fit pictures are left out "
+                         "and the evaluation log is looked for as evolvo-sim.csv\n"
+                         "evolvo-plot: evaluations.png: 1 evaluation not drawn, not a finite "
+                         "number\n");
+    expect_picture(path("best.png"), 900, 600);
+    expect_picture(path("evaluations.png"), 900, 600);
+    // No more than a line of the device was held: a reading that took it
+    // whole until memory ran short grew by gigabytes in those seconds.
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 512L * 1024) << "kilobytes at the most";
 }
 
 TEST_F(PlotRun, WatchEndedBySigterm) {
