@@ -351,7 +351,13 @@ Configuration read_configuration(const std::string& file, const PatternCheck& ch
     OutsideFile in(file, halt);
     if (!in) throw ConfigError(file, 0, std::string("cannot be read: ") + std::strerror(errno));
     std::string text;
-    each_line(in, file, [&](int, const std::string& line) { text += line + "\n"; });
+    each_line(in, file, [&](int number, const std::string& line) {
+        text += line + "\n";
+        if (text.size() > largest_config_file)
+            throw ConfigError(
+                file, number,
+                "the file is longer than " + std::to_string(largest_config_file) + " bytes");
+    });
     return parse_configuration(text, file, check);
 }
 

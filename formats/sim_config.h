@@ -112,6 +112,10 @@ struct Configuration {
 // A configuration line may be this long at most; a longer one is refused
 // before it is held whole.
 inline constexpr std::size_t longest_config_line = std::size_t{64} * 1024;
+// And the whole file, read a line at a time: far beyond a configuration of
+// one observation per measured point, so that only an endless stream of
+// short lines (/dev/urandom) reaches it.
+inline constexpr std::size_t largest_config_file = std::size_t{16} << 20;
 
 // A text quoted for a message: in double quotes and cut to its first few
 // dozen characters, so that a huge line never floods standard error.

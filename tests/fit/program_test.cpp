@@ -329,7 +329,13 @@ TEST_F(GaussianFit, RefusalsEndWithStatusTwoAndOneLine) {
         // An endless stream as the start file is refused at the line's bound.
         {{"--start", "/dev/zero", "evolvo-fit.cfg"},
          "evolvo-fit: /dev/zero:1: the line is longer than 65536 bytes\n"},
+        // Endless short lines as the configuration end at the file's bound.
+        {{"comments.cfg"},
+         "evolvo-fit: comments.cfg:8388609: the file is longer than 16777216 bytes\n"},
     };
+    std::string comments;
+    for (int k = 0; k < 9'000'000; ++k) comments += "#\n";
+    support::write_file(dir_ / "comments.cfg", comments);
     for (const Case& c : cases) {
         const auto r = fit(dir_, c.args);
         EXPECT_EQ(r.status, 2) << c.args.front();
