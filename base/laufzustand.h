@@ -35,6 +35,14 @@ struct Laufzustand {
     char Histofile[Textbreite] = "";
     char Ergebfile[Textbreite] = "";
     Zuchteinstellungen Zucht;
+    // The run's counters: the generation now bred, the one that brought the
+    // best value so far (the count of "auto_stop" runs from it), that value,
+    // and the generation of the strategy's last restart, from which the
+    // count begins anew.
+    int Generation = 0;
+    int Bestgeneration = 0;
+    double Bestwert = 0;
+    int Neustartgeneration = 0;
 };
 
 }  // namespace evolvo

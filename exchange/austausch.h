@@ -93,12 +93,13 @@ enum class Leseschritt { fertig, unvollstaendig, fehlt };
 // Every parameter line read in full lowers sleeptime by 1, down to 0; an
 // incomplete reading raises it by 2 afterwards. A complete answer's file is
 // removed. The reading is counted in abgeholt.
-Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                        Abgeholt& abgeholt);
+Leseschritt lies_einmal(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                        int parazahl, int& sleeptime, Abgeholt& abgeholt);
 
 // With erste_ohne_Pause the first reading comes at once.
-Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                      const Wache& wache, bool erste_ohne_Pause = false);
+Abgeholt hole_Antwort(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                      int parazahl, int& sleeptime, const Wache& wache,
+                      bool erste_ohne_Pause = false);
 
 // The pause before every look for an answer's message file: whole seconds of
 // optidelay (milliseconds), never negative.
@@ -128,10 +129,9 @@ bool lasse_bewerten(const Laufzustand& zustand, Indi& ind, int& parazahl, int& s
 std::string Deskriptorgrund(const std::string& datei);
 
 // The end of a run whose individual could not be handed over: the error-log
-// block (with an extra line of explanation when one is given), a last stop
-// message so that the simulator ends too; the run is left with exit status -1
-// (verlasse_Lauf).
-[[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
+// block naming zustand's generation (with an extra line of explanation when one is given), a last
+// stop message so that the simulator ends too; the run is left with exit status -1 (verlasse_Lauf).
+[[noreturn]] void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund = "");
 
 // Tells the simulator, or every instance, to end: slot 0 sent as a request
 // of 0 parameters; the run's Parazahl stays. Nothing is awaited.

@@ -106,7 +106,7 @@ namespace intern {
 
 // The ended process's files go first, so that an answer it leaves late is
 // never taken for the next request's.
-void erneuere(Instanz& instanz) {
+void erneuere(Instanz& instanz, const Laufzustand& zustand) {
     // What the simulator started in its group goes with it, even when the
     // simulator itself has ended.
     if (instanz.Gruppe >= 0) systemzugang().signalisiere(instanz.Gruppe, SIGKILL);
@@ -118,8 +118,9 @@ void erneuere(Instanz& instanz) {
     instanz.liest = false;
     instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
     if (instanz.pid < 0)
-        brich_ab_Uebertragung(formatiere("%s couldn't be started again: %s\n",
-                                         Grossname(instanz).c_str(), std::strerror(errno)));
+        brich_ab_Uebertragung(
+            zustand, formatiere("%s couldn't be started again: %s\n", Grossname(instanz).c_str(),
+                                std::strerror(errno)));
     vermerke_Prozesse();
 }
 

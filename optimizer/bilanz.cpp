@@ -103,7 +103,7 @@ void vermerke_Bewertung(const Laufzustand& zustand, const Indi& ind) {
     if (b.mit_Bestem && !ist_besser(ind.Wert, b.Wert, zustand.groesser)) return;
     b.mit_Bestem = true;
     b.Wert = ind.Wert;
-    b.Generation = Generation;
+    b.Generation = zustand.Generation;
     b.Kennzahl = ind.Kennzahl;
     b.Para.assign(ind.Para, ind.Para + Parazahl);
 }

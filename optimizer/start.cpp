@@ -151,8 +151,8 @@ Stopgrund init(Laufzustand& zustand) {
     // A stop among the parents ends the run as it stands.
     const Stopgrund grund = bewerte_Eltern(zustand);
     if (grund != Stopgrund::keiner) return grund;
-    Bestwert = Individuum[0].Wert;
-    Bestgeneration = 0;
+    zustand.Bestwert = Individuum[0].Wert;
+    zustand.Bestgeneration = 0;
     return Stopgrund::keiner;
 }
 

@@ -397,7 +397,7 @@ TEST_F(Exchange, AHeaderWithoutNumbersLeavesKennzahlAndParazahl) {
 
 TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
     setze_Text(Name_of_the_Game, "Glocke");
-    Generation = 4;
+    zustand.Generation = 4;
     answer_now("unvollstaendig");
     EXPECT_EQ(exit_status([this] { lasse_bewerten(zustand, ind, Parazahl, sleeptime); }), -1);
     EXPECT_EQ(read("Errors.Msg"),
@@ -426,7 +426,8 @@ TEST_F(Exchange, AnAnswerFileThatNoDescriptorIsLeftForEndsTheRun) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     Abgeholt abgeholt;
     int pause = 0;
-    const int status = exit_status([&] { lies_einmal("./", ind, Parazahl, pause, abgeholt); });
+    const int status =
+        exit_status([&] { lies_einmal(zustand, "./", ind, Parazahl, pause, abgeholt); });
     setrlimit(RLIMIT_NOFILE, &before);
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, -1);

@@ -43,7 +43,7 @@ protected:
         zustand.sleeptime = 0;
         setze_Text(Errorfile, "Errors.Msg");
         setze_Text(Name_of_the_Game, "Kugel");
-        Generation = 4;
+        zustand.Generation = 4;
         Parazahl = Limitzahl = 1;
         setze_Text(Limits[0].Name, "x");
         for (int k = 1; k <= 3; ++k) {
