@@ -16,6 +16,9 @@ struct Zuchteinstellungen {
 };
 
 struct Laufzustand {
+    // The problem's name from the problem file, which the reports, the
+    // history and the error log name.
+    char Name_of_the_Game[Textbreite] = "";
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
     char Simuname[Textbreite] = "";

@@ -13,7 +13,6 @@ int Bestenzahl;
 int Parazahl;
 int Limitzahl;
 
-char Name_of_the_Game[Textbreite];
 char Transdir[Textbreite];
 char Errorfile[Textbreite];
 
@@ -33,7 +32,7 @@ void setze_Anfangszustand() {
     Bestenzahl = 10;
     Parazahl = 0;
     Limitzahl = 0;
-    for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
+    for (char* text : {Transdir, Errorfile}) text[0] = '\0';
 }
 
 bool ist_besser(double a, double b, int groesser) {

@@ -42,7 +42,6 @@ extern int Bestenzahl;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
 
-extern char Name_of_the_Game[Textbreite];
 extern char Transdir[Textbreite];
 extern char Errorfile[Textbreite];
 

@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file("strateg.dat", data, size);
     evolvo::setze_Anfangszustand();
     fuzz::replace_evolvo_seam();
+    evolvo::Laufzustand zustand;
     try {
         evolvo::zeige_Banner();
-        evolvo::lies_Problemdatei();
+        evolvo::lies_Problemdatei(zustand);
     } catch (const evolvo::Laufende&) {
         fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);
     }
     try {
-        evolvo::Laufzustand zustand;
         evolvo::lies_Strategiedatei(zustand);
         check_strategy(zustand);
     } catch (const evolvo::Laufende& end) {

@@ -21,9 +21,9 @@ namespace evolvo {
 
 namespace {
 
-void schreibe_Ergebnisse(std::FILE* f, int generation) {
-    std::fprintf(f, "Present results of \"%s\" after %d generations:\n\n", Name_of_the_Game,
-                 generation);
+void schreibe_Ergebnisse(std::FILE* f, const Laufzustand& zustand) {
+    std::fprintf(f, "Present results of \"%s\" after %d generations:\n\n", zustand.Name_of_the_Game,
+                 zustand.Generation);
     for (int j = 0; j < Bestenzahl; ++j) {
         const Indi& ind = Individuum[j];
         std::fprintf(f, "Coefficients of the individual no. %d: \n", j);
@@ -78,7 +78,7 @@ bool schliesse_geschrieben(std::FILE* f) {
 // A device, a pipe or a socket is written in place, as a plain open would;
 // replacing it by a renamed file would put a regular file where a device
 // was. A pipe without a reader is not waited for.
-bool schreibe_an_Ort(const std::string& ziel, int generation) {
+bool schreibe_an_Ort(const std::string& ziel, const Laufzustand& zustand) {
     const int fd = open(ziel.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -87,12 +87,12 @@ bool schreibe_an_Ort(const std::string& ziel, int generation) {
         close(fd);
         return false;
     }
-    schreibe_Ergebnisse(f, generation);
+    schreibe_Ergebnisse(f, zustand);
     return schliesse_geschrieben(f);
 }
 
 // Only a file written whole replaces the previous result.
-bool ersetze_Datei(const std::string& ziel, int generation) {
+bool ersetze_Datei(const std::string& ziel, const Laufzustand& zustand) {
     std::string vorlaeufig = ziel + ".XXXXXX";
     const int fd = mkstemp(&vorlaeufig[0]);
     if (fd < 0) return false;
@@ -103,7 +103,7 @@ bool ersetze_Datei(const std::string& ziel, int generation) {
         unlink(vorlaeufig.c_str());
         return false;
     }
-    schreibe_Ergebnisse(f, generation);
+    schreibe_Ergebnisse(f, zustand);
     if (schliesse_geschrieben(f) && std::rename(vorlaeufig.c_str(), ziel.c_str()) == 0) return true;
     const int fehler = errno;
     unlink(vorlaeufig.c_str());
@@ -120,8 +120,8 @@ bool ist_Sonderdatei(const std::string& ziel) {
 
 void setze_Grabsteine(const Laufzustand& zustand) {
     const std::string ziel = Zielname(zustand.Ergebfile);
-    const bool geschrieben = ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel, zustand.Generation)
-                                                   : ersetze_Datei(ziel, zustand.Generation);
+    const bool geschrieben =
+        ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel, zustand) : ersetze_Datei(ziel, zustand);
     if (!geschrieben) melde_Ergebnisfehler(ziel);
 }
 

@@ -55,7 +55,7 @@ std::string gefunden(bool da, const std::string& wort) {
 
 static_assert(formats::max_parameters == Maxparazahl);
 static_assert(formats::longest_parameter_name == Namensbreite - 1);
-static_assert(formats::longest_problem_name == sizeof Name_of_the_Game - 1);
+static_assert(formats::longest_problem_name == sizeof Laufzustand::Name_of_the_Game - 1);
 
 // The console's words for each refusal of the shared reader; its reason goes
 // to standard error.
@@ -108,10 +108,10 @@ void warne_vor_Start(const Kondition& k) {
 
 // The echo of what was read, as far as it was read: a refused file ends it
 // with its message.
-void zeige_Problem(const formats::ProblemReading& r) {
+void zeige_Problem(const formats::ProblemReading& r, Laufzustand& zustand) {
     if (!r.name_read) return;
-    setze_Text(Name_of_the_Game, r.problem.name);
-    std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
+    setze_Text(zustand.Name_of_the_Game, r.problem.name);
+    std::printf("Working on \"%s\":\n\n", zustand.Name_of_the_Game);
     if (!r.count_read) return;
     std::fputs("Read boundary conditions:\n", stdout);
     // Each definition is formed here before it goes into Limits.
@@ -294,7 +294,7 @@ void zeige_Banner() {
     std::fputs(Banner, stdout);
 }
 
-void lies_Problemdatei() {
+void lies_Problemdatei(Laufzustand& zustand) {
     formats::ProblemReading r;
     {
         Datei datei(Problemdatei);
@@ -304,7 +304,7 @@ void lies_Problemdatei() {
         }
         r = formats::read_problem(datei.f);
     }
-    zeige_Problem(r);
+    zeige_Problem(r, zustand);
     if (!r.accepted())
         verweigere("\aFaulty problem file " + Problemmeldung(r), 5, r.message(Problemdatei));
     Parazahl = Limitzahl = static_cast<int>(r.problem.parameters.size());

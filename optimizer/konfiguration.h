@@ -32,8 +32,9 @@ inline constexpr char Ohne_Rekombination[] = "Mutations without recombination ar
 // Names the error log and prints the banner.
 void zeige_Banner();
 
-// Reads conditio.dat into Name_of_the_Game, Limits, Parazahl and Limitzahl.
-void lies_Problemdatei();
+// Reads conditio.dat into zustand's Name_of_the_Game, Limits, Parazahl and
+// Limitzahl.
+void lies_Problemdatei(Laufzustand& zustand);
 
 // Reads strateg.dat into the strategy settings, the run's own among them
 // into zustand, clamps the population sizes and returns the spread of the

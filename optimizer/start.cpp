@@ -57,7 +57,7 @@ void starte_Simulator(const Laufzustand& zustand) {
 }
 
 void schreibe_Kopfzeile(const Laufzustand& zustand) {
-    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
+    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", zustand.Name_of_the_Game));
 }
 
 namespace {
@@ -137,7 +137,7 @@ Stopgrund init(Laufzustand& zustand) {
     srand(saat);
     zeige_Banner();
     zeige_Einstellungen(saat);
-    lies_Problemdatei();
+    lies_Problemdatei(zustand);
     const float init_var = lies_Strategiedatei(zustand);
     waehle_Strategie(e.Strategie, saat, init_var, zustand);
     belege_Plaetze();

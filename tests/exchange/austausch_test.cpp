@@ -396,7 +396,7 @@ TEST_F(Exchange, AHeaderWithoutNumbersLeavesKennzahlAndParazahl) {
 }
 
 TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
-    setze_Text(Name_of_the_Game, "Glocke");
+    setze_Text(zustand.Name_of_the_Game, "Glocke");
     zustand.Generation = 4;
     answer_now("unvollstaendig");
     EXPECT_EQ(exit_status([this] { lasse_bewerten(zustand, ind, Parazahl, sleeptime); }), -1);

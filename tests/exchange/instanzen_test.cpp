@@ -42,7 +42,7 @@ protected:
         // answers complete at once, so no reading waits.
         zustand.sleeptime = 0;
         setze_Text(Errorfile, "Errors.Msg");
-        setze_Text(Name_of_the_Game, "Kugel");
+        setze_Text(zustand.Name_of_the_Game, "Kugel");
         zustand.Generation = 4;
         Parazahl = Limitzahl = 1;
         setze_Text(Limits[0].Name, "x");

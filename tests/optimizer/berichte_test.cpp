@@ -19,7 +19,7 @@ class Reports : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
-        setze_Text(Name_of_the_Game, "Glocke");
+        setze_Text(zustand.Name_of_the_Game, "Glocke");
         setze_Text(zustand.Histofile, "hist.dat");
         setze_Text(zustand.Ergebfile, "erg.dat");
         setze_Text(Errorfile, "Errors.Msg");

@@ -97,7 +97,7 @@ protected:
         write("strateg.dat", strategy);
         testing::internal::CaptureStdout();
         zeige_Banner();
-        lies_Problemdatei();
+        lies_Problemdatei(zustand);
         const float spread = lies_Strategiedatei(zustand);
         if (init_var) *init_var = spread;
         return testing::internal::GetCapturedStdout();
@@ -113,7 +113,7 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
                        "No. of individuals: 20\nNo. of parents: 5\n" +
                        RecombinationRequired + "====================================\n\n");
     EXPECT_STREQ(Errorfile, "Errors.Msg");
-    EXPECT_STREQ(Name_of_the_Game, "Testfall");
+    EXPECT_STREQ(zustand.Name_of_the_Game, "Testfall");
     EXPECT_EQ(Parazahl, 2);
     EXPECT_STREQ(Limits[1].Name, "weite");
     EXPECT_EQ(Limits[1].Oben, 1e6);
@@ -603,8 +603,8 @@ TEST_P(ConfigurationRefusalInProcess, HandsStatusOneAndItsReasonUpWithoutEndingT
     testing::internal::CaptureStderr();
     try {
         zeige_Banner();
-        lies_Problemdatei();
         Laufzustand zustand;
+        lies_Problemdatei(zustand);
         lies_Strategiedatei(zustand);
     } catch (const Laufende& verlassen) {
         ende = verlassen;
@@ -636,9 +636,9 @@ TEST_F(Configuration, AMissingProblemFileHandsStatusOneUpWithTheErrorLogsLine) {
     write("strateg.dat", GoodStrategy);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(exit_status([] {
+    EXPECT_EQ(exit_status([this] {
                   zeige_Banner();
-                  lies_Problemdatei();
+                  lies_Problemdatei(zustand);
               }),
               1);
     testing::internal::GetCapturedStderr();
