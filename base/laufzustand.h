@@ -19,6 +19,9 @@ struct Laufzustand {
     // The problem's name from the problem file, which the reports, the
     // history and the error log name.
     char Name_of_the_Game[Textbreite] = "";
+    // The error log, named once the banner is shown; before that a failure
+    // can only be told on standard error.
+    char Errorfile[Textbreite] = "";
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
     char Simuname[Textbreite] = "";

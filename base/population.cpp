@@ -14,7 +14,6 @@ int Parazahl;
 int Limitzahl;
 
 char Transdir[Textbreite];
-char Errorfile[Textbreite];
 
 namespace {
 
@@ -32,7 +31,7 @@ void setze_Anfangszustand() {
     Bestenzahl = 10;
     Parazahl = 0;
     Limitzahl = 0;
-    for (char* text : {Transdir, Errorfile}) text[0] = '\0';
+    Transdir[0] = '\0';
 }
 
 bool ist_besser(double a, double b, int groesser) {

@@ -43,7 +43,6 @@ extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
 
 extern char Transdir[Textbreite];
-extern char Errorfile[Textbreite];
 
 // Puts every global back to the state it has at program start.
 void setze_Anfangszustand();

@@ -291,9 +291,10 @@ std::string Deskriptorgrund(const std::string& datei) {
 }
 
 void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund) {
-    protokolliere_Fehler(formatiere(Fehlerblock_Aufgabe, zustand.Name_of_the_Game) +
-                         formatiere(Fehlerblock_Generation, zustand.Generation) + grund +
-                         Fehlerblock_Schluss);
+    protokolliere_Fehler(zustand.Errorfile,
+                         formatiere(Fehlerblock_Aufgabe, zustand.Name_of_the_Game) +
+                             formatiere(Fehlerblock_Generation, zustand.Generation) + grund +
+                             Fehlerblock_Schluss);
     sende_Stopnachricht();
     verlasse_Lauf(-1);
 }

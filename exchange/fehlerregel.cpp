@@ -93,7 +93,7 @@ void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art) {
         fehlerregel().Wiederholungen + 1, Massnahme(instanz, lage).c_str());
     const bool nochmal = lage.Versuch <= fehlerregel().Wiederholungen;
     if (!nochmal && fehlerregel().stoppen) brich_ab_Uebertragung(stapel.zustand, zeile);
-    protokolliere_Fehler(zeile);
+    protokolliere_Fehler(stapel.zustand.Errorfile, zeile);
     erneuere(instanz, stapel.zustand);
     if (nochmal)
         sende(instanz, stapel, j);
@@ -108,7 +108,8 @@ void pruefe_Instanz(Instanz& instanz, Stapel& stapel) {
     if (art.empty()) return;
     if (!fehlerregel().aktiv) brich_ab_Ende(stapel.zustand, instanz, pid, art);
     if (instanz.Auftrag >= 0) return scheitere(instanz, stapel, art);
-    protokolliere_Fehler(formatiere("%s %s with no request out: started again\n",
+    protokolliere_Fehler(stapel.zustand.Errorfile,
+                         formatiere("%s %s with no request out: started again\n",
                                     Grossname(instanz).c_str(), art.c_str()));
     erneuere(instanz, stapel.zustand);
 }

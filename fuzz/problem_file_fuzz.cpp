@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool refused = false;
     evolvo::Laufzustand zustand;
     try {
-        evolvo::zeige_Banner();
+        evolvo::zeige_Banner(zustand);
         evolvo::lies_Problemdatei(zustand);
     } catch (const evolvo::Laufende& end) {
         // A faulty configuration file leaves the run with status 1.

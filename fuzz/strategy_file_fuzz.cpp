@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::replace_evolvo_seam();
     evolvo::Laufzustand zustand;
     try {
-        evolvo::zeige_Banner();
+        evolvo::zeige_Banner(zustand);
         evolvo::lies_Problemdatei(zustand);
     } catch (const evolvo::Laufende&) {
         fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);

@@ -77,7 +77,7 @@ void melde_Dateien(const Laufzustand& zustand) {
     std::string liste;
     for (const std::string& name :
          {std::string(zustand.Histofile), bilanz().Ergebnisdatei, std::string("Status.Erg"),
-          std::string(Errorfile), einstellungen().Journal}) {
+          std::string(zustand.Errorfile), einstellungen().Journal}) {
         if (name.empty() || access(name.c_str(), F_OK) != 0) continue;
         if (liste.find(" " + name + ",") != std::string::npos) continue;
         liste += " " + name + ",";

@@ -289,8 +289,8 @@ void pruefe_Elternzahl(int Inzucht) {
 
 }  // namespace
 
-void zeige_Banner() {
-    setze_Text(Errorfile, "Errors.Msg");
+void zeige_Banner(Laufzustand& zustand) {
+    setze_Text(zustand.Errorfile, "Errors.Msg");
     std::fputs(Banner, stdout);
 }
 
@@ -299,7 +299,7 @@ void lies_Problemdatei(Laufzustand& zustand) {
     {
         Datei datei(Problemdatei);
         if (!datei.f) {
-            protokolliere_Fehler(Problemdatei_fehlt);
+            protokolliere_Fehler(zustand.Errorfile, Problemdatei_fehlt);
             verlasse_Lauf(1);
         }
         r = formats::read_problem(datei.f);

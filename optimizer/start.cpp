@@ -135,7 +135,7 @@ Stopgrund init(Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
     srand(saat);
-    zeige_Banner();
+    zeige_Banner(zustand);
     zeige_Einstellungen(saat);
     lies_Problemdatei(zustand);
     const float init_var = lies_Strategiedatei(zustand);

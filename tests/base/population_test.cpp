@@ -159,7 +159,7 @@ void dirty_the_run_state() {
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
     Indizahl = Bestenzahl = 7;
     Parazahl = Limitzahl = 7;
-    for (char* text : {Transdir, Errorfile}) std::snprintf(text, Textbreite, "zz");
+    std::snprintf(Transdir, Textbreite, "zz");
 }
 
 TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
@@ -191,7 +191,7 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(limit->Unten, 0);
         EXPECT_EQ(limit->Oben, 0);
     }
-    for (const char* text : {Transdir, Errorfile}) EXPECT_STREQ(text, "");
+    EXPECT_STREQ(Transdir, "");
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
@@ -208,8 +208,8 @@ TEST(RunState, StartsAsTheProgramDoes) {
     EXPECT_EQ(zustand.Zucht.Inzucht, 0);
     EXPECT_EQ(zustand.Zucht.tau0, 0);
     EXPECT_EQ(zustand.Zucht.tau1, 0);
-    for (const char* text :
-         {zustand.Name_of_the_Game, zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
+    for (const char* text : {zustand.Name_of_the_Game, zustand.Errorfile, zustand.Simuname,
+                             zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
     EXPECT_EQ(zustand.Generation, 0);
     EXPECT_EQ(zustand.Bestgeneration, 0);

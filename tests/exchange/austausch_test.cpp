@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         InProcessTest::SetUp();
         setze_Text(Transdir, "./");
-        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(zustand.Errorfile, "Errors.Msg");
         Parazahl = Limitzahl = 3;
         for (int i = 0; i < Maxparazahl; ++i) Limits[i] = Kondition{"p", 0, -1, 1};
         setze_Text(Limits[0].Name, "Amplitude");

@@ -41,7 +41,7 @@ protected:
         // The fixture's clock, which every wait moves on by what it waited;
         // answers complete at once, so no reading waits.
         zustand.sleeptime = 0;
-        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(zustand.Errorfile, "Errors.Msg");
         setze_Text(zustand.Name_of_the_Game, "Kugel");
         zustand.Generation = 4;
         Parazahl = Limitzahl = 1;

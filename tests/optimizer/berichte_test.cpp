@@ -22,7 +22,7 @@ protected:
         setze_Text(zustand.Name_of_the_Game, "Glocke");
         setze_Text(zustand.Histofile, "hist.dat");
         setze_Text(zustand.Ergebfile, "erg.dat");
-        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(zustand.Errorfile, "Errors.Msg");
         zustand.groesser = 1;
         Indizahl = 4;
         Bestenzahl = 2;

@@ -96,7 +96,7 @@ protected:
         write("conditio.dat", problem);
         write("strateg.dat", strategy);
         testing::internal::CaptureStdout();
-        zeige_Banner();
+        zeige_Banner(zustand);
         lies_Problemdatei(zustand);
         const float spread = lies_Strategiedatei(zustand);
         if (init_var) *init_var = spread;
@@ -112,7 +112,7 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
                        "Read strategy parameters:\n"
                        "No. of individuals: 20\nNo. of parents: 5\n" +
                        RecombinationRequired + "====================================\n\n");
-    EXPECT_STREQ(Errorfile, "Errors.Msg");
+    EXPECT_STREQ(zustand.Errorfile, "Errors.Msg");
     EXPECT_STREQ(zustand.Name_of_the_Game, "Testfall");
     EXPECT_EQ(Parazahl, 2);
     EXPECT_STREQ(Limits[1].Name, "weite");
@@ -602,8 +602,8 @@ TEST_P(ConfigurationRefusalInProcess, HandsStatusOneAndItsReasonUpWithoutEndingT
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {
-        zeige_Banner();
         Laufzustand zustand;
+        zeige_Banner(zustand);
         lies_Problemdatei(zustand);
         lies_Strategiedatei(zustand);
     } catch (const Laufende& verlassen) {
@@ -637,7 +637,7 @@ TEST_F(Configuration, AMissingProblemFileHandsStatusOneUpWithTheErrorLogsLine) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(exit_status([this] {
-                  zeige_Banner();
+                  zeige_Banner(zustand);
                   lies_Problemdatei(zustand);
               }),
               1);
