@@ -22,6 +22,9 @@ struct Laufzustand {
     // The error log, named once the banner is shown; before that a failure
     // can only be told on standard error.
     char Errorfile[Textbreite] = "";
+    // The prefix of the transfer files, from the strategy file; the
+    // exchange reads it from the state it is handed.
+    char Transdir[Textbreite] = "";
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
     char Simuname[Textbreite] = "";

@@ -13,8 +13,6 @@ int Bestenzahl;
 int Parazahl;
 int Limitzahl;
 
-char Transdir[Textbreite];
-
 namespace {
 
 // The initial values, set during static initialisation so that the program
@@ -31,7 +29,6 @@ void setze_Anfangszustand() {
     Bestenzahl = 10;
     Parazahl = 0;
     Limitzahl = 0;
-    Transdir[0] = '\0';
 }
 
 bool ist_besser(double a, double b, int groesser) {

@@ -42,8 +42,6 @@ extern int Bestenzahl;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
 
-extern char Transdir[Textbreite];
-
 // Puts every global back to the state it has at program start.
 void setze_Anfangszustand();
 

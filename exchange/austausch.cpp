@@ -19,8 +19,6 @@ namespace evolvo {
 
 std::string Transfername(const std::string& praefix, const char* name) { return praefix + name; }
 
-std::string Transfername(const char* name) { return Transfername(Transdir, name); }
-
 namespace {
 
 // Appended through a buffer of the stack: a request is formed for every
@@ -187,7 +185,9 @@ bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl)
     return true;
 }
 
-int verschicke(const Indi& ind) { return schreibe_Anfrage(Transdir, ind, Parazahl) ? 1 : 0; }
+int verschicke(const Laufzustand& zustand, const Indi& ind) {
+    return schreibe_Anfrage(zustand.Transdir, ind, Parazahl) ? 1 : 0;
+}
 
 Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
     Lesung lesung;
@@ -259,9 +259,11 @@ Abgeholt hole_Antwort(const Laufzustand& zustand, const std::string& praefix, In
 }
 
 int empfange(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime) {
-    if (!warte_auf_Nachricht(Transfername("s2o.msg"), Blickpause(zustand.optidelay)))
+    if (!warte_auf_Nachricht(Transfername(zustand.Transdir, "s2o.msg"),
+                             Blickpause(zustand.optidelay)))
         return Unterbrochen;
-    const Abgeholt abgeholt = hole_Antwort(zustand, Transdir, ind, parazahl, sleeptime, nullptr);
+    const Abgeholt abgeholt =
+        hole_Antwort(zustand, zustand.Transdir, ind, parazahl, sleeptime, nullptr);
     parazahl = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {
         case Abholung::fertig:
@@ -295,13 +297,13 @@ void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund)
                          formatiere(Fehlerblock_Aufgabe, zustand.Name_of_the_Game) +
                              formatiere(Fehlerblock_Generation, zustand.Generation) + grund +
                              Fehlerblock_Schluss);
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     verlasse_Lauf(-1);
 }
 
-void sende_Stopnachricht() {
+void sende_Stopnachricht(const Laufzustand& zustand) {
     if (Instanzen().empty()) {
-        schreibe_Anfrage(Transdir, Individuum[0], 0);
+        schreibe_Anfrage(zustand.Transdir, Individuum[0], 0);
         return;
     }
     for (const Instanz& instanz : Instanzen()) schreibe_Anfrage(instanz.Praefix, Individuum[0], 0);

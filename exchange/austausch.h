@@ -31,9 +31,8 @@ inline constexpr char Fehlerblock_Schluss[] = "Execution is stopped\n\n";
 inline constexpr char Antwort_unvollstaendig[] =
     "Answer file <%s> still incomplete after %d readings\n";
 
-// A prefix with a fixed file name behind it; without a prefix, Transdir's.
+// A prefix with a fixed file name behind it.
 std::string Transfername(const std::string& praefix, const char* name);
-std::string Transfername(const char* name);
 
 // The request for ind with parazahl parameter lines.
 std::string Anfragetext(const Indi& ind, int parazahl);
@@ -43,9 +42,10 @@ std::string Anfragetext(const Indi& ind);
 // message file cannot be created.
 bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl);
 
-// Writes the request for ind with the current Parazahl. 0 when the request
-// file or its message file cannot be created, else 1.
-int verschicke(const Indi& ind);
+// Writes the request for ind on zustand's Transdir with the current
+// Parazahl. 0 when the request file or its message file cannot be created,
+// else 1.
+int verschicke(const Laufzustand& zustand, const Indi& ind);
 
 // One reading of an answer file.
 struct Lesung {
@@ -134,7 +134,8 @@ std::string Deskriptorgrund(const std::string& datei);
 [[noreturn]] void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund = "");
 
 // Tells the simulator, or every instance, to end: slot 0 sent as a request
-// of 0 parameters; the run's Parazahl stays. Nothing is awaited.
-void sende_Stopnachricht();
+// of 0 parameters (the one simulator on zustand's Transdir); the run's
+// Parazahl stays. Nothing is awaited.
+void sende_Stopnachricht(const Laufzustand& zustand);
 
 }  // namespace evolvo

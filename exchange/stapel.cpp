@@ -268,13 +268,13 @@ public:
     }
 };
 
-// Before any start-up, the one simulator on Transdir, run by someone else
-// and not watched.
-void mindestens_eine_Instanz() {
+// Before any start-up, the one simulator on the run's Transdir, run by
+// someone else and not watched.
+void mindestens_eine_Instanz(const Laufzustand& zustand) {
     if (!Instanzen().empty()) return;
     Instanz instanz;
     instanz.Nummer = 1;
-    instanz.Praefix = Transdir;
+    instanz.Praefix = zustand.Transdir;
     Instanzen().push_back(instanz);
 }
 
@@ -330,7 +330,7 @@ Stopgrund lege_ab_wie_gekommen(Reihe& reihe, Stapel& stapel, const Nachschub& fr
 Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
                               const Nachschub& frage, const Eingang& lege_ab,
                               const Warteprobe& waehrend) {
-    mindestens_eine_Instanz();
+    mindestens_eine_Instanz(zustand);
     const std::size_t n = Instanzen().size();
     Reihe reihe{std::vector<Indi>(n), std::vector<long long>(n), std::vector<bool>(n)};
     for (std::size_t k = 0; k < n; ++k) {
@@ -369,7 +369,7 @@ bool zuechte_vorab() { return !seriell(); }
 
 Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
                          const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend) {
-    mindestens_eine_Instanz();
+    mindestens_eine_Instanz(zustand);
     Stapel stapel{zustand, stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
     stapel.sleeptime_abgelegt = zustand.sleeptime;

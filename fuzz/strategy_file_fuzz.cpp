@@ -31,7 +31,7 @@ void check_strategy(const evolvo::Laufzustand& zustand) {
     FUZZ_CHECK(Bestenzahl >= 2 || zustand.Zucht.Inzucht != 0);
     FUZZ_CHECK(zustand.anzuzeigen <= Platzzahl);
     FUZZ_CHECK(terminated(zustand.Simuname) && terminated(zustand.Ergebfile) &&
-               terminated(zustand.Histofile) && terminated(Transdir));
+               terminated(zustand.Histofile) && terminated(zustand.Transdir));
     FUZZ_CHECK(Parazahl == 3 && Limitzahl == 3);
 }
 

@@ -130,7 +130,7 @@ void schreibe_Historie(const Laufzustand& zustand, const std::string& zeile) {
     if (haenge_an(Histofile, zeile)) return;
     melde(formatiere("history file %s couldn't be written: %s", Histofile, std::strerror(errno)));
     std::printf("\aFile <%s> couldn't be written!!\n", Histofile);
-    sende_Stopnachricht();  // the simulator is running and would wait for ever
+    sende_Stopnachricht(zustand);  // the simulator is running and would wait for ever
     warte(5);
     verlasse_Lauf(1);
 }

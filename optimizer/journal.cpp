@@ -125,7 +125,7 @@ void nimm_Saat_und_Strategie() {
 
 // The next eval record of the journal; the settings before the first are
 // passed over.
-Bewertung naechste_Bewertung() {
+Bewertung naechste_Bewertung(const Laufzustand& zustand) {
     Journal& j = journal();
     std::vector<std::string> felder;
     long long folge = -1;
@@ -145,7 +145,7 @@ Bewertung naechste_Bewertung() {
         formatiere("--resume: journal %s changed while it was replayed", Journalname().c_str());
     melde(geaendert);
     stelle_Dateien_wieder_her();
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     verlasse_Lauf(1, geaendert);
 }
 
@@ -273,7 +273,7 @@ Stopgrund Journalbewerter::spiele(const Laufzustand& zustand, Indi* stuecke, int
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         int sleeptime = 0;
-        if (!spiele_nach(zustand, naechste_Bewertung(), Anfragetext(stuecke[k]), stuecke[k],
+        if (!spiele_nach(zustand, naechste_Bewertung(zustand), Anfragetext(stuecke[k]), stuecke[k],
                          sleeptime))
             return Stopgrund::Verweigert;
         const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
@@ -331,7 +331,7 @@ Stopgrund spiele_fortlaufend(const Laufzustand& zustand, Fortlauf& lauf, const N
     const std::size_t plaetze = std::max<std::size_t>(Instanzen().size(), 1);
     while (lauf.offen.size() < plaetze) lauf.offen.push_back(frage_und_merke(lauf, frage));
     while (im_Nachspielen()) {
-        const Bewertung b = naechste_Bewertung();
+        const Bewertung b = naechste_Bewertung(zustand);
         const auto stelle = std::find_if(lauf.offen.begin(), lauf.offen.end(),
                                          [&](const Auftrag& a) { return a.Folge == b.Folge; });
         if (stelle == lauf.offen.end()) {

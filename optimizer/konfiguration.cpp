@@ -248,7 +248,7 @@ float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     lies_Zahl(woerter, "display", zustand.anzuzeigen);
     lies_Text(woerter, "result_file", zustand.Ergebfile);
     lies_Text(woerter, "history_file", zustand.Histofile);
-    lies_Text(woerter, "transfer_dir", Transdir);
+    lies_Text(woerter, "transfer_dir", zustand.Transdir);
     lies_Zahl(woerter, "tau0", zustand.Zucht.tau0);
     lies_Zahl(woerter, "tau1", zustand.Zucht.tau1);
     lies_Zahl(woerter, "init_var", init_var);

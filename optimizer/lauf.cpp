@@ -136,9 +136,9 @@ Stopgrund Stop_beim_Warten() {
 namespace {
 
 // What the resume changed goes back: the journal was not this run's.
-int verweigere_Fortsetzung() {
+int verweigere_Fortsetzung(const Laufzustand& zustand) {
     stelle_Dateien_wieder_her();
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     return 1;
 }
 
@@ -164,11 +164,11 @@ int Endstatus(Stopgrund grund) {
 }  // namespace
 
 int stoppe(Stopgrund grund, Laufzustand& zustand) {
-    if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung();
+    if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung(zustand);
     vermerke_Stop(grund);
     setze_Text(zustand.Ergebfile, "Status.Erg");
     setze_Grabsteine(zustand);
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     vermerke_Ende(zustand.Generation);
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);

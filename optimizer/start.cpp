@@ -50,9 +50,9 @@ void starte_Simulator(const Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
     const std::string fehler =
-        e.Instanzen > 0
-            ? starte_Instanzen(e.Instanzen, zustand.sleeptime, e.Starter, zustand.Simuname)
-            : starte_Simulator(std::string(zustand.Simuname), zustand.sleeptime);
+        e.Instanzen > 0 ? starte_Instanzen(zustand.Transdir, e.Instanzen, zustand.sleeptime,
+                                           e.Starter, zustand.Simuname)
+                        : starte_Simulator(zustand.Transdir, zustand.Simuname, zustand.sleeptime);
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
@@ -144,8 +144,8 @@ Stopgrund init(Laufzustand& zustand) {
     beginne_Journal(zustand);
     beginne_Bilanz(zustand);
     fange_Signale();
-    belege_Transferdateien();
-    raeume_Transferdateien();
+    belege_Transferdateien(zustand.Transdir);
+    raeume_Transferdateien(zustand.Transdir);
     starte_Simulator(zustand);
     schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -159,7 +158,6 @@ void dirty_the_run_state() {
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
     Indizahl = Bestenzahl = 7;
     Parazahl = Limitzahl = 7;
-    std::snprintf(Transdir, Textbreite, "zz");
 }
 
 TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
@@ -191,7 +189,6 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(limit->Unten, 0);
         EXPECT_EQ(limit->Oben, 0);
     }
-    EXPECT_STREQ(Transdir, "");
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
@@ -208,8 +205,8 @@ TEST(RunState, StartsAsTheProgramDoes) {
     EXPECT_EQ(zustand.Zucht.Inzucht, 0);
     EXPECT_EQ(zustand.Zucht.tau0, 0);
     EXPECT_EQ(zustand.Zucht.tau1, 0);
-    for (const char* text : {zustand.Name_of_the_Game, zustand.Errorfile, zustand.Simuname,
-                             zustand.Histofile, zustand.Ergebfile})
+    for (const char* text : {zustand.Name_of_the_Game, zustand.Errorfile, zustand.Transdir,
+                             zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
     EXPECT_EQ(zustand.Generation, 0);
     EXPECT_EQ(zustand.Bestgeneration, 0);

@@ -119,7 +119,7 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
     EXPECT_EQ(Limits[1].Oben, 1e6);
     EXPECT_EQ(zustand.groesser, 1);
     EXPECT_STREQ(zustand.Simuname, "./sim");
-    EXPECT_STREQ(Transdir, "./");
+    EXPECT_STREQ(zustand.Transdir, "./");
     EXPECT_EQ(zustand.anzuzeigen, 5);
     EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(zustand.Zucht.tau1, 0.2f);
