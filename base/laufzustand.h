@@ -16,6 +16,15 @@ struct Zuchteinstellungen {
 };
 
 struct Laufzustand {
+    // The problem's name from the problem file, which the reports, the
+    // history and the error log name.
+    char Name_of_the_Game[Textbreite] = "";
+    // The error log, named once the banner is shown; before that a failure
+    // can only be told on standard error.
+    char Errorfile[Textbreite] = "";
+    // The prefix of the transfer files, from the strategy file; the
+    // exchange reads it from the state it is handed.
+    char Transdir[Textbreite] = "";
     // Settings from the strategy file that only the generation loop and its
     // reports read; each starts as at program start.
     char Simuname[Textbreite] = "";
@@ -35,6 +44,14 @@ struct Laufzustand {
     char Histofile[Textbreite] = "";
     char Ergebfile[Textbreite] = "";
     Zuchteinstellungen Zucht;
+    // The run's counters: the generation now bred, the one that brought the
+    // best value so far (the count of "auto_stop" runs from it), that value,
+    // and the generation of the strategy's last restart, from which the
+    // count begins anew.
+    int Generation = 0;
+    int Bestgeneration = 0;
+    double Bestwert = 0;
+    int Neustartgeneration = 0;
 };
 
 }  // namespace evolvo

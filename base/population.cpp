@@ -10,15 +10,8 @@ Kondition Limits[Maxparazahl];
 
 int Indizahl;
 int Bestenzahl;
-int Generation;
-int Bestgeneration;
 int Parazahl;
 int Limitzahl;
-double Bestwert;
-
-char Name_of_the_Game[Textbreite];
-char Transdir[Textbreite];
-char Errorfile[Textbreite];
 
 namespace {
 
@@ -34,12 +27,8 @@ void setze_Anfangszustand() {
     std::fill(std::begin(Limits), std::end(Limits), Kondition{});
     Indizahl = 500;
     Bestenzahl = 10;
-    Generation = 0;
-    Bestgeneration = 0;
     Parazahl = 0;
     Limitzahl = 0;
-    Bestwert = 0;
-    for (char* text : {Name_of_the_Game, Transdir, Errorfile}) text[0] = '\0';
 }
 
 bool ist_besser(double a, double b, int groesser) {

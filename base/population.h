@@ -39,15 +39,8 @@ extern Kondition Limits[Maxparazahl];
 
 extern int Indizahl;
 extern int Bestenzahl;
-extern int Generation;
-extern int Bestgeneration;
 extern int Parazahl;
 extern int Limitzahl;  // entries in Limits; an answer never raises Parazahl beyond it
-extern double Bestwert;
-
-extern char Name_of_the_Game[Textbreite];
-extern char Transdir[Textbreite];
-extern char Errorfile[Textbreite];
 
 // Puts every global back to the state it has at program start.
 void setze_Anfangszustand();

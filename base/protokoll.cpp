@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/population.h"
-
 namespace evolvo {
 
 std::string formatiere(const char* format, ...) {
@@ -65,7 +63,7 @@ bool haenge_an(const char* dateiname, const std::string& text) {
 
 void melde(const std::string& zeile) { std::fprintf(stderr, "evolvo: %s\n", zeile.c_str()); }
 
-void protokolliere_Fehler(const std::string& block) {
+void protokolliere_Fehler(const char* fehlerdatei, const std::string& block) {
     std::size_t anfang = 0;
     while (anfang < block.size()) {
         std::size_t ende = block.find('\n', anfang);
@@ -73,8 +71,8 @@ void protokolliere_Fehler(const std::string& block) {
         if (ende > anfang) melde(block.substr(anfang, ende - anfang));
         anfang = ende + 1;
     }
-    if (!haenge_an(Errorfile, block))
-        melde(formatiere("%s couldn't be written: %s", Errorfile, std::strerror(errno)));
+    if (!haenge_an(fehlerdatei, block))
+        melde(formatiere("%s couldn't be written: %s", fehlerdatei, std::strerror(errno)));
 }
 
 }  // namespace evolvo

@@ -16,10 +16,10 @@ bool schreibe_ganz(int fd, const std::string& text);
 // file only ever holds whole lines. False (errno set) when it failed.
 bool haenge_an(const char* dateiname, const std::string& text);
 
-// Appends a block to the error log. Every line also goes to standard error,
-// led by "evolvo: ", so that a failure shows at once; when the log cannot be
-// written, a last line there says so.
-void protokolliere_Fehler(const std::string& block);
+// Appends a block to the error log fehlerdatei. Every line also goes to
+// standard error, led by "evolvo: ", so that a failure shows at once; when
+// the log cannot be written, a last line there says so.
+void protokolliere_Fehler(const char* fehlerdatei, const std::string& block);
 
 // A line for standard error, led by "evolvo: ".
 void melde(const std::string& zeile);

@@ -19,8 +19,6 @@ namespace evolvo {
 
 std::string Transfername(const std::string& praefix, const char* name) { return praefix + name; }
 
-std::string Transfername(const char* name) { return Transfername(Transdir, name); }
-
 namespace {
 
 // Appended through a buffer of the stack: a request is formed for every
@@ -187,7 +185,9 @@ bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl)
     return true;
 }
 
-int verschicke(const Indi& ind) { return schreibe_Anfrage(Transdir, ind, Parazahl) ? 1 : 0; }
+int verschicke(const Laufzustand& zustand, const Indi& ind) {
+    return schreibe_Anfrage(zustand.Transdir, ind, Parazahl) ? 1 : 0;
+}
 
 Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
     Lesung lesung;
@@ -213,13 +213,13 @@ Lesung lies_Antwort(std::FILE* f, Indi& ind, int parazahl) {
     return lesung;
 }
 
-Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                        Abgeholt& abgeholt) {
+Leseschritt lies_einmal(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                        int parazahl, int& sleeptime, Abgeholt& abgeholt) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
     std::FILE* f = std::fopen(antwort.c_str(), "r");
     if (!f) {
         const std::string grund = Deskriptorgrund(antwort);
-        if (!grund.empty()) brich_ab_Uebertragung(grund);
+        if (!grund.empty()) brich_ab_Uebertragung(zustand, grund);
         return Leseschritt::fehlt;
     }
     const Lesung lesung = lies_Antwort(f, ind, parazahl);
@@ -238,8 +238,8 @@ Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int
     return Leseschritt::fertig;
 }
 
-Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                      const Wache& wache, bool erste_ohne_Pause) {
+Abgeholt hole_Antwort(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                      int parazahl, int& sleeptime, const Wache& wache, bool erste_ohne_Pause) {
     const std::string antwort = Transfername(praefix, "s2o.dat");
     Abgeholt abgeholt;
     abgeholt.Parazahl = parazahl;
@@ -247,7 +247,7 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
     for (int nummer = 1;; ++nummer) {
         warte(nummer == 1 && erste_ohne_Pause ? 0 : sleeptime);
         Leseschritt schritt;
-        while ((schritt = lies_einmal(praefix, ind, parazahl, sleeptime, abgeholt)) ==
+        while ((schritt = lies_einmal(zustand, praefix, ind, parazahl, sleeptime, abgeholt)) ==
                Leseschritt::fehlt)
             if (!warte_auf_Antwortdatei(antwort, wache, abgeholt)) return abgeholt;
         if (schritt == Leseschritt::fertig || nummer == Lesegrenze) return abgeholt;
@@ -259,9 +259,11 @@ Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& 
 }
 
 int empfange(const Laufzustand& zustand, Indi& ind, int& parazahl, int& sleeptime) {
-    if (!warte_auf_Nachricht(Transfername("s2o.msg"), Blickpause(zustand.optidelay)))
+    if (!warte_auf_Nachricht(Transfername(zustand.Transdir, "s2o.msg"),
+                             Blickpause(zustand.optidelay)))
         return Unterbrochen;
-    const Abgeholt abgeholt = hole_Antwort(Transdir, ind, parazahl, sleeptime, nullptr);
+    const Abgeholt abgeholt =
+        hole_Antwort(zustand, zustand.Transdir, ind, parazahl, sleeptime, nullptr);
     parazahl = abgeholt.Parazahl;
     switch (abgeholt.Ergebnis) {
         case Abholung::fertig:
@@ -290,17 +292,18 @@ std::string Deskriptorgrund(const std::string& datei) {
                       datei.c_str(), std::strerror(errno));
 }
 
-void brich_ab_Uebertragung(const std::string& grund) {
-    protokolliere_Fehler(formatiere(Fehlerblock_Aufgabe, Name_of_the_Game) +
-                         formatiere(Fehlerblock_Generation, Generation) + grund +
-                         Fehlerblock_Schluss);
-    sende_Stopnachricht();
+void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund) {
+    protokolliere_Fehler(zustand.Errorfile,
+                         formatiere(Fehlerblock_Aufgabe, zustand.Name_of_the_Game) +
+                             formatiere(Fehlerblock_Generation, zustand.Generation) + grund +
+                             Fehlerblock_Schluss);
+    sende_Stopnachricht(zustand);
     verlasse_Lauf(-1);
 }
 
-void sende_Stopnachricht() {
+void sende_Stopnachricht(const Laufzustand& zustand) {
     if (Instanzen().empty()) {
-        schreibe_Anfrage(Transdir, Individuum[0], 0);
+        schreibe_Anfrage(zustand.Transdir, Individuum[0], 0);
         return;
     }
     for (const Instanz& instanz : Instanzen()) schreibe_Anfrage(instanz.Praefix, Individuum[0], 0);

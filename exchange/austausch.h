@@ -31,9 +31,8 @@ inline constexpr char Fehlerblock_Schluss[] = "Execution is stopped\n\n";
 inline constexpr char Antwort_unvollstaendig[] =
     "Answer file <%s> still incomplete after %d readings\n";
 
-// A prefix with a fixed file name behind it; without a prefix, Transdir's.
+// A prefix with a fixed file name behind it.
 std::string Transfername(const std::string& praefix, const char* name);
-std::string Transfername(const char* name);
 
 // The request for ind with parazahl parameter lines.
 std::string Anfragetext(const Indi& ind, int parazahl);
@@ -43,9 +42,10 @@ std::string Anfragetext(const Indi& ind);
 // message file cannot be created.
 bool schreibe_Anfrage(const std::string& praefix, const Indi& ind, int parazahl);
 
-// Writes the request for ind with the current Parazahl. 0 when the request
-// file or its message file cannot be created, else 1.
-int verschicke(const Indi& ind);
+// Writes the request for ind on zustand's Transdir with the current
+// Parazahl. 0 when the request file or its message file cannot be created,
+// else 1.
+int verschicke(const Laufzustand& zustand, const Indi& ind);
 
 // One reading of an answer file.
 struct Lesung {
@@ -93,12 +93,13 @@ enum class Leseschritt { fertig, unvollstaendig, fehlt };
 // Every parameter line read in full lowers sleeptime by 1, down to 0; an
 // incomplete reading raises it by 2 afterwards. A complete answer's file is
 // removed. The reading is counted in abgeholt.
-Leseschritt lies_einmal(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                        Abgeholt& abgeholt);
+Leseschritt lies_einmal(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                        int parazahl, int& sleeptime, Abgeholt& abgeholt);
 
 // With erste_ohne_Pause the first reading comes at once.
-Abgeholt hole_Antwort(const std::string& praefix, Indi& ind, int parazahl, int& sleeptime,
-                      const Wache& wache, bool erste_ohne_Pause = false);
+Abgeholt hole_Antwort(const Laufzustand& zustand, const std::string& praefix, Indi& ind,
+                      int parazahl, int& sleeptime, const Wache& wache,
+                      bool erste_ohne_Pause = false);
 
 // The pause before every look for an answer's message file: whole seconds of
 // optidelay (milliseconds), never negative.
@@ -128,13 +129,13 @@ bool lasse_bewerten(const Laufzustand& zustand, Indi& ind, int& parazahl, int& s
 std::string Deskriptorgrund(const std::string& datei);
 
 // The end of a run whose individual could not be handed over: the error-log
-// block (with an extra line of explanation when one is given), a last stop
-// message so that the simulator ends too; the run is left with exit status -1
-// (verlasse_Lauf).
-[[noreturn]] void brich_ab_Uebertragung(const std::string& grund = "");
+// block naming zustand's generation (with an extra line of explanation when one is given), a last
+// stop message so that the simulator ends too; the run is left with exit status -1 (verlasse_Lauf).
+[[noreturn]] void brich_ab_Uebertragung(const Laufzustand& zustand, const std::string& grund = "");
 
 // Tells the simulator, or every instance, to end: slot 0 sent as a request
-// of 0 parameters; the run's Parazahl stays. Nothing is awaited.
-void sende_Stopnachricht();
+// of 0 parameters (the one simulator on zustand's Transdir); the run's
+// Parazahl stays. Nothing is awaited.
+void sende_Stopnachricht(const Laufzustand& zustand);
 
 }  // namespace evolvo

@@ -36,8 +36,10 @@ std::string Fehlerart(Instanz& instanz) {
 
 // Without the failure rule a simulator that ends leaves its requests without
 // an answer for ever: the run ends the failed-transmission way.
-[[noreturn]] void brich_ab_Ende(const Instanz& instanz, int pid, const std::string& art) {
+[[noreturn]] void brich_ab_Ende(const Laufzustand& zustand, const Instanz& instanz, int pid,
+                                const std::string& art) {
     brich_ab_Uebertragung(
+        zustand,
         formatiere("%s (process %d) %s %s\n", Grossname(instanz).c_str(), pid, art.c_str(),
                    instanz.Auftrag >= 0 ? "while its request was out" : "before its stop message"));
 }
@@ -85,14 +87,14 @@ void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art) {
     ++Fehlversuchzahl;
     stapel.stuecke[j] = lage.Anfrage;
     lage.Lesungen.clear();
-    const std::string zeile =
-        formatiere("Generation %d, Kennzahl %d, %s %s, attempt %d of %d: %s\n", Generation,
-                   lage.Anfrage.Kennzahl, Name(instanz).c_str(), art.c_str(), lage.Versuch,
-                   fehlerregel().Wiederholungen + 1, Massnahme(instanz, lage).c_str());
+    const std::string zeile = formatiere(
+        "Generation %d, Kennzahl %d, %s %s, attempt %d of %d: %s\n", stapel.zustand.Generation,
+        lage.Anfrage.Kennzahl, Name(instanz).c_str(), art.c_str(), lage.Versuch,
+        fehlerregel().Wiederholungen + 1, Massnahme(instanz, lage).c_str());
     const bool nochmal = lage.Versuch <= fehlerregel().Wiederholungen;
-    if (!nochmal && fehlerregel().stoppen) brich_ab_Uebertragung(zeile);
-    protokolliere_Fehler(zeile);
-    erneuere(instanz);
+    if (!nochmal && fehlerregel().stoppen) brich_ab_Uebertragung(stapel.zustand, zeile);
+    protokolliere_Fehler(stapel.zustand.Errorfile, zeile);
+    erneuere(instanz, stapel.zustand);
     if (nochmal)
         sende(instanz, stapel, j);
     else
@@ -104,11 +106,12 @@ void pruefe_Instanz(Instanz& instanz, Stapel& stapel) {
     const int pid = instanz.pid;
     const std::string art = Fehlerart(instanz);
     if (art.empty()) return;
-    if (!fehlerregel().aktiv) brich_ab_Ende(instanz, pid, art);
+    if (!fehlerregel().aktiv) brich_ab_Ende(stapel.zustand, instanz, pid, art);
     if (instanz.Auftrag >= 0) return scheitere(instanz, stapel, art);
-    protokolliere_Fehler(formatiere("%s %s with no request out: started again\n",
+    protokolliere_Fehler(stapel.zustand.Errorfile,
+                         formatiere("%s %s with no request out: started again\n",
                                     Grossname(instanz).c_str(), art.c_str()));
-    erneuere(instanz);
+    erneuere(instanz, stapel.zustand);
 }
 
 }  // namespace intern

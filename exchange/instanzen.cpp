@@ -106,7 +106,7 @@ namespace intern {
 
 // The ended process's files go first, so that an answer it leaves late is
 // never taken for the next request's.
-void erneuere(Instanz& instanz) {
+void erneuere(Instanz& instanz, const Laufzustand& zustand) {
     // What the simulator started in its group goes with it, even when the
     // simulator itself has ended.
     if (instanz.Gruppe >= 0) systemzugang().signalisiere(instanz.Gruppe, SIGKILL);
@@ -118,8 +118,9 @@ void erneuere(Instanz& instanz) {
     instanz.liest = false;
     instanz.pid = instanz.Gruppe = starte_Prozess(instanz);
     if (instanz.pid < 0)
-        brich_ab_Uebertragung(formatiere("%s couldn't be started again: %s\n",
-                                         Grossname(instanz).c_str(), std::strerror(errno)));
+        brich_ab_Uebertragung(
+            zustand, formatiere("%s couldn't be started again: %s\n", Grossname(instanz).c_str(),
+                                std::strerror(errno)));
     vermerke_Prozesse();
 }
 
@@ -177,17 +178,19 @@ std::string starte(Instanz instanz, int sleeptime) {
 
 }  // namespace
 
-std::string starte_Simulator(const std::string& simulator, int sleeptime) {
+std::string starte_Simulator(const std::string& praefix, const std::string& simulator,
+                             int sleeptime) {
     bereite_Start_vor({}, simulator, 1);
     std::string grund = pruefe_Deskriptoren(1);
     if (!grund.empty()) return grund;
     Instanz instanz;
     instanz.Nummer = 1;
-    instanz.Praefix = Transdir;
+    instanz.Praefix = praefix;
     return starte(instanz, sleeptime);
 }
 
-std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::string>& starter,
+std::string starte_Instanzen(const std::string& praefix, int anzahl, int sleeptime,
+                             const std::vector<std::string>& starter,
                              const std::string& simulator) {
     bereite_Start_vor(starter, simulator, anzahl);
     std::string zu_wenige = pruefe_Deskriptoren(anzahl);
@@ -195,7 +198,7 @@ std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::s
     for (int k = 1; k <= anzahl; ++k) {
         Instanz instanz;
         instanz.Nummer = k;
-        instanz.Praefix = formatiere("%sevolvo.%d/", Transdir, k);
+        instanz.Praefix = formatiere("%sevolvo.%d/", praefix.c_str(), k);
         instanz.eigenes_Verzeichnis = true;
         if (instanz.Praefix.size() >= Textbreite)
             return "the transfer prefix " + instanz.Praefix + " is too long";

@@ -66,15 +66,16 @@ int aufgegebene_Bewertungen();
 std::vector<Instanz>& Instanzen();
 
 // Starts the one simulator of a serial run, as /bin/sh -c 'exec <simulator>'
-// in the working directory, on Transdir. The reason when it could not be
+// in the working directory, on the transfer prefix praefix. The reason when it could not be
 // started, else empty. From here on every end of the process ends it too.
 // A simulator starts with the run's reading pause sleeptime.
-std::string starte_Simulator(const std::string& simulator, int sleeptime);
+std::string starte_Simulator(const std::string& praefix, const std::string& simulator,
+                             int sleeptime);
 
-// Makes the instances' directories, clears what a broken run left in them,
+// Makes the instances' directories under praefix, clears what a broken run left in them,
 // and starts every instance as /bin/sh -c 'exec <starter> <simulator>'.
-std::string starte_Instanzen(int anzahl, int sleeptime, const std::vector<std::string>& starter,
-                             const std::string& simulator);
+std::string starte_Instanzen(const std::string& praefix, int anzahl, int sleeptime,
+                             const std::vector<std::string>& starter, const std::string& simulator);
 
 // The batch evaluated by the simulators (see Bewerter). With one simulator
 // each individual is bred and sent once the one before it is filed, with the

@@ -27,7 +27,7 @@ std::string Grossname(const Instanz& instanz);
 std::string Endtext(int status);
 bool ist_geendet(Instanz& instanz, int& status);
 // Kills what the simulator left, clears its transfer files and starts it again.
-void erneuere(Instanz& instanz);
+void erneuere(Instanz& instanz, const Laufzustand& zustand);
 
 // Batch scheduling (stapel.cpp).
 // What came back for one individual of the batch, kept until it is filed.
@@ -42,6 +42,9 @@ struct Antwortlage {
 };
 
 struct Stapel {
+    // The run the batch belongs to, read as it stands: its lines name the
+    // generation.
+    const Laufzustand& zustand;
     Indi* stuecke;
     int anzahl;
     const Zucht& erzeuge;
@@ -65,7 +68,8 @@ void sende(Instanz& instanz, Stapel& stapel, int j);
 // The failure rule (fehlerregel.cpp).
 // What has gone wrong with the simulator, empty while nothing has.
 std::string Fehlerart(Instanz& instanz);
-[[noreturn]] void brich_ab_Ende(const Instanz& instanz, int pid, const std::string& art);
+[[noreturn]] void brich_ab_Ende(const Laufzustand& zustand, const Instanz& instanz, int pid,
+                                const std::string& art);
 void melde_Fehlerzahl();
 void scheitere(Instanz& instanz, Stapel& stapel, const std::string& art);
 void pruefe_Instanz(Instanz& instanz, Stapel& stapel);

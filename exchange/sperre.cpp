@@ -42,11 +42,11 @@ std::string Inhalt(int fd) {
 
 std::string erste_Zeile(const std::string& inhalt) { return inhalt.substr(0, inhalt.find('\n')); }
 
-[[noreturn]] void verweigere_Sperre(int fd) {
+[[noreturn]] void verweigere_Sperre(int fd, const std::string& praefix) {
     const std::string anderer = erste_Zeile(Inhalt(fd));
     close(fd);
     const std::string grund = formatiere(
-        "the transfer files \"%s\" are in use by another run%s%s%s; not started", Transdir,
+        "the transfer files \"%s\" are in use by another run%s%s%s; not started", praefix.c_str(),
         anderer.empty() ? "" : " (", anderer.c_str(), anderer.empty() ? "" : ")");
     melde(grund);
     verlasse_Lauf(1, grund);
@@ -121,9 +121,9 @@ void raeume_Verwaiste(const std::string& inhalt) {
 
 }  // namespace
 
-void belege_Transferdateien() {
+void belege_Transferdateien(const std::string& praefix) {
     gib_frei();
-    const std::string name = Transfername("evolvo.lock");
+    const std::string name = Transfername(praefix, "evolvo.lock");
     for (;;) {
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -135,7 +135,7 @@ void belege_Transferdateien() {
             return;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) verweigere_Sperre(fd);
+            if (errno == EWOULDBLOCK) verweigere_Sperre(fd, praefix);
             // A file system without locks must not keep a run from starting.
             melde(
                 formatiere("%s couldn't be locked: %s; a second run on these transfer files "
@@ -173,7 +173,5 @@ void raeume_Transferdateien(const std::string& praefix) {
     }
     if (!entfernt.empty()) melde("removed transfer files left by an earlier run:" + entfernt);
 }
-
-void raeume_Transferdateien() { raeume_Transferdateien(Transdir); }
 
 }  // namespace evolvo

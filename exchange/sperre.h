@@ -11,11 +11,11 @@
 
 namespace evolvo {
 
-// Takes the lock, or refuses the run (a line on standard error naming the
-// other run, status 1) when another run holds it. A lock left by a run that
-// is gone whose simulators still run in this directory: they are ended
-// (SIGTERM, SIGKILL after a second), each with a line on standard error.
-void belege_Transferdateien();
+// Takes the lock of the transfer files under praefix, or refuses the run (a line on standard error
+// naming the other run, status 1) when another run holds it. A lock left by a run that is gone
+// whose simulators still run in this directory: they are ended (SIGTERM, SIGKILL after a second),
+// each with a line on standard error.
+void belege_Transferdateien(const std::string& praefix);
 
 // Records the simulators' process ids in the lock.
 void trage_Simulatoren_ein(const std::vector<int>& pids);
@@ -23,7 +23,6 @@ void trage_Simulatoren_ein(const std::vector<int>& pids);
 // Removes the four transfer files a broken run may have left behind, with a
 // line on standard error naming them. Only under the lock: the files of a
 // run that is alive are never touched.
-void raeume_Transferdateien();
 void raeume_Transferdateien(const std::string& praefix);
 
 }  // namespace evolvo

@@ -34,7 +34,8 @@ void sende(Instanz& instanz, Stapel& stapel, int j) {
     stapel.lagen[j].gesendet = stapel.stuecke[j].Kennzahl;
     ++stapel.lagen[j].Versuch;
     if (!schreibe_Anfrage(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel)))
-        brich_ab_Uebertragung(Deskriptorgrund(Transfername(instanz.Praefix, "o2s.dat")));
+        brich_ab_Uebertragung(stapel.zustand,
+                              Deskriptorgrund(Transfername(instanz.Praefix, "o2s.dat")));
     instanz.Auftrag = j;
     const long long grenze = fehlerregel().Zeitgrenze_ms;
     instanz.Frist = grenze > 0 ? jetzt() + grenze : 0;
@@ -86,12 +87,12 @@ bool ist_da(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
 // While the answer file is awaited, only the simulator's end counts: its
 // message file is there, so its time is no longer running.
-Wache Wache_fuer(Instanz& instanz) {
-    return [&instanz]() -> std::string {
+Wache Wache_fuer(Instanz& instanz, const Laufzustand& zustand) {
+    return [&instanz, &zustand]() -> std::string {
         const int pid = instanz.pid;
         int status = 0;
         if (!ist_geendet(instanz, status)) return "";
-        if (!fehlerregel().aktiv) brich_ab_Ende(instanz, pid, Endtext(status));
+        if (!fehlerregel().aktiv) brich_ab_Ende(zustand, instanz, pid, Endtext(status));
         return Endtext(status);
     };
 }
@@ -111,9 +112,10 @@ Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgehol
             return Stopgrund::keiner;
         case Abholung::unvollstaendig:
             if (!fehlerregel().aktiv)
-                brich_ab_Uebertragung(formatiere(Antwort_unvollstaendig,
-                                                 Transfername(instanz.Praefix, "s2o.dat").c_str(),
-                                                 Lesegrenze));
+                brich_ab_Uebertragung(
+                    stapel.zustand,
+                    formatiere(Antwort_unvollstaendig,
+                               Transfername(instanz.Praefix, "s2o.dat").c_str(), Lesegrenze));
             scheitere(instanz, stapel,
                       formatiere("left its answer incomplete after %d readings", Lesegrenze));
             return Stopgrund::keiner;
@@ -146,9 +148,9 @@ Stopgrund schliesse_ab(Instanz& instanz, Stapel& stapel, const Abgeholt& abgehol
 Stopgrund hole_ab(Instanz& instanz, Stapel& stapel) {
     const int j = instanz.Auftrag;
     instanz.Frist = 0;
-    const Abgeholt abgeholt =
-        hole_Antwort(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
-                     instanz.sleeptime, Wache_fuer(instanz), erste_Lesung_ohne_Pause());
+    const Abgeholt abgeholt = hole_Antwort(
+        stapel.zustand, instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
+        instanz.sleeptime, Wache_fuer(instanz, stapel.zustand), erste_Lesung_ohne_Pause());
     return schliesse_ab(instanz, stapel, abgeholt);
 }
 
@@ -172,11 +174,11 @@ bool lies_weiter(Instanz& instanz, Stapel& stapel, Stopgrund& grund) {
     if (jetzt() < instanz.Lesung_ab) return false;
     const int j = instanz.Auftrag;
     const Leseschritt schritt =
-        lies_einmal(instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel), instanz.sleeptime,
-                    instanz.abgeholt);
+        lies_einmal(stapel.zustand, instanz.Praefix, stapel.stuecke[j], Anfrage_Parazahl(stapel),
+                    instanz.sleeptime, instanz.abgeholt);
     instanz.Antwortdatei_fehlt = schritt == Leseschritt::fehlt;
     if (schritt == Leseschritt::fehlt) {
-        const std::string art = Wache_fuer(instanz)();
+        const std::string art = Wache_fuer(instanz, stapel.zustand)();
         if (art.empty()) return false;
         instanz.abgeholt.Ergebnis = Abholung::gescheitert;
         instanz.abgeholt.Grund = art;
@@ -266,13 +268,13 @@ public:
     }
 };
 
-// Before any start-up, the one simulator on Transdir, run by someone else
-// and not watched.
-void mindestens_eine_Instanz() {
+// Before any start-up, the one simulator on the run's Transdir, run by
+// someone else and not watched.
+void mindestens_eine_Instanz(const Laufzustand& zustand) {
     if (!Instanzen().empty()) return;
     Instanz instanz;
     instanz.Nummer = 1;
-    instanz.Praefix = Transdir;
+    instanz.Praefix = zustand.Transdir;
     Instanzen().push_back(instanz);
 }
 
@@ -328,7 +330,7 @@ Stopgrund lege_ab_wie_gekommen(Reihe& reihe, Stapel& stapel, const Nachschub& fr
 Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> offen,
                               const Nachschub& frage, const Eingang& lege_ab,
                               const Warteprobe& waehrend) {
-    mindestens_eine_Instanz();
+    mindestens_eine_Instanz(zustand);
     const std::size_t n = Instanzen().size();
     Reihe reihe{std::vector<Indi>(n), std::vector<long long>(n), std::vector<bool>(n)};
     for (std::size_t k = 0; k < n; ++k) {
@@ -341,8 +343,8 @@ Stopgrund bewerte_fortlaufend(const Laufzustand& zustand, std::vector<Auftrag> o
         reihe.wartet[k] = true;
     }
     const Zucht vorab_gezuechtet;
-    Stapel stapel{reihe.stuecke.data(), static_cast<int>(n), vorab_gezuechtet, Parazahl,
-                  std::vector<Antwortlage>(n)};
+    Stapel stapel{zustand,  reihe.stuecke.data(),       static_cast<int>(n), vorab_gezuechtet,
+                  Parazahl, std::vector<Antwortlage>(n)};
     stapel.Parazahl_abgelegt = Parazahl;
     stapel.sleeptime_abgelegt = zustand.sleeptime;
     for (;;) {
@@ -367,8 +369,8 @@ bool zuechte_vorab() { return !seriell(); }
 
 Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
                          const Zucht& erzeuge, const Ablage& lege_ab, const Warteprobe& waehrend) {
-    mindestens_eine_Instanz();
-    Stapel stapel{stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
+    mindestens_eine_Instanz(zustand);
+    Stapel stapel{zustand, stuecke, anzahl, erzeuge, Parazahl, std::vector<Antwortlage>(anzahl)};
     stapel.Parazahl_abgelegt = Parazahl;
     stapel.sleeptime_abgelegt = zustand.sleeptime;
     for (int abgelegt = 0;;) {
@@ -387,7 +389,8 @@ Stopgrund bewerte_Stapel(const Laufzustand& zustand, Indi* stuecke, int anzahl,
     }
     // Failures that pile up would only burn the budget. The first parents
     // are no generation: the run breeds from them whatever they scored.
-    if (Generation > 0 && anzahl > 0 && stapel.aufgegeben == anzahl) return Stopgrund::Fehlschlaege;
+    if (zustand.Generation > 0 && anzahl > 0 && stapel.aufgegeben == anzahl)
+        return Stopgrund::Fehlschlaege;
     return Stopgrund::keiner;
 }
 

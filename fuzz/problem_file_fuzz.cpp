@@ -48,11 +48,11 @@ void check_refused(const formats::ProblemReading& r) {
     FUZZ_CHECK(r.fault != formats::ProblemFault::cannot_open);
 }
 
-void check_evolvo(const formats::ProblemReading& r) {
+void check_evolvo(const formats::ProblemReading& r, const evolvo::Laufzustand& zustand) {
     using namespace evolvo;
     FUZZ_CHECK(Parazahl == static_cast<int>(r.problem.parameters.size()));
     FUZZ_CHECK(Limitzahl == Parazahl);
-    FUZZ_CHECK(terminated(Name_of_the_Game));
+    FUZZ_CHECK(terminated(zustand.Name_of_the_Game));
     for (int i = 0; i < Limitzahl; ++i) {
         FUZZ_CHECK(terminated(Limits[i].Name));
         FUZZ_CHECK(Limits[i].Start == r.problem.parameters[static_cast<std::size_t>(i)].start);
@@ -76,15 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     evolvo::setze_Anfangszustand();
     fuzz::replace_evolvo_seam();
     bool refused = false;
+    evolvo::Laufzustand zustand;
     try {
-        evolvo::zeige_Banner();
-        evolvo::lies_Problemdatei();
+        evolvo::zeige_Banner(zustand);
+        evolvo::lies_Problemdatei(zustand);
     } catch (const evolvo::Laufende& end) {
         // A faulty configuration file leaves the run with status 1.
         FUZZ_CHECK(end.status == 1);
         refused = true;
     }
     FUZZ_CHECK(refused == !r.accepted());
-    if (!refused) check_evolvo(r);
+    if (!refused) check_evolvo(r, zustand);
     return 0;
 }

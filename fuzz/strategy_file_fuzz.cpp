@@ -31,7 +31,7 @@ void check_strategy(const evolvo::Laufzustand& zustand) {
     FUZZ_CHECK(Bestenzahl >= 2 || zustand.Zucht.Inzucht != 0);
     FUZZ_CHECK(zustand.anzuzeigen <= Platzzahl);
     FUZZ_CHECK(terminated(zustand.Simuname) && terminated(zustand.Ergebfile) &&
-               terminated(zustand.Histofile) && terminated(Transdir));
+               terminated(zustand.Histofile) && terminated(zustand.Transdir));
     FUZZ_CHECK(Parazahl == 3 && Limitzahl == 3);
 }
 
@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file("strateg.dat", data, size);
     evolvo::setze_Anfangszustand();
     fuzz::replace_evolvo_seam();
+    evolvo::Laufzustand zustand;
     try {
-        evolvo::zeige_Banner();
-        evolvo::lies_Problemdatei();
+        evolvo::zeige_Banner(zustand);
+        evolvo::lies_Problemdatei(zustand);
     } catch (const evolvo::Laufende&) {
         fuzz::broken("the fixed problem file is read", __FILE__, __LINE__);
     }
     try {
-        evolvo::Laufzustand zustand;
         evolvo::lies_Strategiedatei(zustand);
         check_strategy(zustand);
     } catch (const evolvo::Laufende& end) {

@@ -21,9 +21,9 @@ namespace evolvo {
 
 namespace {
 
-void schreibe_Ergebnisse(std::FILE* f) {
-    std::fprintf(f, "Present results of \"%s\" after %d generations:\n\n", Name_of_the_Game,
-                 Generation);
+void schreibe_Ergebnisse(std::FILE* f, const Laufzustand& zustand) {
+    std::fprintf(f, "Present results of \"%s\" after %d generations:\n\n", zustand.Name_of_the_Game,
+                 zustand.Generation);
     for (int j = 0; j < Bestenzahl; ++j) {
         const Indi& ind = Individuum[j];
         std::fprintf(f, "Coefficients of the individual no. %d: \n", j);
@@ -78,7 +78,7 @@ bool schliesse_geschrieben(std::FILE* f) {
 // A device, a pipe or a socket is written in place, as a plain open would;
 // replacing it by a renamed file would put a regular file where a device
 // was. A pipe without a reader is not waited for.
-bool schreibe_an_Ort(const std::string& ziel) {
+bool schreibe_an_Ort(const std::string& ziel, const Laufzustand& zustand) {
     const int fd = open(ziel.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -87,12 +87,12 @@ bool schreibe_an_Ort(const std::string& ziel) {
         close(fd);
         return false;
     }
-    schreibe_Ergebnisse(f);
+    schreibe_Ergebnisse(f, zustand);
     return schliesse_geschrieben(f);
 }
 
 // Only a file written whole replaces the previous result.
-bool ersetze_Datei(const std::string& ziel) {
+bool ersetze_Datei(const std::string& ziel, const Laufzustand& zustand) {
     std::string vorlaeufig = ziel + ".XXXXXX";
     const int fd = mkstemp(&vorlaeufig[0]);
     if (fd < 0) return false;
@@ -103,7 +103,7 @@ bool ersetze_Datei(const std::string& ziel) {
         unlink(vorlaeufig.c_str());
         return false;
     }
-    schreibe_Ergebnisse(f);
+    schreibe_Ergebnisse(f, zustand);
     if (schliesse_geschrieben(f) && std::rename(vorlaeufig.c_str(), ziel.c_str()) == 0) return true;
     const int fehler = errno;
     unlink(vorlaeufig.c_str());
@@ -120,7 +120,8 @@ bool ist_Sonderdatei(const std::string& ziel) {
 
 void setze_Grabsteine(const Laufzustand& zustand) {
     const std::string ziel = Zielname(zustand.Ergebfile);
-    const bool geschrieben = ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel) : ersetze_Datei(ziel);
+    const bool geschrieben =
+        ist_Sonderdatei(ziel) ? schreibe_an_Ort(ziel, zustand) : ersetze_Datei(ziel, zustand);
     if (!geschrieben) melde_Ergebnisfehler(ziel);
 }
 
@@ -129,7 +130,7 @@ void schreibe_Historie(const Laufzustand& zustand, const std::string& zeile) {
     if (haenge_an(Histofile, zeile)) return;
     melde(formatiere("history file %s couldn't be written: %s", Histofile, std::strerror(errno)));
     std::printf("\aFile <%s> couldn't be written!!\n", Histofile);
-    sende_Stopnachricht();  // the simulator is running and would wait for ever
+    sende_Stopnachricht(zustand);  // the simulator is running and would wait for ever
     warte(5);
     verlasse_Lauf(1);
 }
@@ -174,35 +175,36 @@ Stiller_Bestwert& stiller_Bestwert() {
     return s;
 }
 
-int Generation_des_Bestwerts() {
+int Generation_des_Bestwerts(const Laufzustand& zustand) {
     const Stiller_Bestwert& s = stiller_Bestwert();
-    if (mit_Toleranz() && s.Generation > Bestgeneration && s.Generation <= Generation &&
-        s.Wert == Bestwert)
+    if (mit_Toleranz() && s.Generation > zustand.Bestgeneration &&
+        s.Generation <= zustand.Generation && s.Wert == zustand.Bestwert)
         return s.Generation;
-    return Bestgeneration;
+    return zustand.Bestgeneration;
 }
 
-void halte_neuen_Bestwert_fest(const Laufzustand& zustand) {
-    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, Bestwert, zustand.groesser))
-        Bestgeneration = Generation;
+void halte_neuen_Bestwert_fest(Laufzustand& zustand) {
+    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, zustand.Bestwert, zustand.groesser))
+        zustand.Bestgeneration = zustand.Generation;
     else
-        stiller_Bestwert() = {Individuum[0].Wert, Generation};
-    Bestwert = Individuum[0].Wert;
-    schreibe_Historie(zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n",
-                                          Generation, Individuum[0].Wert, zustand.sleeptime));
+        stiller_Bestwert() = {Individuum[0].Wert, zustand.Generation};
+    zustand.Bestwert = Individuum[0].Wert;
+    schreibe_Historie(
+        zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n", zustand.Generation,
+                            Individuum[0].Wert, zustand.sleeptime));
     std::printf("New best values in file '%s'.\n", zustand.Ergebfile);
     setze_Grabsteine(zustand);
 }
 
 }  // namespace
 
-void berichte(const Laufzustand& zustand) {
+void berichte(Laufzustand& zustand) {
     zeige_Besten(zustand);
-    if (ist_besser(Individuum[0].Wert, Bestwert, zustand.groesser))
+    if (ist_besser(Individuum[0].Wert, zustand.Bestwert, zustand.groesser))
         halte_neuen_Bestwert_fest(zustand);
-    const int gefunden = Generation_des_Bestwerts();
-    if (gefunden != Generation)
-        std::printf("Absolute best value %G in %d. generation\n\n", Bestwert, gefunden);
+    const int gefunden = Generation_des_Bestwerts(zustand);
+    if (gefunden != zustand.Generation)
+        std::printf("Absolute best value %G in %d. generation\n\n", zustand.Bestwert, gefunden);
     std::fflush(stdout);
 }
 

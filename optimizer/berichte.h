@@ -11,7 +11,7 @@ namespace evolvo {
 
 // Lists the best individuals, and records a new best in the history file and
 // the result file. Ends the program when the history file cannot be written.
-void berichte(const Laufzustand& zustand);
+void berichte(Laufzustand& zustand);
 
 // Rewrites the result file named in Ergebfile. A reader sees the old file or
 // the new one, never a part of one; when it cannot be written, nothing changes.

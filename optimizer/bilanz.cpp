@@ -77,7 +77,7 @@ void melde_Dateien(const Laufzustand& zustand) {
     std::string liste;
     for (const std::string& name :
          {std::string(zustand.Histofile), bilanz().Ergebnisdatei, std::string("Status.Erg"),
-          std::string(Errorfile), einstellungen().Journal}) {
+          std::string(zustand.Errorfile), einstellungen().Journal}) {
         if (name.empty() || access(name.c_str(), F_OK) != 0) continue;
         if (liste.find(" " + name + ",") != std::string::npos) continue;
         liste += " " + name + ",";
@@ -103,7 +103,7 @@ void vermerke_Bewertung(const Laufzustand& zustand, const Indi& ind) {
     if (b.mit_Bestem && !ist_besser(ind.Wert, b.Wert, zustand.groesser)) return;
     b.mit_Bestem = true;
     b.Wert = ind.Wert;
-    b.Generation = Generation;
+    b.Generation = zustand.Generation;
     b.Kennzahl = ind.Kennzahl;
     b.Para.assign(ind.Para, ind.Para + Parazahl);
 }

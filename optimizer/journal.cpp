@@ -125,7 +125,7 @@ void nimm_Saat_und_Strategie() {
 
 // The next eval record of the journal; the settings before the first are
 // passed over.
-Bewertung naechste_Bewertung() {
+Bewertung naechste_Bewertung(const Laufzustand& zustand) {
     Journal& j = journal();
     std::vector<std::string> felder;
     long long folge = -1;
@@ -145,7 +145,7 @@ Bewertung naechste_Bewertung() {
         formatiere("--resume: journal %s changed while it was replayed", Journalname().c_str());
     melde(geaendert);
     stelle_Dateien_wieder_her();
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     verlasse_Lauf(1, geaendert);
 }
 
@@ -213,14 +213,15 @@ void lege_an(const char* Histofile) {
 
 // --- replay ----------------------------------------------------------------------
 
-bool spiele_nach(const Bewertung& b, const std::string& anfrage, Indi& ind, int& sleeptime) {
+bool spiele_nach(const Laufzustand& zustand, const Bewertung& b, const std::string& anfrage,
+                 Indi& ind, int& sleeptime) {
     Journal& j = journal();
     ++j.naechste;
     if (anfrage != b.Anfrage) {
         melde(formatiere(
             "--resume: journal %s line %d: generation %d asks for Kennzahl %d with another "
             "request than the journal holds; it is not this run",
-            Journalname().c_str(), b.Zeile, Generation, ind.Kennzahl));
+            Journalname().c_str(), b.Zeile, zustand.Generation, ind.Kennzahl));
         return false;
     }
     Parazahl = b.Parazahl;
@@ -239,7 +240,7 @@ bool spiele_nach(const Bewertung& b, const std::string& anfrage, Indi& ind, int&
         melde(
             formatiere("--resume: %lld evaluations replayed from %s, up to generation %d; the "
                        "run goes on live",
-                       j.naechste, Journalname().c_str(), Generation));
+                       j.naechste, Journalname().c_str(), zustand.Generation));
         j.Sicherungen.clear();
         j.Zeilen.reset();
         j.Quelle.reset();
@@ -257,14 +258,14 @@ public:
                                   const Warteprobe& waehrend) override;
 
 private:
-    Stopgrund spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge, const Ablage& lege_ab,
-                     int& k);
+    Stopgrund spiele(const Laufzustand& zustand, Indi* stuecke, int anzahl, const Zucht& erzeuge,
+                     const Ablage& lege_ab, int& k);
     Bewerter& innen_;
 };
 
 // The recorded part of a batch, bred as the live run would breed it.
-Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeuge,
-                                  const Ablage& lege_ab, int& k) {
+Stopgrund Journalbewerter::spiele(const Laufzustand& zustand, Indi* stuecke, int anzahl,
+                                  const Zucht& erzeuge, const Ablage& lege_ab, int& k) {
     int gezuechtet = 0;
     auto zuechte_bis = [&](int j) {
         for (; erzeuge && gezuechtet <= j; ++gezuechtet) erzeuge(gezuechtet);
@@ -272,7 +273,8 @@ Stopgrund Journalbewerter::spiele(Indi* stuecke, int anzahl, const Zucht& erzeug
     for (; k < anzahl && im_Nachspielen(); ++k) {
         zuechte_bis(zuechte_vorab() ? anzahl - 1 : k);
         int sleeptime = 0;
-        if (!spiele_nach(naechste_Bewertung(), Anfragetext(stuecke[k]), stuecke[k], sleeptime))
+        if (!spiele_nach(zustand, naechste_Bewertung(zustand), Anfragetext(stuecke[k]), stuecke[k],
+                         sleeptime))
             return Stopgrund::Verweigert;
         const Stopgrund grund = lege_ab ? lege_ab(k, Parazahl, sleeptime) : Stopgrund::keiner;
         if (grund != Stopgrund::keiner) return grund;
@@ -284,7 +286,7 @@ Stopgrund Journalbewerter::bewerte(const Laufzustand& zustand, Indi* stuecke, in
                                    const Zucht& erzeuge, const Ablage& lege_ab,
                                    const Warteprobe& waehrend) {
     int k = 0;
-    const Stopgrund grund = spiele(stuecke, anzahl, erzeuge, lege_ab, k);
+    const Stopgrund grund = spiele(zustand, stuecke, anzahl, erzeuge, lege_ab, k);
     if (grund != Stopgrund::keiner || k == anzahl) return grund;
     // The recorded run stopped while it waited for what comes next.
     if (Journalstop_beim_Warten()) return Stopgrund::Stopdatei_beim_Warten;
@@ -299,8 +301,9 @@ Stopgrund Journalbewerter::bewerte(const Laufzustand& zustand, Indi* stuecke, in
             anfragen[static_cast<std::size_t>(i)] = Anfragetext(rest[i]);
         },
         [&](int i, int parazahl, int pause) {
-            const Stopgrund g = haenge_an_oder_stoppe(Bewertungszeile(
-                Generation, anfragen[static_cast<std::size_t>(i)], rest[i], parazahl, pause));
+            const Stopgrund g = haenge_an_oder_stoppe(
+                Bewertungszeile(zustand.Generation, anfragen[static_cast<std::size_t>(i)], rest[i],
+                                parazahl, pause));
             if (g != Stopgrund::keiner) return g;
             return lege_ab ? lege_ab(k + i, parazahl, pause) : Stopgrund::keiner;
         },
@@ -323,11 +326,12 @@ Auftrag frage_und_merke(Fortlauf& lauf, const Nachschub& frage) {
 // The recorded part: as many requests out as the run has simulators, each
 // recorded answer filed into the one it names, a new request asked for
 // after each, as the live run did.
-Stopgrund spiele_fortlaufend(Fortlauf& lauf, const Nachschub& frage, const Eingang& lege_ab) {
+Stopgrund spiele_fortlaufend(const Laufzustand& zustand, Fortlauf& lauf, const Nachschub& frage,
+                             const Eingang& lege_ab) {
     const std::size_t plaetze = std::max<std::size_t>(Instanzen().size(), 1);
     while (lauf.offen.size() < plaetze) lauf.offen.push_back(frage_und_merke(lauf, frage));
     while (im_Nachspielen()) {
-        const Bewertung b = naechste_Bewertung();
+        const Bewertung b = naechste_Bewertung(zustand);
         const auto stelle = std::find_if(lauf.offen.begin(), lauf.offen.end(),
                                          [&](const Auftrag& a) { return a.Folge == b.Folge; });
         if (stelle == lauf.offen.end()) {
@@ -339,7 +343,7 @@ Stopgrund spiele_fortlaufend(Fortlauf& lauf, const Nachschub& frage, const Einga
         }
         Auftrag antwort = *stelle;
         int sleeptime = 0;
-        if (!spiele_nach(b, lauf.Anfragen[b.Folge], antwort.Stueck, sleeptime))
+        if (!spiele_nach(zustand, b, lauf.Anfragen[b.Folge], antwort.Stueck, sleeptime))
             return Stopgrund::Verweigert;
         lauf.Anfragen.erase(b.Folge);
         const Stopgrund grund = lege_ab(antwort, Parazahl, sleeptime, false);
@@ -355,7 +359,7 @@ Stopgrund Journalbewerter::bewerte_fortlaufend(const Laufzustand& zustand,
     Fortlauf lauf;
     for (const Auftrag& a : offen) lauf.Anfragen[a.Folge] = Anfragetext(a.Stueck);
     lauf.offen = std::move(offen);
-    const Stopgrund grund = spiele_fortlaufend(lauf, frage, lege_ab);
+    const Stopgrund grund = spiele_fortlaufend(zustand, lauf, frage, lege_ab);
     if (grund != Stopgrund::keiner) return grund;
     if (Journalstop_beim_Warten()) return Stopgrund::Stopdatei_beim_Warten;
     return innen_.bewerte_fortlaufend(
@@ -365,7 +369,7 @@ Stopgrund Journalbewerter::bewerte_fortlaufend(const Laufzustand& zustand,
             lauf.Anfragen.erase(antwort.Folge);
             const Stopgrund g = haenge_an_oder_stoppe(
                 Zeile({"answer", std::to_string(antwort.Folge)}) +
-                Bewertungszeile(Generation, anfrage, antwort.Stueck, parazahl, pause));
+                Bewertungszeile(zustand.Generation, anfrage, antwort.Stueck, parazahl, pause));
             if (g != Stopgrund::keiner) return g;
             return lege_ab(antwort, parazahl, pause, aufgegeben);
         },
@@ -445,10 +449,10 @@ void vermerke_Neustart(int generation, int lambda) {
     haenge_an(Zeile({"restart", std::to_string(generation), std::to_string(lambda)}));
 }
 
-void vermerke_Ende() {
+void vermerke_Ende(int generation) {
     Journal& j = journal();
     if (j.fd < 0 || !j.Stop_vermerkt) return;
-    haenge_an(Zeile({"end", formatiere("%G", Individuum[0].Wert), std::to_string(Generation)}));
+    haenge_an(Zeile({"end", formatiere("%G", Individuum[0].Wert), std::to_string(generation)}));
 }
 
 void stelle_Dateien_wieder_her() {

@@ -51,9 +51,10 @@ bool Journalstop_beim_Warten();
 // samples; a resume that replays one already recorded adds none.
 void vermerke_Neustart(int generation, int lambda);
 
-// Called by stoppe before and after the stop sequence.
+// Called by stoppe before and after the stop sequence; the end names the
+// generation the run ends in.
 void vermerke_Stop(Stopgrund grund);
-void vermerke_Ende();
+void vermerke_Ende(int generation);
 
 // A resume refused during its replay puts the history and the result file
 // back as they were before it began.

@@ -55,7 +55,7 @@ std::string gefunden(bool da, const std::string& wort) {
 
 static_assert(formats::max_parameters == Maxparazahl);
 static_assert(formats::longest_parameter_name == Namensbreite - 1);
-static_assert(formats::longest_problem_name == sizeof Name_of_the_Game - 1);
+static_assert(formats::longest_problem_name == sizeof Laufzustand::Name_of_the_Game - 1);
 
 // The console's words for each refusal of the shared reader; its reason goes
 // to standard error.
@@ -108,10 +108,10 @@ void warne_vor_Start(const Kondition& k) {
 
 // The echo of what was read, as far as it was read: a refused file ends it
 // with its message.
-void zeige_Problem(const formats::ProblemReading& r) {
+void zeige_Problem(const formats::ProblemReading& r, Laufzustand& zustand) {
     if (!r.name_read) return;
-    setze_Text(Name_of_the_Game, r.problem.name);
-    std::printf("Working on \"%s\":\n\n", Name_of_the_Game);
+    setze_Text(zustand.Name_of_the_Game, r.problem.name);
+    std::printf("Working on \"%s\":\n\n", zustand.Name_of_the_Game);
     if (!r.count_read) return;
     std::fputs("Read boundary conditions:\n", stdout);
     // Each definition is formed here before it goes into Limits.
@@ -248,7 +248,7 @@ float lies_Eintraege(formats::WordSource& woerter, Laufzustand& zustand) {
     lies_Zahl(woerter, "display", zustand.anzuzeigen);
     lies_Text(woerter, "result_file", zustand.Ergebfile);
     lies_Text(woerter, "history_file", zustand.Histofile);
-    lies_Text(woerter, "transfer_dir", Transdir);
+    lies_Text(woerter, "transfer_dir", zustand.Transdir);
     lies_Zahl(woerter, "tau0", zustand.Zucht.tau0);
     lies_Zahl(woerter, "tau1", zustand.Zucht.tau1);
     lies_Zahl(woerter, "init_var", init_var);
@@ -289,22 +289,22 @@ void pruefe_Elternzahl(int Inzucht) {
 
 }  // namespace
 
-void zeige_Banner() {
-    setze_Text(Errorfile, "Errors.Msg");
+void zeige_Banner(Laufzustand& zustand) {
+    setze_Text(zustand.Errorfile, "Errors.Msg");
     std::fputs(Banner, stdout);
 }
 
-void lies_Problemdatei() {
+void lies_Problemdatei(Laufzustand& zustand) {
     formats::ProblemReading r;
     {
         Datei datei(Problemdatei);
         if (!datei.f) {
-            protokolliere_Fehler(Problemdatei_fehlt);
+            protokolliere_Fehler(zustand.Errorfile, Problemdatei_fehlt);
             verlasse_Lauf(1);
         }
         r = formats::read_problem(datei.f);
     }
-    zeige_Problem(r);
+    zeige_Problem(r, zustand);
     if (!r.accepted())
         verweigere("\aFaulty problem file " + Problemmeldung(r), 5, r.message(Problemdatei));
     Parazahl = Limitzahl = static_cast<int>(r.problem.parameters.size());

@@ -30,10 +30,11 @@ inline constexpr char Mit_Rekombination[] = "True recombinations required.\n";
 inline constexpr char Ohne_Rekombination[] = "Mutations without recombination are allowed.\n";
 
 // Names the error log and prints the banner.
-void zeige_Banner();
+void zeige_Banner(Laufzustand& zustand);
 
-// Reads conditio.dat into Name_of_the_Game, Limits, Parazahl and Limitzahl.
-void lies_Problemdatei();
+// Reads conditio.dat into zustand's Name_of_the_Game, Limits, Parazahl and
+// Limitzahl.
+void lies_Problemdatei(Laufzustand& zustand);
 
 // Reads strateg.dat into the strategy settings, the run's own among them
 // into zustand, clamps the population sizes and returns the spread of the

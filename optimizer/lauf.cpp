@@ -32,10 +32,9 @@ bool Stopdatei_gefunden() {
 
 // A restart begins the count anew: the new population needs its time to
 // reach the best of the one before.
-int Neustartgeneration = 0;
-
 bool Abbruch_erreicht(const Laufzustand& zustand) {
-    return Generation - std::max(Bestgeneration, Neustartgeneration) > zustand.Abbruch;
+    return zustand.Generation - std::max(zustand.Bestgeneration, zustand.Neustartgeneration) >
+           zustand.Abbruch;
 }
 
 namespace {
@@ -52,7 +51,7 @@ const char* Regelbeschreibung(const char* regel) {
     return "the method has converged";
 }
 
-std::string Grundzeile(Stopgrund grund) {
+std::string Grundzeile(Stopgrund grund, const Laufzustand& zustand) {
     switch (grund) {
         case Stopgrund::Stopdatei:
             return "stopped by the file \"stop\"";
@@ -63,12 +62,12 @@ std::string Grundzeile(Stopgrund grund) {
             return formatiere(
                 "stopped by \"auto_stop\": %d generations without a new best, the "
                 "best found in generation %d",
-                Generation - Bestgeneration - 1, Bestgeneration);
+                zustand.Generation - zustand.Bestgeneration - 1, zustand.Bestgeneration);
         case Stopgrund::Fehlschlaege:
             return formatiere(
                 "stopped because every offspring of generation %d failed: the simulator "
                 "fails on every parameter set, see the error log",
-                Generation);
+                zustand.Generation);
         case Stopgrund::Journal:
             return "stopped: the journal could not be written";
         case Stopgrund::Verweigert:
@@ -77,7 +76,7 @@ std::string Grundzeile(Stopgrund grund) {
             return formatiere(
                 "stopped by the stopping rule \"%s\" of --strategy cma in "
                 "generation %d: %s",
-                strategie().erfuellte_Regel(), Generation,
+                strategie().erfuellte_Regel(), zustand.Generation,
                 Regelbeschreibung(strategie().erfuellte_Regel()));
         case Stopgrund::keiner:
         case Stopgrund::Signal:
@@ -137,9 +136,9 @@ Stopgrund Stop_beim_Warten() {
 namespace {
 
 // What the resume changed goes back: the journal was not this run's.
-int verweigere_Fortsetzung() {
+int verweigere_Fortsetzung(const Laufzustand& zustand) {
     stelle_Dateien_wieder_her();
-    sende_Stopnachricht();
+    sende_Stopnachricht(zustand);
     return 1;
 }
 
@@ -165,15 +164,15 @@ int Endstatus(Stopgrund grund) {
 }  // namespace
 
 int stoppe(Stopgrund grund, Laufzustand& zustand) {
-    if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung();
+    if (grund == Stopgrund::Verweigert) return verweigere_Fortsetzung(zustand);
     vermerke_Stop(grund);
     setze_Text(zustand.Ergebfile, "Status.Erg");
     setze_Grabsteine(zustand);
-    sende_Stopnachricht();
-    vermerke_Ende();
+    sende_Stopnachricht(zustand);
+    vermerke_Ende(zustand.Generation);
     std::fputs(Stopmeldung, stdout);
     std::fflush(stdout);
-    melde(Grundzeile(grund));
+    melde(Grundzeile(grund, zustand));
     melde_Bilanz(zustand);
     int status = Endstatus(grund);
     // A run that never got a number has found nothing, whatever ended it.
@@ -213,9 +212,10 @@ void lege_Beste_ab(const std::vector<Indi>& kinder, int anzahl, int groesser) {
             platz);
 }
 
-void beginne_Generation() {
-    ++Generation;
-    std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n", Generation);
+void beginne_Generation(Laufzustand& zustand) {
+    ++zustand.Generation;
+    std::printf("\n\nGeneration: %d          (Program stop: create file \"stop\"!)\n",
+                zustand.Generation);
     std::fflush(stdout);
 }
 
@@ -233,10 +233,11 @@ Stopgrund schliesse_Generation(Laufzustand& zustand, const std::vector<Indi>& ki
     const char* regel = strategie().erfuellte_Regel();
     if (!regel && !(Abbruch_erreicht(zustand) && strategie().kann_neu_starten()))
         return Stopgrund::keiner;
-    if (!strategie().starte_neu(regel ? regel : "auto_stop")) return Stopgrund::Regel;
+    if (!strategie().starte_neu(regel ? regel : "auto_stop", zustand.Generation))
+        return Stopgrund::Regel;
     belege_Plaetze();
-    Neustartgeneration = Generation;
-    vermerke_Neustart(Generation, strategie().Nachkommenzahl());
+    zustand.Neustartgeneration = zustand.Generation;
+    vermerke_Neustart(zustand.Generation, strategie().Nachkommenzahl());
     return Stopgrund::keiner;
 }
 
@@ -245,7 +246,7 @@ Stopgrund schliesse_Generation(Laufzustand& zustand, const std::vector<Indi>& ki
 // one at a time; with several simulators the whole generation is bred first,
 // with the same draws. The reason to stop, when one came.
 Stopgrund generation(Laufzustand& zustand) {
-    beginne_Generation();
+    beginne_Generation(zustand);
     const int anzahl = strategie().Nachkommenzahl();
     std::vector<Indi>& kinder = Nachkommen();
     if (static_cast<int>(kinder.size()) < anzahl) kinder.resize(static_cast<std::size_t>(anzahl));
@@ -304,12 +305,12 @@ Stopgrund nimm_Eingang(Laufzustand& zustand, Fortlauf& lauf, const Auftrag& antw
     if (lauf.aufgegeben == anzahl) return Stopgrund::Fehlschlaege;
     lauf.gefuellt = lauf.aufgegeben = 0;
     grund = schliesse_Generation(zustand, kinder, anzahl);
-    if (grund == Stopgrund::keiner) beginne_Generation();
+    if (grund == Stopgrund::keiner) beginne_Generation(zustand);
     return grund;
 }
 
 Stopgrund fortlaufend(Laufzustand& zustand) {
-    beginne_Generation();
+    beginne_Generation(zustand);
     Fortlauf lauf;
     return bewerter().bewerte_fortlaufend(
         zustand, {}, [&] { return frage_Strategie(lauf); },
@@ -321,8 +322,7 @@ Stopgrund fortlaufend(Laufzustand& zustand) {
         Stop_beim_Warten);
 }
 
-int bis_zum_Stop() {
-    Laufzustand zustand;
+int bis_zum_Stop(Laufzustand& zustand) {
     Stopgrund grund = init(zustand);
     while (grund == Stopgrund::keiner)
         grund = einstellungen().Asynchron ? fortlaufend(zustand) : generation(zustand);
@@ -345,12 +345,20 @@ int mit_Optionen(int argc, char** argv) {
     const Optionsbefund befund = lies_Optionen(argc, argv, einstellungen());
     if (!befund.weiter) return befund.status;
     bereite_Journal_vor();
-    return bis_zum_Stop();
+    Laufzustand zustand;
+    return bis_zum_Stop(zustand);
 }
 
 }  // namespace
 
-int lauf() { return bis_zum_Ende(bis_zum_Stop); }
+int lauf() {
+    Laufzustand zustand;
+    return lauf(zustand);
+}
+
+int lauf(Laufzustand& zustand) {
+    return bis_zum_Ende([&zustand] { return bis_zum_Stop(zustand); });
+}
 
 int lauf(int argc, char** argv) {
     return bis_zum_Ende([argc, argv] { return mit_Optionen(argc, argv); });

@@ -19,6 +19,8 @@ inline constexpr char Stopmeldung[] =
 // The program's whole work; returns the exit status for main, which alone
 // ends the process.
 int lauf();
+// The same on a state the caller holds, which keeps what the run left in it.
+int lauf(Laufzustand& zustand);
 // The same after the command line; a bad one gives status 2 before anything
 // is shown or started.
 int lauf(int argc, char** argv);

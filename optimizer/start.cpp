@@ -50,14 +50,14 @@ void starte_Simulator(const Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     uebernimm_Fehlerregel(e);
     const std::string fehler =
-        e.Instanzen > 0
-            ? starte_Instanzen(e.Instanzen, zustand.sleeptime, e.Starter, zustand.Simuname)
-            : starte_Simulator(std::string(zustand.Simuname), zustand.sleeptime);
+        e.Instanzen > 0 ? starte_Instanzen(zustand.Transdir, e.Instanzen, zustand.sleeptime,
+                                           e.Starter, zustand.Simuname)
+                        : starte_Simulator(zustand.Transdir, zustand.Simuname, zustand.sleeptime);
     if (!fehler.empty()) verweigere_Simulator(fehler);
 }
 
 void schreibe_Kopfzeile(const Laufzustand& zustand) {
-    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", Name_of_the_Game));
+    schreibe_Historie(zustand, formatiere("Active problem: \"%s\":\n\n", zustand.Name_of_the_Game));
 }
 
 namespace {
@@ -135,24 +135,24 @@ Stopgrund init(Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
     srand(saat);
-    zeige_Banner();
+    zeige_Banner(zustand);
     zeige_Einstellungen(saat);
-    lies_Problemdatei();
+    lies_Problemdatei(zustand);
     const float init_var = lies_Strategiedatei(zustand);
     waehle_Strategie(e.Strategie, saat, init_var, zustand);
     belege_Plaetze();
     beginne_Journal(zustand);
     beginne_Bilanz(zustand);
     fange_Signale();
-    belege_Transferdateien();
-    raeume_Transferdateien();
+    belege_Transferdateien(zustand.Transdir);
+    raeume_Transferdateien(zustand.Transdir);
     starte_Simulator(zustand);
     schreibe_Kopfzeile(zustand);
     // A stop among the parents ends the run as it stands.
     const Stopgrund grund = bewerte_Eltern(zustand);
     if (grund != Stopgrund::keiner) return grund;
-    Bestwert = Individuum[0].Wert;
-    Bestgeneration = 0;
+    zustand.Bestwert = Individuum[0].Wert;
+    zustand.Bestgeneration = 0;
     return Stopgrund::keiner;
 }
 

@@ -76,7 +76,7 @@ public:
     int Nachkommenzahl() const override { return lambda_; }
     Plaetze Platzbedarf() const override;
     bool kann_neu_starten() const override { return Neustarts_ < einstellungen().Neustarts; }
-    bool starte_neu(const char* anlass) override;
+    bool starte_neu(const char* anlass, int generation) override;
 
 private:
     void waehle_Parameter();
@@ -167,7 +167,7 @@ constexpr int Probengrenze = 5120;
 
 // The customary scheme: twice the samples, the first step size again, and a
 // start drawn uniformly in the bounds, so that another basin can be found.
-bool Kovarianzstrategie::starte_neu(const char* anlass) {
+bool Kovarianzstrategie::starte_neu(const char* anlass, int generation) {
     if (!kann_neu_starten()) return false;
     ++Neustarts_;
     const int lambda = std::min(2 * lambda_, std::max(lambda_, Probengrenze));
@@ -184,7 +184,7 @@ bool Kovarianzstrategie::starte_neu(const char* anlass) {
     melde(
         formatiere("--strategy cma: restart %d of %d after generation %d (\"%s\"): lambda = %d, "
                    "mu = %d, from a fresh point in the bounds",
-                   Neustarts_, einstellungen().Neustarts, Generation, anlass, lambda_, mu_));
+                   Neustarts_, einstellungen().Neustarts, generation, anlass, lambda_, mu_));
     return true;
 }
 

@@ -66,9 +66,10 @@ public:
     virtual Plaetze Platzbedarf() const { return {Bestenzahl, Indizahl}; }
     // True while the strategy could start again instead of ending the run.
     virtual bool kann_neu_starten() const { return false; }
-    // Asked when a stopping rule held, or "auto_stop" (anlass names it):
-    // true when the strategy has started again instead of ending the run.
-    virtual bool starte_neu(const char*) { return false; }
+    // Asked at the end of a generation when a stopping rule held, or
+    // "auto_stop" (anlass names it): true when the strategy has started
+    // again instead of ending the run.
+    virtual bool starte_neu(const char*, int) { return false; }
 };
 
 // After the strategy file: makes the run's strategy, which may need

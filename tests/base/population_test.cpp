@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -157,11 +156,8 @@ void dirty_the_run_state() {
         slot.Wert = 7;
     }
     for (Kondition& limit : Limits) limit = Kondition{"z", 7, 7, 7};
-    Indizahl = Bestenzahl = Generation = Bestgeneration = 7;
+    Indizahl = Bestenzahl = 7;
     Parazahl = Limitzahl = 7;
-    Bestwert = 7;
-    for (char* text : {Name_of_the_Game, Transdir, Errorfile})
-        std::snprintf(text, Textbreite, "zz");
 }
 
 TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
@@ -172,13 +168,10 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
     EXPECT_EQ(Bestenzahl, 10);
     // everything else as a fresh process has it: zero and empty
     const std::pair<const char*, int> zeros[] = {
-        {"Generation", Generation},
-        {"Bestgeneration", Bestgeneration},
         {"Parazahl", Parazahl},
         {"Limitzahl", Limitzahl},
     };
     for (const auto& zero : zeros) EXPECT_EQ(zero.second, 0) << zero.first;
-    EXPECT_EQ(Bestwert, 0);
     for (int k : {0, Platzzahl - 1}) {
         SCOPED_TRACE("slot " + std::to_string(k));
         const Indi& slot = Individuum[k];
@@ -196,13 +189,12 @@ TEST_F(Population, ResetRestoresTheStartOfTheProgram) {
         EXPECT_EQ(limit->Unten, 0);
         EXPECT_EQ(limit->Oben, 0);
     }
-    for (const char* text : {Name_of_the_Game, Transdir, Errorfile}) EXPECT_STREQ(text, "");
 }
 
 // What a run holds for itself starts as a fresh process would: the report's
 // length of a run that reads no strategy file, no "auto_stop", no simulator,
-// the first reading's pause of a second, no direction, no look pause and
-// no breeding settings.
+// the first reading's pause of a second, no direction, no look pause, no
+// breeding settings and no generation counted yet.
 TEST(RunState, StartsAsTheProgramDoes) {
     const Laufzustand zustand;
     EXPECT_EQ(zustand.anzuzeigen, 10);
@@ -213,8 +205,13 @@ TEST(RunState, StartsAsTheProgramDoes) {
     EXPECT_EQ(zustand.Zucht.Inzucht, 0);
     EXPECT_EQ(zustand.Zucht.tau0, 0);
     EXPECT_EQ(zustand.Zucht.tau1, 0);
-    for (const char* text : {zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
+    for (const char* text : {zustand.Name_of_the_Game, zustand.Errorfile, zustand.Transdir,
+                             zustand.Simuname, zustand.Histofile, zustand.Ergebfile})
         EXPECT_STREQ(text, "");
+    EXPECT_EQ(zustand.Generation, 0);
+    EXPECT_EQ(zustand.Bestgeneration, 0);
+    EXPECT_EQ(zustand.Bestwert, 0);
+    EXPECT_EQ(zustand.Neustartgeneration, 0);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ class Exchange : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
-        setze_Text(Transdir, "./");
-        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(zustand.Transdir, "./");
+        setze_Text(zustand.Errorfile, "Errors.Msg");
         Parazahl = Limitzahl = 3;
         for (int i = 0; i < Maxparazahl; ++i) Limits[i] = Kondition{"p", 0, -1, 1};
         setze_Text(Limits[0].Name, "Amplitude");
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Exchange, TheRequestHasItsFormat) {
     write("o2s.msg", "left over");
-    EXPECT_EQ(verschicke(ind), 1);
+    EXPECT_EQ(verschicke(zustand, ind), 1);
     EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 3 Parametern\n"
               "Amplitude 0.333333 1E-07\n"
@@ -77,8 +77,8 @@ TEST_F(Exchange, TheRequestHasItsFormat) {
 
 TEST_F(Exchange, TheStopMessageHasFiveLines) {
     Individuum[0] = ind;
-    ASSERT_EQ(verschicke(ind), 1);  // a longer request before it leaves no tail behind
-    sende_Stopnachricht();
+    ASSERT_EQ(verschicke(zustand, ind), 1);  // a longer request before it leaves no tail behind
+    sende_Stopnachricht(zustand);
     EXPECT_EQ(Parazahl, 3) << "the stop message leaves the run's count alone";
     EXPECT_EQ(read("o2s.dat"),
               "Individuum mit 0 Parametern\nKennzahl 4711\nMama     12\nPapa     -3\nAlter    0\n");
@@ -86,19 +86,19 @@ TEST_F(Exchange, TheStopMessageHasFiveLines) {
 }
 
 TEST_F(Exchange, ThePrefixStandsBeforeTheNamesWithoutSeparator) {
-    setze_Text(Transdir, "lauf_");
-    EXPECT_EQ(verschicke(ind), 1);
+    setze_Text(zustand.Transdir, "lauf_");
+    EXPECT_EQ(verschicke(zustand, ind), 1);
     EXPECT_TRUE(exists("lauf_o2s.dat"));
     EXPECT_TRUE(exists("lauf_o2s.msg"));
-    EXPECT_EQ(Transfername("s2o.dat"), "lauf_s2o.dat");
+    EXPECT_EQ(Transfername(zustand.Transdir, "s2o.dat"), "lauf_s2o.dat");
 }
 
 TEST_F(Exchange, SendingFailsWithoutRequestOrNotice) {
-    setze_Text(Transdir, "fehlt/");
-    EXPECT_EQ(verschicke(ind), 0);
-    setze_Text(Transdir, "./");
+    setze_Text(zustand.Transdir, "fehlt/");
+    EXPECT_EQ(verschicke(zustand, ind), 0);
+    setze_Text(zustand.Transdir, "./");
     std::filesystem::create_directory(path("o2s.msg"));
-    EXPECT_EQ(verschicke(ind), 0);
+    EXPECT_EQ(verschicke(zustand, ind), 0);
     EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 3 Parametern\n", 0), 0u) << "the request stays";
 }
 
@@ -396,8 +396,8 @@ TEST_F(Exchange, AHeaderWithoutNumbersLeavesKennzahlAndParazahl) {
 }
 
 TEST_F(Exchange, AFailureOnReceivingEndsTheRunWithAStopMessage) {
-    setze_Text(Name_of_the_Game, "Glocke");
-    Generation = 4;
+    setze_Text(zustand.Name_of_the_Game, "Glocke");
+    zustand.Generation = 4;
     answer_now("unvollstaendig");
     EXPECT_EQ(exit_status([this] { lasse_bewerten(zustand, ind, Parazahl, sleeptime); }), -1);
     EXPECT_EQ(read("Errors.Msg"),
@@ -426,7 +426,8 @@ TEST_F(Exchange, AnAnswerFileThatNoDescriptorIsLeftForEndsTheRun) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     Abgeholt abgeholt;
     int pause = 0;
-    const int status = exit_status([&] { lies_einmal("./", ind, Parazahl, pause, abgeholt); });
+    const int status =
+        exit_status([&] { lies_einmal(zustand, "./", ind, Parazahl, pause, abgeholt); });
     setrlimit(RLIMIT_NOFILE, &before);
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, -1);

@@ -41,9 +41,9 @@ protected:
         // The fixture's clock, which every wait moves on by what it waited;
         // answers complete at once, so no reading waits.
         zustand.sleeptime = 0;
-        setze_Text(Errorfile, "Errors.Msg");
-        setze_Text(Name_of_the_Game, "Kugel");
-        Generation = 4;
+        setze_Text(zustand.Errorfile, "Errors.Msg");
+        setze_Text(zustand.Name_of_the_Game, "Kugel");
+        zustand.Generation = 4;
         Parazahl = Limitzahl = 1;
         setze_Text(Limits[0].Name, "x");
         for (int k = 1; k <= 3; ++k) {

@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "base/population.h"
@@ -18,10 +17,6 @@ namespace {
 
 class TransferLock : public support::InProcessTest {
 protected:
-    void SetUp() override {
-        InProcessTest::SetUp();
-        std::strcpy(Transdir, "./");
-    }
     // The lock as another run holds it: its own open file, locked.
     int hold_as_another_run(const std::string& entry) {
         write("evolvo.lock", entry);
@@ -37,7 +32,7 @@ TEST_F(TransferLock, FilesInUseByAnotherRunHandStatusOneAndTheLineUp) {
     Laufende ende{-1000, ""};
     testing::internal::CaptureStderr();
     try {
-        belege_Transferdateien();
+        belege_Transferdateien("./");
     } catch (const Laufende& verlassen) {
         ende = verlassen;
     }
@@ -55,7 +50,7 @@ TEST_F(TransferLock, FilesInUseByAnotherRunHandStatusOneAndTheLineUp) {
 TEST_F(TransferLock, OnceTheOtherRunLetGoTheLockIsTakenAndNamesThisRun) {
     close(hold_as_another_run("process 4711 in /elsewhere\n"));
     testing::internal::CaptureStderr();
-    belege_Transferdateien();
+    belege_Transferdateien("./");
     testing::internal::GetCapturedStderr();
     const std::string entry = read("evolvo.lock");
     EXPECT_EQ(entry.rfind("process " + std::to_string(getpid()) + " in ", 0), 0u) << entry;

@@ -19,10 +19,10 @@ class Reports : public support::InProcessTest {
 protected:
     void SetUp() override {
         InProcessTest::SetUp();
-        setze_Text(Name_of_the_Game, "Glocke");
+        setze_Text(zustand.Name_of_the_Game, "Glocke");
         setze_Text(zustand.Histofile, "hist.dat");
         setze_Text(zustand.Ergebfile, "erg.dat");
-        setze_Text(Errorfile, "Errors.Msg");
+        setze_Text(zustand.Errorfile, "Errors.Msg");
         zustand.groesser = 1;
         Indizahl = 4;
         Bestenzahl = 2;
@@ -40,9 +40,9 @@ protected:
             Individuum[j].Streu[0] = 0.001;
             Individuum[j].Streu[1] = 2e-7;
         }
-        Generation = 3;
-        Bestwert = 1;
-        Bestgeneration = 1;
+        zustand.Generation = 3;
+        zustand.Bestwert = 1;
+        zustand.Bestgeneration = 1;
         zustand.sleeptime = 2;
     }
     std::string report_output() {
@@ -80,15 +80,15 @@ protected:
 TEST_F(Reports, ANewBestGoesIntoTheHistoryAndTheResultFile) {
     write("hist.dat", "Active problem: \"Glocke\":\n\n");
     EXPECT_EQ(report_output(), List + "New best values in file 'erg.dat'.\n");
-    EXPECT_EQ(Bestwert, 0.5);
-    EXPECT_EQ(Bestgeneration, 3);
+    EXPECT_EQ(zustand.Bestwert, 0.5);
+    EXPECT_EQ(zustand.Bestgeneration, 3);
     EXPECT_EQ(read("hist.dat"),
               "Active problem: \"Glocke\":\n\nGen =    3,  Val = 0.5;    present sleep time 2\n");
     EXPECT_EQ(read("erg.dat"), Result);
 }
 
 TEST_F(Reports, WithoutANewBestTheBestSoFar) {
-    Bestwert = 0.5;  // equal is no improvement
+    zustand.Bestwert = 0.5;  // equal is no improvement
     write("erg.dat", "earlier result\n");
     EXPECT_EQ(report_output(), List + "Absolute best value 0.5 in 1. generation\n\n");
     EXPECT_FALSE(exists("hist.dat"));
@@ -112,10 +112,10 @@ TEST_P(ReportsDirection, DecidesOnTheNewBest) {
     const NewBest& c = GetParam();
     zustand.groesser = c.direction;
     Individuum[0].Wert = c.best;
-    Bestwert = c.so_far;
-    Bestgeneration = 1;
+    zustand.Bestwert = c.so_far;
+    zustand.Bestgeneration = 1;
     report_output();
-    EXPECT_EQ(Bestgeneration, c.is_new ? 3 : 1);
+    EXPECT_EQ(zustand.Bestgeneration, c.is_new ? 3 : 1);
     EXPECT_EQ(exists("hist.dat"), c.is_new);
 }
 
@@ -157,16 +157,16 @@ TEST_P(ReportsTolerance, CountsOnlyAnImprovementBeyondIt) {
     einstellungen().Toleranz_relativ = c.relative;
     zustand.groesser = c.direction;
     Individuum[0].Wert = c.best;
-    Bestwert = c.so_far;
+    zustand.Bestwert = c.so_far;
     EXPECT_EQ(report_output(), List + "New best values in file 'erg.dat'.\n");
-    EXPECT_EQ(Bestwert, c.best);
-    EXPECT_EQ(Bestgeneration, c.counts ? 3 : 1);
+    EXPECT_EQ(zustand.Bestwert, c.best);
+    EXPECT_EQ(zustand.Bestgeneration, c.counts ? 3 : 1);
     EXPECT_EQ(read("hist.dat"), "Gen =    3,  Val = 0.5;    present sleep time 2\n");
     // The next generation without a new best names the generation the best
     // value came from, counted or not.
-    Generation = 4;
+    zustand.Generation = 4;
     EXPECT_EQ(report_output(), List + "Absolute best value 0.5 in 3. generation\n\n");
-    EXPECT_EQ(Bestgeneration, c.counts ? 3 : 1);
+    EXPECT_EQ(zustand.Bestgeneration, c.counts ? 3 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,21 +189,21 @@ INSTANTIATE_TEST_SUITE_P(
 // Creeping improvements within the tolerance never count, however many.
 TEST_F(Reports, CreepingImprovementsWithinTheToleranceLeaveTheBestGenerationAlone) {
     einstellungen().Toleranz_absolut = 1e-3;
-    Bestwert = 0.5005;
-    for (Generation = 3; Generation < 8; ++Generation) {
-        Individuum[0].Wert = Bestwert - 1e-4;
+    zustand.Bestwert = 0.5005;
+    for (zustand.Generation = 3; zustand.Generation < 8; ++zustand.Generation) {
+        Individuum[0].Wert = zustand.Bestwert - 1e-4;
         report_output();
     }
     einstellungen() = Einstellungen{};
-    EXPECT_EQ(Bestgeneration, 1);
-    EXPECT_NEAR(Bestwert, 0.5, 1e-12);
+    EXPECT_EQ(zustand.Bestgeneration, 1);
+    EXPECT_NEAR(zustand.Bestwert, 0.5, 1e-12);
     const std::string history = read("hist.dat");
     EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 5) << history;
 }
 
 TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
     zustand.anzuzeigen = 0;
-    Bestwert = 0.1;
+    zustand.Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present 0 best individuals:       (sleep time: 2)\n"
               "========================================\n"
@@ -212,7 +212,7 @@ TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
 
 TEST_F(Reports, ANegativeDisplayListsNothing) {
     zustand.anzuzeigen = -3;
-    Bestwert = 0.1;
+    zustand.Bestwert = 0.1;
     EXPECT_EQ(report_output(),
               "Present -3 best individuals:       (sleep time: 2)\n"
               "========================================\n"
@@ -227,7 +227,7 @@ TEST_F(Reports, AnUnwritableHistoryEndsTheRunWithTheStopMessage) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, List + "\aFile <hist.dat> couldn't be written!!\n");
     EXPECT_EQ(pauses, std::vector<int>{5});
-    EXPECT_EQ(Bestwert, 0.5);
+    EXPECT_EQ(zustand.Bestwert, 0.5);
     EXPECT_FALSE(exists("erg.dat"));
     EXPECT_EQ(read("o2s.dat").rfind("Individuum mit 0 Parametern\n", 0), 0u);
     EXPECT_TRUE(exists("o2s.msg"));

@@ -96,8 +96,8 @@ protected:
         write("conditio.dat", problem);
         write("strateg.dat", strategy);
         testing::internal::CaptureStdout();
-        zeige_Banner();
-        lies_Problemdatei();
+        zeige_Banner(zustand);
+        lies_Problemdatei(zustand);
         const float spread = lies_Strategiedatei(zustand);
         if (init_var) *init_var = spread;
         return testing::internal::GetCapturedStdout();
@@ -112,14 +112,14 @@ TEST_F(Configuration, GoodFilesAreReadAndEchoed) {
                        "Read strategy parameters:\n"
                        "No. of individuals: 20\nNo. of parents: 5\n" +
                        RecombinationRequired + "====================================\n\n");
-    EXPECT_STREQ(Errorfile, "Errors.Msg");
-    EXPECT_STREQ(Name_of_the_Game, "Testfall");
+    EXPECT_STREQ(zustand.Errorfile, "Errors.Msg");
+    EXPECT_STREQ(zustand.Name_of_the_Game, "Testfall");
     EXPECT_EQ(Parazahl, 2);
     EXPECT_STREQ(Limits[1].Name, "weite");
     EXPECT_EQ(Limits[1].Oben, 1e6);
     EXPECT_EQ(zustand.groesser, 1);
     EXPECT_STREQ(zustand.Simuname, "./sim");
-    EXPECT_STREQ(Transdir, "./");
+    EXPECT_STREQ(zustand.Transdir, "./");
     EXPECT_EQ(zustand.anzuzeigen, 5);
     EXPECT_EQ(zustand.Abbruch, 3);
     EXPECT_EQ(zustand.Zucht.tau1, 0.2f);
@@ -602,9 +602,9 @@ TEST_P(ConfigurationRefusalInProcess, HandsStatusOneAndItsReasonUpWithoutEndingT
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {
-        zeige_Banner();
-        lies_Problemdatei();
         Laufzustand zustand;
+        zeige_Banner(zustand);
+        lies_Problemdatei(zustand);
         lies_Strategiedatei(zustand);
     } catch (const Laufende& verlassen) {
         ende = verlassen;
@@ -636,9 +636,9 @@ TEST_F(Configuration, AMissingProblemFileHandsStatusOneUpWithTheErrorLogsLine) {
     write("strateg.dat", GoodStrategy);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(exit_status([] {
-                  zeige_Banner();
-                  lies_Problemdatei();
+    EXPECT_EQ(exit_status([this] {
+                  zeige_Banner(zustand);
+                  lies_Problemdatei(zustand);
               }),
               1);
     testing::internal::GetCapturedStderr();

@@ -24,10 +24,10 @@ protected:
                   "transfer_dir ./ tau0 0.3 tau1 0.3 init_var 1 auto_stop " +
                   auto_stop + "\n");
     }
-    // Runs to the end; the exit status.
+    // Runs to the end on zustand, which keeps the run's counters; the exit status.
     int run_to_the_end() {
         testing::internal::CaptureStdout();
-        const int status = lauf();
+        const int status = lauf(zustand);
         output = testing::internal::GetCapturedStdout();
         return status;
     }
@@ -42,6 +42,7 @@ protected:
         return 1 + static_cast<int>(request - parents) / (individuals - parents);
     }
     std::string output;
+    Laufzustand zustand;
 };
 
 const std::string StopMessage =
@@ -57,15 +58,15 @@ TEST_F(Run, ConvergesAndStopsByAutoStop) {
     EXPECT_EQ(pauses.back(), 4);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().count, 0) << "the stop message comes last";
-    EXPECT_LT(Bestwert, 13) << "better than the starting point";
+    EXPECT_LT(zustand.Bestwert, 13) << "better than the starting point";
     // From the seed 1: the last new best in generation 6, so generation 10 is
     // the fourth without one and its first offspring ends the run.
-    EXPECT_EQ(Bestgeneration, 6);
-    EXPECT_EQ(Generation, 10);
+    EXPECT_EQ(zustand.Bestgeneration, 6);
+    EXPECT_EQ(zustand.Generation, 10);
     EXPECT_EQ(requests.size(), 3u + 9 * 5 + 1 + 1) << "parents, 9 generations, 1 offspring, stop";
     const std::string status = read("Status.Erg");
-    EXPECT_EQ(status.rfind("Present results of \"Kugel\" after " + std::to_string(Generation) +
-                               " generations:\n\n",
+    EXPECT_EQ(status.rfind("Present results of \"Kugel\" after " +
+                               std::to_string(zustand.Generation) + " generations:\n\n",
                            0),
               0u)
         << status;
@@ -82,8 +83,8 @@ TEST_F(Run, AutoStopThreeAfterANewBestInGenerationTwo) {
         return g <= 2 ? 100.0 - g : 200.0;
     });
     EXPECT_EQ(run_to_the_end(), 0);
-    EXPECT_EQ(Bestgeneration, 2);
-    EXPECT_EQ(Generation, 6);
+    EXPECT_EQ(zustand.Bestgeneration, 2);
+    EXPECT_EQ(zustand.Generation, 6);
     // parents, generations 1 to 5 whole, one offspring of generation 6, the stop message
     EXPECT_EQ(requests.size(), 3u + 5 * 5 + 1 + 1);
     EXPECT_EQ(read("Status.Erg").rfind("Present results of \"Kugel\" after 6 generations:", 0), 0u);
@@ -153,9 +154,9 @@ TEST_F(Run, APopulationWithOneOffspringPerGeneration) {
     EXPECT_EQ(run_to_the_end(), 0);
     // From the seed 1 no offspring beats the first parent's 13, so the run
     // ends with the only offspring of generation 3.
-    EXPECT_EQ(Bestgeneration, 0);
-    EXPECT_EQ(Bestwert, 13);
-    EXPECT_EQ(Generation, 3);
+    EXPECT_EQ(zustand.Bestgeneration, 0);
+    EXPECT_EQ(zustand.Bestwert, 13);
+    EXPECT_EQ(zustand.Generation, 3);
     EXPECT_EQ(requests.size(), 3u + 3 + 1) << "parents, one offspring per generation, stop";
 }
 

@@ -102,8 +102,8 @@ TEST_F(Startup, EvaluatesEveryParentAndTakesTheValueOfSlotZero) {
     EXPECT_EQ(support::values(requests[0]), (std::vector<double>{2, 0.5, 20}));
     EXPECT_EQ(support::names(requests[0]), (std::vector<std::string>{"a", "m", "s"}));
     EXPECT_EQ(Individuum[1].Wert, 9);
-    EXPECT_EQ(Bestwert, 5) << "slot 0, even though slot 1 is better when maximizing";
-    EXPECT_EQ(Bestgeneration, 0);
+    EXPECT_EQ(zustand.Bestwert, 5) << "slot 0, even though slot 1 is better when maximizing";
+    EXPECT_EQ(zustand.Bestgeneration, 0);
 }
 
 TEST_F(Startup, FromTheAnswerAParentKeepsOnlyTheValue) {
