@@ -52,6 +52,11 @@ struct Laufzustand {
     int Bestgeneration = 0;
     double Bestwert = 0;
     int Neustartgeneration = 0;
+    // A new best within --tol-fun/--tol-rel leaves Bestgeneration where it
+    // was; the reports still name the generation the value itself came from.
+    // Generation -1: no such best yet.
+    double stiller_Bestwert = 0;
+    int stille_Bestgeneration = -1;
 };
 
 }  // namespace evolvo

@@ -164,30 +164,21 @@ bool zaehlt_fuer_Abbruch(double neu, double alt, int groesser) {
     return gewinn > std::max(e.Toleranz_absolut, e.Toleranz_relativ * std::fabs(alt));
 }
 
-// A best within the tolerance leaves Bestgeneration where it was; the
-// console still names the generation the best value itself came from.
-struct Stiller_Bestwert {
-    double Wert = 0;
-    int Generation = -1;
-};
-Stiller_Bestwert& stiller_Bestwert() {
-    static Stiller_Bestwert s;
-    return s;
-}
-
 int Generation_des_Bestwerts(const Laufzustand& zustand) {
-    const Stiller_Bestwert& s = stiller_Bestwert();
-    if (mit_Toleranz() && s.Generation > zustand.Bestgeneration &&
-        s.Generation <= zustand.Generation && s.Wert == zustand.Bestwert)
-        return s.Generation;
+    const int still = zustand.stille_Bestgeneration;
+    if (mit_Toleranz() && still > zustand.Bestgeneration && still <= zustand.Generation &&
+        zustand.stiller_Bestwert == zustand.Bestwert)
+        return still;
     return zustand.Bestgeneration;
 }
 
 void halte_neuen_Bestwert_fest(Laufzustand& zustand) {
-    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, zustand.Bestwert, zustand.groesser))
+    if (zaehlt_fuer_Abbruch(Individuum[0].Wert, zustand.Bestwert, zustand.groesser)) {
         zustand.Bestgeneration = zustand.Generation;
-    else
-        stiller_Bestwert() = {Individuum[0].Wert, zustand.Generation};
+    } else {
+        zustand.stiller_Bestwert = Individuum[0].Wert;
+        zustand.stille_Bestgeneration = zustand.Generation;
+    }
     zustand.Bestwert = Individuum[0].Wert;
     schreibe_Historie(
         zustand, formatiere("Gen = %4d,  Val = %G;    present sleep time %d\n", zustand.Generation,

@@ -201,6 +201,26 @@ TEST_F(Reports, CreepingImprovementsWithinTheToleranceLeaveTheBestGenerationAlon
     EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 5) << history;
 }
 
+// A best within the tolerance is remembered by its own run: a second run
+// in the same process, with the same best value, names its own generation.
+TEST_F(Reports, ABestWithinTheToleranceBelongsToItsOwnRun) {
+    einstellungen().Toleranz_absolut = 0.2;
+    zustand.Bestwert = 0.6;
+    report_output();
+    EXPECT_EQ(zustand.Bestgeneration, 1);
+    Laufzustand zweiter;
+    zweiter.groesser = 1;
+    zweiter.anzuzeigen = 3;
+    zweiter.sleeptime = 2;
+    zweiter.Generation = 4;
+    zweiter.Bestgeneration = 1;
+    zweiter.Bestwert = 0.5;
+    zustand = zweiter;
+    const std::string output = report_output();
+    einstellungen() = Einstellungen{};
+    EXPECT_EQ(output, List + "Absolute best value 0.5 in 1. generation\n\n");
+}
+
 TEST_F(Reports, WithoutDisplayOnlyTheHeadingAndTheRule) {
     zustand.anzuzeigen = 0;
     zustand.Bestwert = 0.1;
