@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/population.h"
+#include "base/zufall.h"
 
 namespace evolvo {
 
@@ -57,6 +58,8 @@ struct Laufzustand {
     // Generation -1: no such best yet.
     double stiller_Bestwert = 0;
     int stille_Bestgeneration = -1;
+    // The generator of every draw of the run, seeded at start-up.
+    Zufallsgenerator Zufall;
 };
 
 }  // namespace evolvo

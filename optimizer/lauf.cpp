@@ -253,7 +253,7 @@ Stopgrund generation(Laufzustand& zustand) {
     const bool in_Plaetzen = Bestenzahl + anzahl <= Indizahl;
     const Stopgrund grund = bewerter().bewerte(
         zustand, kinder.data(), anzahl,
-        [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j); },
+        [&](int j) { strategie().erzeuge(kinder[static_cast<std::size_t>(j)], j, zustand.Zufall); },
         [&](int j, int parazahl, int pause) {
             Parazahl = parazahl;
             zustand.sleeptime = pause;
@@ -275,10 +275,10 @@ struct Fortlauf {
     long long naechste_Folge = 0;
 };
 
-Auftrag frage_Strategie(Fortlauf& lauf) {
+Auftrag frage_Strategie(Laufzustand& zustand, Fortlauf& lauf) {
     Auftrag neu;
     neu.Folge = lauf.naechste_Folge++;
-    strategie().frage(neu.Stueck, neu.Folge);
+    strategie().frage(neu.Stueck, neu.Folge, zustand.Zufall);
     return neu;
 }
 
@@ -313,7 +313,7 @@ Stopgrund fortlaufend(Laufzustand& zustand) {
     beginne_Generation(zustand);
     Fortlauf lauf;
     return bewerter().bewerte_fortlaufend(
-        zustand, {}, [&] { return frage_Strategie(lauf); },
+        zustand, {}, [&] { return frage_Strategie(zustand, lauf); },
         [&](const Auftrag& antwort, int parazahl, int pause, bool aufgegeben) {
             Parazahl = parazahl;
             zustand.sleeptime = pause;

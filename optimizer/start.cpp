@@ -17,7 +17,6 @@
 #include "optimizer/optionen.h"
 #include "optimizer/simulatorsuche.h"
 #include "optimizer/strategie.h"
-#include "optimizer/zufall.h"
 
 namespace evolvo {
 
@@ -78,20 +77,20 @@ void warne_bei_Start_null() {
 
 }  // namespace
 
-void erzeuge_Eltern(float init_var) {
+void erzeuge_Eltern(float init_var, Zufallsgenerator& zufall) {
     warne_bei_Start_null();
     Indi& anfang = Individuum[0];
-    anfang.Kennzahl = rand() % 9999;
+    anfang.Kennzahl = zufall.rand() % 9999;
     for (int i = 0; i < Parazahl; ++i) {
         anfang.Para[i] = Limits[i].Start;
         anfang.Streu[i] = erste_Streu(init_var, Limits[i]);
     }
     for (int k = 1; k < Bestenzahl; ++k) {
         Indi& ind = Individuum[k];
-        ind.Kennzahl = rand() % 9999;
+        ind.Kennzahl = zufall.rand() % 9999;
         for (int i = 0; i < Parazahl; ++i) {
             const Kondition& grenze = Limits[i];
-            double p = Random(grenze.Start - init_var / 2, grenze.Start + init_var / 2);
+            double p = zufall.Random(grenze.Start - init_var / 2, grenze.Start + init_var / 2);
             if (!(p > grenze.Unten)) p = grenze.Unten;
             if (p > grenze.Oben) p = grenze.Oben;
             ind.Para[i] = p;
@@ -102,7 +101,7 @@ void erzeuge_Eltern(float init_var) {
 
 Stopgrund bewerte_Eltern(Laufzustand& zustand) {
     static Indi kopien[Platzzahl];
-    const int anzahl = strategie().beginne();
+    const int anzahl = strategie().beginne(zustand.Zufall);
     for (int k = 0; k < anzahl; ++k) kopien[k] = Individuum[k];
     const Stopgrund grund = bewerter().bewerte(
         zustand, kopien, anzahl, nullptr,
@@ -134,7 +133,7 @@ void zeige_Einstellungen(std::uint32_t saat) {
 Stopgrund init(Laufzustand& zustand) {
     const Einstellungen& e = einstellungen();
     const std::uint32_t saat = e.mit_Saat ? e.Saat : static_cast<std::uint32_t>(uhrzeit());
-    srand(saat);
+    zustand.Zufall.srand(saat);
     zeige_Banner(zustand);
     zeige_Einstellungen(saat);
     lies_Problemdatei(zustand);

@@ -20,7 +20,7 @@ Stopgrund init(Laufzustand& zustand);
 // The steps of init after the configuration, in their order.
 void starte_Simulator(const Laufzustand& zustand);
 void schreibe_Kopfzeile(const Laufzustand& zustand);
-void erzeuge_Eltern(float init_var);
+void erzeuge_Eltern(float init_var, Zufallsgenerator& zufall);
 // The strategy's start individuals, evaluated, each reported as it is filed;
 // the reason to stop, when one came.
 Stopgrund bewerte_Eltern(Laufzustand& zustand);

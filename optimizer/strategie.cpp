@@ -13,7 +13,6 @@
 #include "optimizer/kovarianz.h"
 #include "optimizer/start.h"
 #include "optimizer/variation.h"
-#include "optimizer/zufall.h"
 
 namespace evolvo {
 
@@ -39,17 +38,17 @@ class Evolutionsstrategie : public Strategie {
 public:
     Evolutionsstrategie(float init_var, const Zuchteinstellungen& zucht)
         : init_var_(init_var), zucht_(zucht) {}
-    int beginne() override {
-        erzeuge_Eltern(init_var_);
+    int beginne(Zufallsgenerator& zufall) override {
+        erzeuge_Eltern(init_var_, zufall);
         markiere_unbewertet();
         return Bestenzahl;
     }
     // A parent keeps what it was built with; only the value comes back.
     void nimm_Anfang(int k, const Indi& bewertet) override { Individuum[k].Wert = bewertet.Wert; }
-    void erzeuge(Indi& kind, int) override {
+    void erzeuge(Indi& kind, int, Zufallsgenerator& zufall) override {
         int paar[2];
-        waehle(zucht_, paar);
-        zeuge(zucht_, kind, paar[0], paar[1]);
+        waehle(zufall, zucht_, paar);
+        zeuge(zufall, zucht_, kind, paar[0], paar[1]);
     }
     // Selection is the generation change itself.
     void erfahre(const Indi*, int) override {}
@@ -66,10 +65,10 @@ private:
 class Kovarianzstrategie : public Strategie {
 public:
     Kovarianzstrategie(std::uint32_t saat, float init_var, int groesser);
-    int beginne() override;
+    int beginne(Zufallsgenerator& zufall) override;
     void nimm_Anfang(int k, const Indi& bewertet) override;
-    void erzeuge(Indi& kind, int j) override;
-    void frage(Indi& kind, long long folge) override;
+    void erzeuge(Indi& kind, int j, Zufallsgenerator& zufall) override;
+    void frage(Indi& kind, long long folge, Zufallsgenerator& zufall) override;
     bool nimm_Antwort(long long folge) override;
     void erfahre(const Indi* kinder, int anzahl) override;
     const char* erfuellte_Regel() const override { return methode_->erfuellte_Regel(); }
@@ -254,10 +253,10 @@ Eigen::VectorXd Kovarianzstrategie::wie_gesendet(const Eigen::VectorXd& x) const
 
 // Only the start is evaluated: the method's first distribution is fixed by
 // it, so further parents around it would cost evaluations and teach nothing.
-int Kovarianzstrategie::beginne() {
+int Kovarianzstrategie::beginne(Zufallsgenerator& zufall) {
     Indi& anfang = Individuum[0];
     anfang = Indi{};
-    anfang.Kennzahl = rand() % 9999;
+    anfang.Kennzahl = zufall.rand() % 9999;
     setze_Punkt(anfang, methode_->mean());
     markiere_unbewertet();
     return 1;
@@ -269,7 +268,7 @@ void Kovarianzstrategie::nimm_Anfang(int, const Indi& bewertet) {
     for (int k = 0; k < Bestenzahl; ++k) Individuum[k] = bewertet;
 }
 
-void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
+void Kovarianzstrategie::erzeuge(Indi& kind, int j, Zufallsgenerator& zufall) {
     if (j == 0) {
         proben_ = methode_->ziehe(std::ref(normal_));
         for (std::size_t k = 0; k < proben_.size(); ++k) {
@@ -278,15 +277,15 @@ void Kovarianzstrategie::erzeuge(Indi& kind, int j) {
         }
     }
     setze_Punkt(kind, proben_[j]);
-    kind.Kennzahl = rand() % 9999;
+    kind.Kennzahl = zufall.rand() % 9999;
     kind.Mama = kind.Papa = kind.Alter = 0;
 }
 
-void Kovarianzstrategie::frage(Indi& kind, long long folge) {
+void Kovarianzstrategie::frage(Indi& kind, long long folge, Zufallsgenerator& zufall) {
     const Eigen::VectorXd x = wie_gesendet(methode_->ziehe_eine(std::ref(normal_)));
     setze_Punkt(kind, x);
     offen_[folge] = x;
-    kind.Kennzahl = rand() % 9999;
+    kind.Kennzahl = zufall.rand() % 9999;
     kind.Mama = kind.Papa = kind.Alter = 0;
 }
 

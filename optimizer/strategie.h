@@ -28,20 +28,21 @@ class Strategie {
 public:
     virtual ~Strategie() = default;
     // The first individuals to evaluate, built into slots 0 .. n-1 of the
-    // population; returns n.
-    virtual int beginne() = 0;
+    // population; returns n. Every draw of the strategy's own records (the
+    // es's breeding, each record's number) is taken from zufall.
+    virtual int beginne(Zufallsgenerator& zufall) = 0;
     // The evaluated copy of start individual k, as its answer came: what the
     // first parents take from it.
     virtual void nimm_Anfang(int k, const Indi& bewertet) = 0;
     // Offspring j (from 0) of the generation: every field but Wert.
-    virtual void erzeuge(Indi& kind, int j) = 0;
+    virtual void erzeuge(Indi& kind, int j, Zufallsgenerator& zufall) = 0;
     // The asynchronous run's ask: one point of the distribution as it
     // stands, every field but Wert, as request folge (counted from 0 in the
     // order of asking). The strategy keeps what it needs of it until the
     // answer comes.
-    virtual void frage(Indi& kind, long long folge) {
+    virtual void frage(Indi& kind, long long folge, Zufallsgenerator& zufall) {
         static_cast<void>(folge);
-        erzeuge(kind, 0);
+        erzeuge(kind, 0, zufall);
     }
     // The answer to request folge is in: true when it belongs to the next
     // erfahre, false when the strategy has let it go (a restart since).

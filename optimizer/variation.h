@@ -7,12 +7,15 @@
 
 namespace evolvo {
 
+// Each draw is taken from zufall.
+
 // Fills paar with two parent slots in 0 .. Bestenzahl-1; different ones
 // unless zucht.Inzucht is set.
-void waehle(const Zuchteinstellungen& zucht, int paar[2]);
+void waehle(Zufallsgenerator& zufall, const Zuchteinstellungen& zucht, int paar[2]);
 
 // Breeds into kind every field but Wert from the parents in slots erster and
 // zweiter. Takes 5 * Parazahl + 3 generator steps.
-void zeuge(const Zuchteinstellungen& zucht, Indi& kind, int erster, int zweiter);
+void zeuge(Zufallsgenerator& zufall, const Zuchteinstellungen& zucht, Indi& kind, int erster,
+           int zweiter);
 
 }  // namespace evolvo

@@ -113,7 +113,7 @@ protected:
         for (generations = 1; generations <= 3000; ++generations) {
             for (int j = 0; j < lambda; ++j) {
                 Indi& kind = kinder[static_cast<std::size_t>(j)];
-                s.erzeuge(kind, j);
+                s.erzeuge(kind, j, zustand.Zufall);
                 kind.Wert = offset + std::pow((kind.Para[0] - 700) / 1000, 2) +
                             std::pow((kind.Para[1] - 0.0004) / 2e-3, 2);
                 best = std::min(best, kind.Wert);
@@ -184,7 +184,7 @@ TEST_F(CmaStrategyRules, SendTheStartAsGivenAndEverySetWithinTheBounds) {
     ::testing::internal::GetCapturedStderr();
     evolvo::belege_Plaetze();
     evolvo::Strategie& s = evolvo::strategie();
-    ASSERT_EQ(s.beginne(), 1);
+    ASSERT_EQ(s.beginne(zustand.Zufall), 1);
     EXPECT_EQ(evolvo::Individuum[0].Para[0], 300);
     EXPECT_EQ(evolvo::Individuum[0].Para[1], 0.002);
     const int lambda = s.Nachkommenzahl();
@@ -192,7 +192,7 @@ TEST_F(CmaStrategyRules, SendTheStartAsGivenAndEverySetWithinTheBounds) {
     for (int g = 0; g < 20; ++g) {
         for (int j = 0; j < lambda; ++j) {
             Indi& kind = kinder[static_cast<std::size_t>(j)];
-            s.erzeuge(kind, j);
+            s.erzeuge(kind, j, zustand.Zufall);
             for (int i = 0; i < 2; ++i) {
                 EXPECT_GE(kind.Para[i], evolvo::Limits[i].Unten);
                 EXPECT_LE(kind.Para[i], evolvo::Limits[i].Oben);

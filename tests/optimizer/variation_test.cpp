@@ -7,7 +7,6 @@
 #include "base/laufzustand.h"
 #include "in_process.h"
 #include "optimizer/variation.h"
-#include "optimizer/zufall.h"
 
 namespace evolvo {
 namespace {
@@ -29,6 +28,7 @@ protected:
     }
     Indi child{};
     Zuchteinstellungen zucht{};
+    Zufallsgenerator zufall;
 };
 
 struct DrawCount {
@@ -46,9 +46,9 @@ TEST_F(Variation, BreedingTakesFiveDrawsPerParameterAndThreeMore) {
             Parazahl = Limitzahl = c.parameters;
             zucht.Inzucht = inbreeding;
             for (int j = 0; j < c.parameters; ++j) Limits[j] = Kondition{"p", 0, -1, 1};
-            srand(777);
-            zeuge(zucht, child, 0, inbreeding ? 0 : 1);
-            EXPECT_EQ(Zufallszustand, c.state_after)
+            zufall.srand(777);
+            zeuge(zufall, zucht, child, 0, inbreeding ? 0 : 1);
+            EXPECT_EQ(zufall.Zufallszustand, c.state_after)
                 << testing::PrintToString(c) << ", inbreeding " << inbreeding;
         }
     }
@@ -59,7 +59,7 @@ TEST_F(Variation, ChoosingDrawsDifferentParentsWithoutInbreeding) {
     std::set<std::pair<int, int>> seen;
     for (int i = 0; i < 200; ++i) {
         int pair[2];
-        waehle(zucht, pair);
+        waehle(zufall, zucht, pair);
         ASSERT_NE(pair[0], pair[1]);
         seen.insert({pair[0], pair[1]});
     }
@@ -70,11 +70,11 @@ TEST_F(Variation, WithInbreedingAndOneParentBothAreSlotZero) {
     Bestenzahl = 1;
     zucht.Inzucht = 1;
     int pair[2] = {-1, -1};
-    srand(5);
-    waehle(zucht, pair);
+    zufall.srand(5);
+    waehle(zufall, zucht, pair);
     EXPECT_EQ(pair[0], 0);
     EXPECT_EQ(pair[1], 0);
-    EXPECT_EQ(Zufallszustand, 2378142675u) << "two draws from seed 5";
+    EXPECT_EQ(zufall.Zufallszustand, 2378142675u) << "two draws from seed 5";
 }
 
 TEST_F(Variation, ChoosingReturnsEvenWithTooFewParents) {
@@ -82,7 +82,7 @@ TEST_F(Variation, ChoosingReturnsEvenWithTooFewParents) {
         Bestenzahl = parents;
         zucht.Inzucht = 0;
         int pair[2] = {-1, -1};
-        waehle(zucht, pair);
+        waehle(zufall, zucht, pair);
         EXPECT_EQ(pair[0], 0) << parents << " parents";
         EXPECT_EQ(pair[1], 0) << parents << " parents";
     }
@@ -101,18 +101,18 @@ TEST_F(Variation, WithoutLearningRateTheStepSizeStaysWithinItsBounds) {
                                {1e-9, 1e-7}, {0, 1e-7}, {-3, 1e-7}, {NaN, 4}};
     for (const StepBound& c : cases) {
         two_parents(-2, 2, 0, c.streu);
-        zeuge(zucht, child, 0, 1);
+        zeuge(zufall, zucht, child, 0, 1);
         EXPECT_EQ(child.Streu[0], c.expected) << testing::PrintToString(c);
     }
 }
 
 TEST_F(Variation, NarrowAndReversedBounds) {
     two_parents(3, 3, 3, 1);
-    zeuge(zucht, child, 0, 1);
+    zeuge(zufall, zucht, child, 0, 1);
     EXPECT_EQ(child.Para[0], 3);
     EXPECT_EQ(child.Streu[0], 1e-7);
     two_parents(5, 1, 3, 1);
-    zeuge(zucht, child, 0, 1);
+    zeuge(zufall, zucht, child, 0, 1);
     EXPECT_EQ(child.Para[0], 1);
     EXPECT_EQ(child.Streu[0], 1e-7);
 }
@@ -121,7 +121,7 @@ TEST_F(Variation, ParametersAlwaysStayWithinTheirBounds) {
     two_parents(-1, 1, 0.9, 100);
     zucht.tau0 = zucht.tau1 = 3;
     for (int i = 0; i < 2000; ++i) {
-        zeuge(zucht, child, 0, 1);
+        zeuge(zufall, zucht, child, 0, 1);
         ASSERT_GE(child.Para[0], -1);
         ASSERT_LE(child.Para[0], 1);
         ASSERT_GE(child.Streu[0], 1e-7);
@@ -131,14 +131,14 @@ TEST_F(Variation, ParametersAlwaysStayWithinTheirBounds) {
 
 TEST_F(Variation, AParameterThatIsNoNumberLandsOnTheLowerBound) {
     two_parents(-1, 1, NaN, 0.5);
-    zeuge(zucht, child, 0, 1);
+    zeuge(zufall, zucht, child, 0, 1);
     EXPECT_EQ(child.Para[0], -1);
 }
 
 TEST_F(Variation, TheMutationDeviateHasSinglePrecision) {
     two_parents(-100, 100, 0, 1.0 / 3);
-    srand(4242);
-    zeuge(zucht, child, 0, 1);
+    zufall.srand(4242);
+    zeuge(zufall, zucht, child, 0, 1);
     // The deviate drawn after the coin, g and d, as a double and as a float.
     const double deviate = -0.26955523048279179;
     EXPECT_EQ(child.Para[0], -0.26955524086952209);
@@ -150,8 +150,8 @@ TEST_F(Variation, TheStepSizeDeviatesHaveSinglePrecision) {
     two_parents(-100, 100, 0, 1);
     zucht.tau0 = 0.3f;
     zucht.tau1 = 0.2f;
-    srand(31337);
-    zeuge(zucht, child, 0, 1);
+    zufall.srand(31337);
+    zeuge(zufall, zucht, child, 0, 1);
     // exp(d + g) for the float deviates g = -0.293109119 and d = -0.264494628
     EXPECT_EQ(child.Streu[0], 0.57257946674064331);
 }
@@ -166,7 +166,7 @@ TEST_F(Variation, RecombinationTakesParameterAndStepSizeFromTheSameParent) {
         Individuum[1].Para[j] = 500;
         Individuum[1].Streu[j] = 2e-7;
     }
-    zeuge(zucht, child, 0, 1);
+    zeuge(zufall, zucht, child, 0, 1);
     int from_first = 0;
     for (int j = 0; j < 40; ++j) {
         const bool first = std::fabs(child.Para[j] + 500) < 1e-3;
@@ -183,7 +183,7 @@ TEST_F(Variation, DescentAndValue) {
     Individuum[1].Kennzahl = 815;
     child.Wert = 12.5;
     child.Alter = 9;
-    zeuge(zucht, child, 1, 0);
+    zeuge(zufall, zucht, child, 1, 0);
     EXPECT_EQ(child.Mama, 815);
     EXPECT_EQ(child.Papa, 4711);
     EXPECT_EQ(child.Alter, 0);
@@ -197,7 +197,7 @@ TEST_F(Variation, WithoutParametersOnlyDescent) {
     Bestenzahl = 1;
     Individuum[0].Kennzahl = 7;
     child.Para[0] = 123;
-    zeuge(zucht, child, 0, 0);
+    zeuge(zufall, zucht, child, 0, 0);
     EXPECT_EQ(child.Para[0], 123);
     EXPECT_EQ(child.Mama, 7);
     EXPECT_EQ(child.Papa, 7);

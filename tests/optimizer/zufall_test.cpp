@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "optimizer/zufall.h"
+#include "base/zufall.h"
 
 namespace evolvo {
 namespace {
@@ -20,13 +20,13 @@ constexpr std::uint32_t SeedForOutput32767 = 2609757415u;
 TEST(Random, TheSequenceAfterSeedOneIsTheDocumentedOne) {
     for (bool seeded : {false, true}) {
         SCOPED_TRACE(seeded ? "seeded with 1" : "never seeded");
-        Zufallszustand = 1;  // the state before any seeding
-        if (seeded) srand(1);
+        Zufallsgenerator z;  // the state before any seeding
+        if (seeded) z.srand(1);
         const int outputs[] = {1, 7261, 13503, 15223, 8047};
         const std::uint32_t states[] = {69074u, 475904815u, 884950952u, 997714317u, 2674863854u};
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(rand(), outputs[k]) << "draw " << k;
-            EXPECT_EQ(Zufallszustand, states[k]) << "draw " << k;
+            EXPECT_EQ(z.rand(), outputs[k]) << "draw " << k;
+            EXPECT_EQ(z.Zufallszustand, states[k]) << "draw " << k;
         }
     }
 }
@@ -41,21 +41,23 @@ void PrintTo(const SeedCase& c, std::ostream* os) {
 }
 
 TEST(Random, ThePinnedSeedsGiveTheirOutputs) {
+    Zufallsgenerator z;
     const SeedCase cases[] = {{SeedForOutput0, 0},
                               {SeedForOutput1, 1},
                               {SeedForOutput32766, 32766},
                               {SeedForOutput32767, 32767},
                               {0, 0}};
     for (const SeedCase& c : cases) {
-        srand(c.seed);
-        EXPECT_EQ(rand(), c.output) << testing::PrintToString(c);
+        z.srand(c.seed);
+        EXPECT_EQ(z.rand(), c.output) << testing::PrintToString(c);
     }
 }
 
 TEST(Random, TheOutputHasFifteenBits) {
-    srand(123456789u);
+    Zufallsgenerator z;
+    z.srand(123456789u);
     for (int i = 0; i < 100000; ++i) {
-        const int r = rand();
+        const int r = z.rand();
         ASSERT_GE(r, 0);
         ASSERT_LE(r, 32767);
     }
@@ -74,8 +76,9 @@ void PrintTo(const FractionCase& c, std::ostream* os) {
 class RandomFraction : public testing::TestWithParam<FractionCase> {};
 
 TEST_P(RandomFraction, FoldsTheTopOutputOntoZero) {
-    srand(GetParam().seed);
-    EXPECT_EQ(Bruchteil(), GetParam().fraction);
+    Zufallsgenerator z;
+    z.srand(GetParam().seed);
+    EXPECT_EQ(z.Bruchteil(), GetParam().fraction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RandomFraction,
@@ -88,47 +91,53 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RandomFraction,
                          });
 
 TEST(Random, UniformBetweenItsEnds) {
-    srand(1);
-    EXPECT_EQ(Random(10, 20), 10.00030518509476);
-    srand(SeedForOutput32766);
-    EXPECT_EQ(Random(10, 20), 19.99969481490524) << "the upper end is never reached";
-    EXPECT_EQ(Random(3.5, 3.5), 3.5);
+    Zufallsgenerator z;
+    z.srand(1);
+    EXPECT_EQ(z.Random(10, 20), 10.00030518509476);
+    z.srand(SeedForOutput32766);
+    EXPECT_EQ(z.Random(10, 20), 19.99969481490524) << "the upper end is never reached";
+    EXPECT_EQ(z.Random(3.5, 3.5), 3.5);
 }
 
 TEST(Random, NormalDeviateAfterSeedOne) {
-    srand(1);
-    EXPECT_EQ(nRand(0, 1), 4.4876487816293062);
-    EXPECT_EQ(Zufallszustand, 475904815u) << "two draws";
+    Zufallsgenerator z;
+    z.srand(1);
+    EXPECT_EQ(z.nRand(0, 1), 4.4876487816293062);
+    EXPECT_EQ(z.Zufallszustand, 475904815u) << "two draws";
 }
 
 TEST(Random, NormalDeviateWithZeroSpreadIsTheMean) {
-    srand(99);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(nRand(2.5, 0), 2.5);
+    Zufallsgenerator z;
+    z.srand(99);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(z.nRand(2.5, 0), 2.5);
 }
 
 TEST(Random, NormalDeviateAtFirstFractionZeroIsTheMeanAfterTwoDraws) {
-    srand(SeedForOutput0);
-    EXPECT_EQ(nRand(7, 100), 7.0);
-    srand(SeedForOutput32767);
-    EXPECT_EQ(nRand(-1, 3), -1.0);
-    EXPECT_EQ(Zufallszustand, 1915944965u) << "both draws taken";
+    Zufallsgenerator z;
+    z.srand(SeedForOutput0);
+    EXPECT_EQ(z.nRand(7, 100), 7.0);
+    z.srand(SeedForOutput32767);
+    EXPECT_EQ(z.nRand(-1, 3), -1.0);
+    EXPECT_EQ(z.Zufallszustand, 1915944965u) << "both draws taken";
 }
 
 TEST(Random, DrawsPerCall) {
-    srand(42);
-    Random(-1e9, 1e9);
-    EXPECT_EQ(Zufallszustand, 2900903u) << "uniform: one draw";
-    srand(42);
-    nRand(0, 1e-300);
-    EXPECT_EQ(Zufallszustand, 2793973696u) << "normal: two draws";
+    Zufallsgenerator z;
+    z.srand(42);
+    z.Random(-1e9, 1e9);
+    EXPECT_EQ(z.Zufallszustand, 2900903u) << "uniform: one draw";
+    z.srand(42);
+    z.nRand(0, 1e-300);
+    EXPECT_EQ(z.Zufallszustand, 2793973696u) << "normal: two draws";
 }
 
 TEST(Random, NormalDeviateHasItsMeanAndSpread) {
-    srand(2024);
+    Zufallsgenerator z;
+    z.srand(2024);
     double sum = 0, squares = 0;
     const int n = 200000;
     for (int i = 0; i < n; ++i) {
-        const double x = nRand(1, 2);
+        const double x = z.nRand(1, 2);
         sum += x;
         squares += x * x;
     }

@@ -9,7 +9,6 @@
 #include "base/population.h"
 #include "base/system.h"
 #include "exchange/instanzen.h"
-#include "optimizer/zufall.h"
 
 namespace support {
 
@@ -27,7 +26,6 @@ void InProcessTest::SetUp() {
     watches = 0;
     on_pause = nullptr;
     evolvo::setze_Anfangszustand();
-    evolvo::srand(1);
     evolvo::Systemzugang hooks = evolvo::echter_Systemzugang();
     hooks.warte = [this](int seconds) {
         pauses.push_back(seconds);
