@@ -140,7 +140,10 @@ std::vector<int> WholeRun::instance_pids() const {
     std::vector<int> pids;
     for (int k = 1; k <= 64; ++k) {
         const std::string name = "simulator." + std::to_string(k) + ".pid";
-        if (exists(name)) pids.push_back(std::atoi(read(name).c_str()));
+        // A pid file caught before its number is written reads as 0, and a
+        // signal to 0 would reach the test's own process group.
+        const int pid = exists(name) ? std::atoi(read(name).c_str()) : 0;
+        if (pid > 0) pids.push_back(pid);
     }
     return pids;
 }

@@ -42,39 +42,6 @@ struct Outcome {
     std::string console, err, history, result, status_file, journal;
 };
 
-// A process of the test, started and not waited for; killed at the latest
-// when it goes out of scope.
-class Started {
-public:
-    Started(const std::string& dir, const std::vector<std::string>& args) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv = {const_cast<char*>(EVOLVO_PAUSELOG)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ~Started() { kill_now(); }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-    // True when it was still running.
-    bool kill_now() {
-        if (pid_ <= 0) return false;
-        const bool running = waitpid(pid_, nullptr, WNOHANG) == 0;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return running;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 class AsyncRun : public WholeRun {
 protected:
     void lay_out(int auto_stop, const std::string& simulator = "") {
@@ -270,7 +237,7 @@ TEST_F(AsyncRun, KilledAtRandomAndResumedIsTheRunItsJournalRecords) {
     int kills = 0;
     for (bool done = false; !done && std::chrono::steady_clock::now() < limit;) {
         {
-            Started evolvo(dir.path(), options);
+            support::Started evolvo(EVOLVO_PAUSELOG, dir.path(), options);
             std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
             done = !evolvo.kill_now();
             if (!done) ++kills;

@@ -340,39 +340,6 @@ TEST_F(CmaIdentity, FitsTheSamplesToTheInstancesAndSaysSo) {
     EXPECT_EQ(parallel.status_file, serial.status_file);
 }
 
-// A process of the test, started and not waited for; killed at the latest
-// when it goes out of scope.
-class Started {
-public:
-    Started(const std::string& dir, const std::vector<std::string>& args) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv = {const_cast<char*>(EVOLVO_PAUSELOG)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ~Started() { kill_now(); }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-    // True when it was still running.
-    bool kill_now() {
-        if (pid_ <= 0) return false;
-        const bool running = waitpid(pid_, nullptr, WNOHANG) == 0;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return running;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // Killed while request 30 (in generation 5) is out, then resumed: the
 // replay must rebuild the method's state from the recorded values alone.
 TEST_F(CmaIdentity, AResumedJournalWritesWhatTheUninterruptedRunWrites) {
@@ -384,8 +351,8 @@ TEST_F(CmaIdentity, AResumedJournalWritesWhatTheUninterruptedRunWrites) {
 
     write_simulator("--function sphere --late 30=30000");
     {
-        Started evolvo(dir.path(),
-                       {"--strategy", "cma", "--seed", "31", "--journal", "run.journal"});
+        support::Started evolvo(EVOLVO_PAUSELOG, dir.path(),
+                                {"--strategy", "cma", "--seed", "31", "--journal", "run.journal"});
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (occurrences(read("requests.log"), "request ") < 30 &&
                std::chrono::steady_clock::now() < limit)
@@ -484,7 +451,7 @@ TEST_F(CmaIdentity, AResumeOfARestartedRunWritesWhatTheUninterruptedRunWrites) {
     {
         std::vector<std::string> first = options;
         first.insert(first.end(), {"--journal", "run.journal"});
-        Started evolvo(dir.path(), first);
+        support::Started evolvo(EVOLVO_PAUSELOG, dir.path(), first);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         while (occurrences(read("requests.log"), "request ") < 1000 &&
                std::chrono::steady_clock::now() < limit)

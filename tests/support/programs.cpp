@@ -1,8 +1,10 @@
 #include "programs.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -57,6 +59,29 @@ std::string pause_lines(const std::string& err) {
     while (std::getline(lines, line))
         if (line.rfind("#pause ", 0) == 0) result += line + "\n";
     return result;
+}
+
+Started::Started(const std::string& program, const std::string& dir,
+                 const std::vector<std::string>& args) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+bool Started::kill_now() {
+    if (pid_ <= 0) return false;
+    const bool running = waitpid(pid_, nullptr, WNOHANG) == 0;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return running;
 }
 
 }  // namespace support

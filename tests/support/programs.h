@@ -2,6 +2,8 @@
 // captured, and reading what the pause-logging builds report.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,23 @@ Result run(const std::string& program, const std::string& dir, const std::string
 // The same with each argument passed as it is, quoted for the shell.
 Result run(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
            int time_limit = 120);
+
+// A program started with dir as working directory, its output discarded,
+// and not waited for: a test kills it at a moment of its choosing, and at
+// the latest when it goes out of scope.
+class Started {
+public:
+    Started(const std::string& program, const std::string& dir,
+            const std::vector<std::string>& args);
+    ~Started() { kill_now(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    // Kills it with SIGKILL and reaps it; true when it was still running.
+    bool kill_now();
+
+private:
+    pid_t pid_ = -1;
+};
 
 // A name for a table case of a parameterized test: its letters and digits.
 std::string case_name(const std::string& text);
