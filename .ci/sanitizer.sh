@@ -50,6 +50,17 @@ export LSAN_OPTIONS="log_path=$reports/lsan"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 || status=$?
 
+# A process killed while its leak check stops its threads (the tests kill
+# evolvo at random moments, its exit among them) leaves a report of nothing
+# but the checker's "Unable to get registers" line: no finding, so not kept.
+for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    if ! grep -qvE '^(==[0-9]+==Unable to get registers from thread [0-9]+\.)?$' "$report"; then
+        echo "sanitizer: $(basename "$report"): a process killed during its leak check, no finding" >&2
+        rm -f "$report"
+    fi
+done
+
 if compgen -G "$reports/*" >/dev/null; then
     echo "sanitizer reports:" >&2
     for report in "$reports"/*; do
